@@ -1,0 +1,1 @@
+#include "db/db_manager.h"

@@ -1,0 +1,93 @@
+#pragma once
+// The time database: where the file lives, its three tables, and the day and duration texts stored in it.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class DbError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Connection = std::unique_ptr<SQLite::Database>;
+
+// How long an operation waits for a lock held by another connection or process.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+class Connexio
+{
+public:
+    Connexio();
+
+    QString nom_bd;
+    QString db_path;
+
+    // A newly opened connection, or none when opening failed (logged).
+    Connection sqlite_conection() const;
+
+    // Runs the three CREATE TABLE statements on the connection.
+    static void sql_table(SQLite::Database &connection);
+    // Creates the file with its tables when nothing exists at `path`; logs and returns on failure.
+    static void crear_base_de_datos(const QString &path);
+
+    // The project names ordered by name. Throw DbError on any failure.
+    QStringList get_projects() const;
+    void save_daily_time(const QString &date, const QString &time) const;
+    void save_project_time(const QString &date, const QString &project, const QString &time) const;
+
+    // Today's total: the `temps` of the first `tempdia` row of the day, if any.
+    std::optional<QString> load_daily_total(const QString &date) const;
+    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none.
+    void store_daily_total(const QString &date, const QString &time) const;
+
+private:
+    Connection open_or_throw() const;
+};
+
+// Commits the open transaction on commit(); a scope left without commit() (a failure passing through) rolls back.
+class TransactionScope
+{
+public:
+    explicit TransactionScope(SQLite::Database &connection);
+    ~TransactionScope();
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+
+    void commit();
+
+private:
+    SQLite::Database &m_connection;
+    bool m_open = true;
+};
+
+// Runs `body` inside a transaction scope: a normal end commits, a failure rolls back and goes on to the caller.
+template <typename F>
+auto in_transaction(SQLite::Database &connection, F &&body)
+{
+    TransactionScope scope(connection);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        scope.commit();
+    } else {
+        auto result = body();
+        scope.commit();
+        return result;
+    }
+}
+
+// "5/3/2024": day and month without leading zeros, four-digit year.
+QString day_text(const QDate &date);
+// "25:03:00": at least two digits per field, hours unbounded.
+QString duration_text(qint64 seconds);
+// A duration text read back: exactly three whole numbers joined by ':'. No value otherwise.
+std::optional<qint64> parse_duration(const QString &text);
+// The counter text of a real number of seconds: nearest whole second (halves to even), as a duration text.
+QString counter_text(double seconds);

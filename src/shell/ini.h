@@ -1,0 +1,57 @@
+#pragma once
+// The settings file dialect: sections in brackets, "key = value" (or ':'), comments starting with '#' or ';',
+// case-insensitive keys, "%%" for a single '%'. Reading is strict: a setting before the first section, a duplicate
+// section or key, or a line that is none of these ends the read with an error.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ini {
+
+struct Entry {
+    QString key;   // lower case
+    QString raw;   // the value exactly as stored in the file ("%%" kept as "%%")
+};
+
+struct Section {
+    QString name;
+    QList<Entry> entries;
+};
+
+class Document
+{
+public:
+    // Parses the file content. Returns false and sets *error (when given) on malformed content.
+    bool parse(const QByteArray &content, QString *error = nullptr);
+
+    const QList<Section> &sections() const { return m_sections; }
+    bool hasSection(const QString &name) const;
+    const Section *section(const QString &name) const;
+
+    // The value of a key with "%%" turned into '%'; no value when the section or key is missing or the raw value
+    // holds a lone '%'.
+    std::optional<QString> value(const QString &section, const QString &key) const;
+
+    // Sets one key (added at the end of its section, the section added at the end when missing). The value is
+    // stored as given, so a '%' meant literally must come as "%%".
+    void setRaw(const QString &section, const QString &key, const QString &raw);
+
+    // The rewritten form: per section "[name]", one "key = raw" line per key, then an empty line.
+    QByteArray serialize() const;
+
+private:
+    QList<Section> m_sections;
+};
+
+// Turns a raw value into its text: "%%" -> '%'. No value when any other '%' is in it.
+std::optional<QString> unescape(const QString &raw);
+
+// The one writing rule shared by every writer of the settings file: read the whole file (a file that cannot be
+// opened counts as empty), set the one key, write the whole file back in UTF-8. Returns false with *error set when
+// the file cannot be parsed or written.
+bool set_value(const QString &path, const QString &section, const QString &key, const QString &raw,
+               QString *error = nullptr);
+
+} // namespace ini

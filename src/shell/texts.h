@@ -1,0 +1,49 @@
+#pragma once
+// Text tables: the key-to-text map of one language, and the filling of "{field}" in a text.
+
+#include <QHash>
+#include <QString>
+
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+class TextError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TextTable
+{
+public:
+    TextTable() = default;
+    explicit TextTable(QHash<QString, QString> texts) : m_texts(std::move(texts)) {}
+
+    // The text of a key; throws TextError naming the key when it is missing.
+    QString get(const QString &key) const;
+    QString operator[](const QString &key) const { return get(key); }
+    bool contains(const QString &key) const { return m_texts.contains(key); }
+    qsizetype size() const { return m_texts.size(); }
+    QStringList keys() const { return m_texts.keys(); }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+// Reads lang/<code>.json under `folder` (the working directory's "lang" by default). Throws TextError when the file
+// is missing, begins with a byte-order mark, is not valid JSON, is not an object, or has a member that is not a
+// string.
+TextTable load_language(const QString &language_code, const QString &folder = QStringLiteral("lang"));
+
+using Fields = std::initializer_list<std::pair<QString, QString>>;
+
+// Replaces each "{name}" by its value, "{{" by '{' and "}}" by '}'. Throws TextError on a field that is not given
+// or on a lone brace.
+QString fill(const QString &text, Fields fields);
+
+// The fields a text may name, by key; keys not listed take none.
+QStringList allowed_fields(const QString &key);
+
+// Every key a text table must hold.
+const QStringList &all_text_keys();

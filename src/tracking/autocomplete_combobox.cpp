@@ -1,0 +1,1 @@
+#include "tracking/autocomplete_combobox.h"

@@ -1,0 +1,1 @@
+#include "tracking/timer_service.h"

@@ -1,0 +1,102 @@
+#include "test_support.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+void ScriptedDialogs::information(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("information"), title, text});
+}
+
+void ScriptedDialogs::error(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("error"), title, text});
+}
+
+bool ScriptedDialogs::question(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("question"), title, text});
+    return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &, const QString &)
+{
+    shown.append({QStringLiteral("save"), title, QString()});
+    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &, const QString &)
+{
+    shown.append({QStringLiteral("open"), title, QString()});
+    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+ScriptedDialogs *ScriptedDialogs::install()
+{
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *raw = owned.get();
+    Dialogs::install(std::move(owned));
+    return raw;
+}
+
+WorkDir::WorkDir() : m_previous(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+WorkDir::~WorkDir()
+{
+    QDir::setCurrent(m_previous);
+}
+
+void WorkDir::write(const QString &name, const QByteArray &content) const
+{
+    const QString path = file(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        f.write(content);
+    }
+}
+
+void WorkDir::installData() const
+{
+    const QString source = QStringLiteral(VELTRUM_SOURCE_DIR "/data");
+    for (const QString &folder : {QStringLiteral("lang"), QStringLiteral("img")}) {
+        QDirIterator it(source + QLatin1Char('/') + folder, QDir::Files);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = file(folder + QLatin1Char('/') + QFileInfo(from).fileName());
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QFile::remove(to);
+            QFile::copy(from, to);
+        }
+    }
+}
+
+QByteArray config_ini(const QList<QPair<QString, std::optional<QString>>> &overrides)
+{
+    QList<QPair<QString, std::optional<QString>>> values = {
+        {QStringLiteral("debug"), QStringLiteral("False")},
+        {QStringLiteral("urlact"), QStringLiteral("https://veltrum.example.com/")},
+        {QStringLiteral("urlver"), QStringLiteral("https://veltrum.example.com/version")},
+        {QStringLiteral("segons_autoestop"), QStringLiteral("300")},
+        {QStringLiteral("language"), QStringLiteral("ca_ES")},
+        {QStringLiteral("any_actual"), QStringLiteral("2026")},
+    };
+    for (const auto &o : overrides) {
+        for (auto &v : values) {
+            if (v.first == o.first) {
+                v.second = o.second;
+            }
+        }
+    }
+    QByteArray out = "[General]\n";
+    for (const auto &v : values) {
+        if (v.second) {
+            out += v.first.toUtf8() + " = " + v.second->toUtf8() + "\n";
+        }
+    }
+    return out;
+}
