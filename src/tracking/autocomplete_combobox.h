@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -38,3 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 };
+
+// The stepping choice of a released key: among `names` that begin (ignoring case) with the letter `key_text` (the
+// released key's character), the one after `index`, advancing `index` modulo their number. No value, and `index`
+// unchanged, when `key_text` is not a single letter or no name begins with it.
+std::optional<QString> next_by_initial(const QStringList &names, int &index, const QString &key_text);
