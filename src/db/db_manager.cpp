@@ -1,1 +1,290 @@
 #include "db/db_manager.h"
+
+#include "shell/log.h"
+#include "shell/variables.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const kCreateTemps =
+    "CREATE TABLE IF NOT EXISTS `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text)";
+const char *const kCreateTempdia = "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)";
+const char *const kCreateProjectes = "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text)";
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString from_utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Opens (and, when missing, creates) the file; the busy timeout makes every statement wait for a lock held by
+// another connection instead of failing at once.
+Connection open_database(const QString &path)
+{
+    return std::make_unique<SQLite::Database>(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                              kBusyTimeoutMs);
+}
+
+// Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
+template <typename F>
+auto engine_guard(F &&body)
+{
+    try {
+        return body();
+    } catch (const SQLite::Exception &e) {
+        throw DbError(e.what());
+    }
+}
+
+// The nearest whole number, halves to the even neighbour, whatever rounding mode the thread runs under.
+double round_half_even(double value)
+{
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0)) {
+        return lower + 1.0;
+    }
+    return lower;
+}
+
+} // namespace
+
+Connexio::Connexio()
+    : nom_bd(variables().nom_bd)
+    , db_path(QDir::toNativeSeparators(variables().ruta_bd + QLatin1Char('/') + nom_bd))
+{
+}
+
+Connection Connexio::sqlite_conection() const
+{
+    crear_base_de_datos(db_path);
+    try {
+        Connection connection = open_database(db_path);
+        // The first connection of the process adds any table an older or partial file lacks. Two threads may both
+        // get here; each statement only creates a missing table, so that is harmless.
+        if (variables().crea.load()) {
+            sql_table(*connection);
+            variables().crea.store(false);
+        }
+        return connection;
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error de connexió a SQLite: ") + from_utf8(e.what()));
+        return nullptr;
+    }
+}
+
+void Connexio::sql_table(SQLite::Database &connection)
+{
+    // Outside a transaction each statement commits on its own.
+    connection.exec(kCreateTemps);
+    connection.exec(kCreateTempdia);
+    connection.exec(kCreateProjectes);
+}
+
+void Connexio::crear_base_de_datos(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        return;
+    }
+    try {
+        Connection connection = open_database(path);
+        sql_table(*connection);
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error al crear la base de datos: ") + from_utf8(e.what()));
+    }
+}
+
+QStringList Connexio::get_projects() const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    return engine_guard([&db] {
+        return in_transaction(db, [&db] {
+            QStringList names;
+            SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY nom");
+            while (query.executeStep()) {
+                names.append(from_utf8(query.getColumn(0).getText()));
+            }
+            return names;
+        });
+    });
+}
+
+void Connexio::save_daily_time(const QString &date, const QString &time) const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    engine_guard([&] {
+        in_transaction(db, [&] {
+            SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
+            insert.bind(1, utf8(date));
+            insert.bind(2, utf8(time));
+            insert.exec();
+        });
+    });
+}
+
+void Connexio::save_project_time(const QString &date, const QString &project, const QString &time) const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    engine_guard([&] {
+        in_transaction(db, [&] {
+            SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
+            insert.bind(1, utf8(date));
+            insert.bind(2, utf8(project));
+            insert.bind(3, utf8(time));
+            insert.exec();
+        });
+    });
+}
+
+std::optional<QString> Connexio::load_daily_total(const QString &date) const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    return engine_guard([&]() -> std::optional<QString> {
+        SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id`");
+        query.bind(1, utf8(date));
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return from_utf8(query.getColumn(0).getText());
+    });
+}
+
+void Connexio::store_daily_total(const QString &date, const QString &time) const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    engine_guard([&] {
+        in_transaction(db, [&] {
+            SQLite::Statement update(db, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
+            update.bind(1, utf8(time));
+            update.bind(2, utf8(date));
+            if (update.exec() == 0) {
+                SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
+                insert.bind(1, utf8(date));
+                insert.bind(2, utf8(time));
+                insert.exec();
+            }
+        });
+    });
+}
+
+Connection Connexio::open_or_throw() const
+{
+    Connection connection = sqlite_conection();
+    if (!connection) {
+        throw DbError("no connection to the database");
+    }
+    return connection;
+}
+
+TransactionScope::TransactionScope(SQLite::Database &connection)
+    : m_connection(connection)
+{
+    m_connection.exec("BEGIN");
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (m_open) {
+        // Some failures (a full disk, an I/O error) have already rolled the transaction back; a second ROLLBACK
+        // then fails, which is of no consequence here.
+        m_connection.tryExec("ROLLBACK");
+    }
+}
+
+void TransactionScope::commit()
+{
+    // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
+    m_connection.exec("COMMIT");
+    m_open = false;
+}
+
+QString day_text(const QDate &date)
+{
+    if (!date.isValid()) {
+        return {};
+    }
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString duration_text(qint64 seconds)
+{
+    // A duration is never negative; a negative count (a clock set back) is written as zero.
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds % 3600 / 60;
+    const qint64 rest = seconds % 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> parse_duration(const QString &text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    const QStringList fields = text.split(QLatin1Char(':'));
+    if (fields.size() != 3) {
+        return std::nullopt;
+    }
+    qint64 values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString field = fields[i].trimmed();
+        if (!wholeNumber.match(field).hasMatch()) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        values[i] = field.toLongLong(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    // Refuse totals that do not fit rather than wrap around.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const qint64 factors[3] = {3600, 60, 1};
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 v = values[i];
+        if (v > kMax / factors[i] || v < kMin / factors[i]) {
+            return std::nullopt;
+        }
+        const qint64 part = v * factors[i];
+        if ((part > 0 && total > kMax - part) || (part < 0 && total < kMin - part)) {
+            return std::nullopt;
+        }
+        total += part;
+    }
+    return total;
+}
+
+QString counter_text(double seconds)
+{
+    // Negative or not-a-number readings count as zero, like in duration_text.
+    if (!(seconds > 0.0)) {
+        return duration_text(0);
+    }
+    constexpr double kLimit = 9.0e18; // below the largest qint64
+    const double rounded = seconds >= kLimit ? kLimit : round_half_even(seconds);
+    return duration_text(static_cast<qint64>(rounded));
+}
