@@ -27,6 +27,8 @@ public:
     bool parse(const QByteArray &content, QString *error = nullptr);
 
     const QList<Section> &sections() const { return m_sections; }
+    // The keys of "[DEFAULT]": like configparser, they stand in for keys a section lacks, and they are written first.
+    const Section &defaults() const { return m_defaults; }
     bool hasSection(const QString &name) const;
     const Section *section(const QString &name) const;
 
@@ -42,7 +44,9 @@ public:
     QByteArray serialize() const;
 
 private:
+    Section *findSection(const QString &name);
     QList<Section> m_sections;
+    Section m_defaults{QStringLiteral("DEFAULT"), {}};
 };
 
 // Turns a raw value into its text: "%%" -> '%'. No value when any other '%' is in it.

@@ -14,11 +14,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text table file is not there (the language switch tells the user about this case).
+class TextTableMissing : public TextError
+{
+public:
+    using TextError::TextError;
+};
+
 class TextTable
 {
 public:
     TextTable() = default;
-    explicit TextTable(QHash<QString, QString> texts) : m_texts(std::move(texts)) {}
+    explicit TextTable(QHash<QString, QString> texts, QString source = QString())
+        : m_texts(std::move(texts)), m_source(std::move(source))
+    {
+    }
 
     // The text of a key; throws TextError naming the key when it is missing.
     QString get(const QString &key) const;
@@ -29,11 +39,12 @@ public:
 
 private:
     QHash<QString, QString> m_texts;
+    QString m_source; // the file it was read from, for messages
 };
 
 // Reads lang/<code>.json under `folder` (the working directory's "lang" by default). Throws TextError when the file
 // is missing, begins with a byte-order mark, is not valid JSON, is not an object, or has a member that is not a
-// string.
+// string; TextTableMissing when the file is not there.
 TextTable load_language(const QString &language_code, const QString &folder = QStringLiteral("lang"));
 
 using Fields = std::initializer_list<std::pair<QString, QString>>;
@@ -41,6 +52,10 @@ using Fields = std::initializer_list<std::pair<QString, QString>>;
 // Replaces each "{name}" by its value, "{{" by '{' and "}}" by '}'. Throws TextError on a field that is not given
 // or on a lone brace.
 QString fill(const QString &text, Fields fields);
+
+// The field names a text names, in order, read as fill reads them. Throws TextError on a lone brace or a field that
+// is not a plain name.
+QStringList text_fields(const QString &text);
 
 // The fields a text may name, by key; keys not listed take none.
 QStringList allowed_fields(const QString &key);
