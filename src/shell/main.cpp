@@ -1,6 +1,43 @@
+// Veltrum: a single-user desktop time tracker.
+
+#include "shell/log.h"
+#include "shell/startup.h"
+#include "tracking/ui.h"
+
 #include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+int fail(const char *what)
+{
+    std::fprintf(stderr, "veltrum: cannot start: %s\n", what);
+    return EXIT_FAILURE;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication app(argc, argv);
-    return 0;
+
+    Toplevel1 *window = nullptr;
+    try {
+        StartupTexts texts = load_startup(Log::defaultFolder());
+        set_startup_texts(texts);
+        window = new Toplevel1(texts.main);
+    } catch (const std::exception &e) {
+        return fail(e.what());
+    }
+    window->init_threads();
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+    window->show();
+    const int status = app.exec();
+
+    // Workers still running (a database read, the version check) are not waited for: end the process here
+    // rather than tear down what they may still be using.
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }

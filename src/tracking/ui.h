@@ -1,2 +1,164 @@
 #pragma once
+// The main window: the tracking session with its two counters, the date and clock with the inactivity auto-stop,
+// the project selector, the footer and the menu bar.
+
+#include "db/db_manager.h"
+#include "shell/texts.h"
+#include "shell/ui_call.h"
+#include "tracking/timer_service.h"
+
+#include <QDateTime>
 #include <QMainWindow>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AutocompleteCombobox;
+class QAction;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+class Toplevel1 : public QMainWindow
+{
+public:
+    // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
+    // missing from it.
+    explicit Toplevel1(const TextTable &texts, QWidget *parent = nullptr);
+    ~Toplevel1() override;
+    Toplevel1(const Toplevel1 &) = delete;
+    Toplevel1 &operator=(const Toplevel1 &) = delete;
+
+    // The start-up sequence: the database folder, the first clock tick, the start-up workers.
+    void init_threads();
+
+    // Tracking session.
+    void select_combobox();
+    void onclick_btn_start();
+    void onclick_btn_stop();
+    void _on_tick(double seconds);
+    void _update_labels(double seconds);
+    void dades_combobox();
+    void onLoad();
+    void onExit();
+    void _ui_state_disabled();
+    void _ui_state_ready();
+    void _ui_state_running();
+
+    // Clock and auto-stop.
+    void update_rellotge();
+    void refresh_rellotge();
+
+    // Keys.
+    void keypress(const QKeyEvent *event);
+    void on_key_release(const QKeyEvent *event);
+
+    // Menu commands.
+    void on_About();
+    void open_web();
+    void configuracio();
+    void logdoc();
+    void gestio_projectes();
+    void gestio_hores_projectes();
+    void gestio_hores_dies();
+    void export_bd();
+    void import_bd();
+    void canvi_any();
+    void canviar_idioma_ca();
+    void canviar_idioma_es();
+    void notificacio(const QString &titol, const QString &txt, int t = 5);
+
+    // The footer text from the current run-time settings and the given rights text.
+    static QString footer_text(const QString &txt_drets);
+    // The one-line description of the runtime shown in the about box.
+    static QString runtime_version();
+    // The weekday name of a date for a language code.
+    static QString weekday_name(const QDate &date, const QString &lang);
+
+    // Tracking fields.
+    Connexio db;
+    QStringList projectes_llista;
+    int combo_search_index = 0;
+    QString projecte_actiu = QStringLiteral("No");
+    bool entry_running = false;
+    double _daily_seconds = 0.0;
+    double _last_project_seconds = 0.0;
+    QString temporal_dia_guardat = QStringLiteral("00:00:00");
+    QString temporal_guardat = QStringLiteral("00:00:00");
+    QString porces = QStringLiteral("Parat");
+    int contadorAutoParada = 0;
+    std::optional<QPoint> posMouse;
+    std::optional<QPoint> posMousex;
+    QDateTime inici_temp_dia;
+    std::unique_ptr<TimerService> timer;
+    std::function<QPoint()> mouse;
+
+    // The text table of the start-up language.
+    TextTable texts;
+
+    // Widgets.
+    QFrame *Frame1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *temps_proj = nullptr;
+    QFrame *Frame1_4 = nullptr;
+    QLabel *Label2_5 = nullptr;
+    QLabel *temps_dia = nullptr;
+    QLabel *data_txt = nullptr;
+    QLabel *rellotge_txt = nullptr;
+    QLabel *Label6 = nullptr;
+    AutocompleteCombobox *projectes = nullptr;
+    QPushButton *btn_start = nullptr;
+    QPushButton *btn_stop = nullptr;
+    QPushButton *&start_button = btn_start;
+    QPushButton *&stop_button = btn_stop;
+    QLabel *Label1 = nullptr;
+
+    QMenuBar *menubar = nullptr;
+    QMenu *filemenu = nullptr;
+    QMenu *idioma_menu = nullptr;
+    QMenu *gestio = nullptr;
+    QMenu *men_bd = nullptr;
+    QMenu *helpmenu = nullptr;
+
+    // The day text of the day of start.
+    QString dia() const;
+    // The menu action that runs a command, by its text key ("menu_exit", ...); nullptr when it is not built.
+    QAction *action(const QString &key) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build_styles();
+    void build_tracking_widgets();
+    void build_footer();
+    void build_menubar();
+    void set_button_style(QPushButton *button, const QString &style);
+    // Records a running session as Stop does: pauses the timer, saves the day's total and the session.
+    void record_session(bool notify);
+    void set_topmost(bool on);
+    void auto_stop_step();
+
+    UiCallTarget m_uiTarget{this};
+    QTimer *m_clock = nullptr;
+    bool m_exiting = false;
+    bool m_topmost = false;
+    // An automatic stop has ended a session and the user has not been told yet.
+    bool m_autoStopUntold = false;
+};
+
+// The language switch: relabels the main window from the new language's table and records the choice.
+void canviar_idioma(Toplevel1 &window, const QString &code);
+void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
+// Writes the language into config.ini; on failure prints the failure line on standard output.
+void actualitzar_config_idioma(const QString &code);
+// A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet
+// taken in `taken` ('&' in the text itself doubled).
+QString with_mnemonic(const QString &text, QString &taken);
