@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using TickHandler = std::function<void(double seconds)>;
 
@@ -30,13 +31,22 @@ public:
     bool is_running() const;
 
 private:
+    // Each worker gets an event of its own, so a worker that was paused can never mistake the next session's
+    // cleared event for its own.
     struct StopEvent;
-    void _run(std::shared_ptr<StopEvent> stop_evt);
+    // What the workers share with the service. Workers hold it, never the service itself, so a worker that
+    // wakes after the service is gone touches nothing that was destroyed.
+    struct Core;
 
-    TimerState _state;
-    double _tick_interval;
-    TickHandler _on_tick;
-    mutable std::mutex _lock;
-    std::thread _thread;
-    std::shared_ptr<StopEvent> _stop_evt;
+    static void _run(std::shared_ptr<Core> core, std::shared_ptr<StopEvent> stop_evt);
+
+    std::shared_ptr<Core> _core;
+    // The members below are guarded by the core's lock.
+    std::thread _thread;                  // the worker started last
+    std::shared_ptr<StopEvent> _stop_evt; // its stop event
+    struct Stopped {
+        std::thread thread;
+        std::shared_ptr<StopEvent> stop_evt;
+    };
+    std::vector<Stopped> _stopped; // earlier workers, told to stop, not yet joined
 };
