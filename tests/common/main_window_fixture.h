@@ -1,0 +1,57 @@
+#pragma once
+// A main window built in a fresh working directory with the installed text tables, a settings file of the test's
+// choosing, a log of its own, and the clock, pointer, notifications, dialogs and desktop at their test seams.
+
+#include "test_support.h"
+#include "tracking/ui.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+struct Notification {
+    QString title;
+    QString message;
+    int duration;
+};
+
+class MainWindowFixture
+{
+public:
+    // Everything but the window; call build() for it.
+    explicit MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config = {},
+                               const QDateTime &now = QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    ~MainWindowFixture();
+
+    // Builds the main window with the text table of the settings' language (not shown, no start-up sequence).
+    Toplevel1 *build();
+    // Runs the start-up sequence and waits for its workers' posts to arrive.
+    void startUp();
+
+    Toplevel1 *window() const { return m_window.data(); }
+
+    // Runs SQL through the sqlite3 tool on the database file; returns its output lines.
+    QStringList sql(const QString &statement) const;
+    QString dbPath() const;
+    // Adds projects straight into the database.
+    void addProjects(const QStringList &names) const;
+    // Lines of the log written since the fixture began.
+    QStringList logLines() const;
+
+    WorkDir dir;
+    ScriptedDialogs *dialogs = nullptr;
+    QList<Notification> notifications;
+    QList<QUrl> opened;
+    bool openSucceeds = true;
+    QPoint pointer{100, 100};
+    int pointerReads = 0;
+    bool pointerFails = false;
+
+private:
+    QPointer<Toplevel1> m_window;
+};
