@@ -1,1 +1,130 @@
 #include "shell/notifications.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+#include <mutex>
+
+#if defined(Q_OS_WIN) && __has_include(<QtWidgets/QSystemTrayIcon>)
+#include <QIcon>
+#include <QMetaObject>
+#include <QtWidgets/QSystemTrayIcon>
+#define VELTRUM_TRAY_NOTIFICATIONS 1
+#elif !defined(Q_OS_WIN)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QVariantMap>
+#define VELTRUM_DBUS_NOTIFICATIONS 1
+#endif
+
+namespace {
+using Recorder = std::function<void(const QString &, const QString &, int)>;
+
+std::mutex g_recorderMutex;
+Recorder g_recorder;
+
+QString iconPath()
+{
+    if (!QCoreApplication::instance()) {
+        return QString();
+    }
+    const QFileInfo icon(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("img/veltrum.ico")));
+    return icon.isFile() ? icon.absoluteFilePath() : QString();
+}
+
+// Milliseconds for the desktop; a negative duration leaves the time-out to the desktop.
+int timeoutMs(int duration)
+{
+    if (duration < 0) {
+        return -1;
+    }
+    return duration > INT_MAX / 1000 ? INT_MAX : duration * 1000;
+}
+
+#ifdef VELTRUM_DBUS_NOTIFICATIONS
+// Notification servers read the body as markup: the message must show as the text it is.
+QString escapeMarkup(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&')) {
+            escaped += QStringLiteral("&amp;");
+        } else if (c == QLatin1Char('<')) {
+            escaped += QStringLiteral("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            escaped += QStringLiteral("&gt;");
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void showOnDesktop(const QString &title, const QString &message, int duration)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QStringLiteral("Veltrum") << quint32(0) << iconPath() << title << escapeMarkup(message) << QStringList()
+         << QVariantMap() << timeoutMs(duration);
+    // Asynchronous, and the answer is not awaited: a missing or silent server must not hold the caller.
+    bus.asyncCall(call);
+}
+#elif defined(VELTRUM_TRAY_NOTIFICATIONS)
+void showOnDesktop(const QString &title, const QString &message, int duration)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    // The tray icon is a widget-side object: it is made and used on the application's thread.
+    QMetaObject::invokeMethod(
+        app,
+        [title, message, duration] {
+            static QSystemTrayIcon *tray = nullptr;
+            if (!tray) {
+                tray = new QSystemTrayIcon(QIcon(iconPath()), QCoreApplication::instance());
+            }
+            tray->show();
+            tray->showMessage(title, message, QIcon(iconPath()), timeoutMs(duration));
+        },
+        Qt::QueuedConnection);
+}
+#else
+void showOnDesktop(const QString &, const QString &, int)
+{
+}
+#endif
+} // namespace
+
+void show_notification(const QString &title, const QString &message, int duration)
+{
+    try {
+        Recorder recorder;
+        {
+            std::lock_guard lock(g_recorderMutex);
+            recorder = g_recorder;
+        }
+        if (recorder) {
+            recorder(title, message, duration);
+            return;
+        }
+        showOnDesktop(title, message, duration);
+    } catch (...) {
+        // A notification is never worth failing the operation that asked for it.
+    }
+}
+
+void set_notification_recorder(std::function<void(const QString &title, const QString &message, int duration)> recorder)
+{
+    std::lock_guard lock(g_recorderMutex);
+    g_recorder = std::move(recorder);
+}
