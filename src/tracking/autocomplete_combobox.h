@@ -2,6 +2,11 @@
 // The project selector: a read-only combo box with type-ahead. Each key press narrows the drop-down list to the
 // names that begin with everything typed since the selector last gained the focus; key releases are handed to the
 // owner (the main window steps through the projects by initial letter).
+//
+// The selector keeps the text it shows itself: a read-only selector may show a name that is not (or no longer) in
+// its list, so the shown text is not tied to the current item. A choice from the drop-down list sets it before the
+// base class's activated/textActivated signals reach anybody else; the type-ahead sets it without a choice. Read it
+// with text(), not QComboBox::currentText().
 
 #include <QComboBox>
 #include <QStringList>
@@ -13,6 +18,9 @@ class QKeyEvent;
 
 class AutocompleteCombobox : public QComboBox
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AutocompleteCombobox)
+
 public:
     explicit AutocompleteCombobox(QWidget *parent = nullptr, const QStringList &values = {});
 
@@ -23,6 +31,7 @@ public:
 
     // The text shown, which a read-only selector may hold even when it is not in the list.
     QString text() const;
+    // Shows `text` without making a choice (no activated/textActivated).
     void setText(const QString &text);
 
     // Called with every key release on the selector or its open drop-down list, after the selector's own handling.
@@ -38,6 +47,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Offers the press to the owner, then to the type-ahead; true when the type-ahead took the key (the base class
+    // must then not see it). Sets `gone` when the owner destroyed the selector meanwhile.
+    bool handle_press(QKeyEvent *event, bool &gone);
+    // Replaces the items offered; the shown text stays, and the current item follows it when it is in the list.
+    void set_items(const QStringList &items);
+    void sync_current_item();
+
+    QString m_text;
 };
 
 // The stepping choice of a released key: among `names` that begin (ignoring case) with the letter `key_text` (the
