@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""Start-up and shutdown of the real veltrum program under a private X server with openbox.
+
+Usage: test_startup.py --program PATH/TO/veltrum --source REPO_DIR
+
+Each case runs in a fresh temporary working directory with a fresh HOME and XDG_DATA_HOME:
+- broken settings or a missing text table end the start-up: non-zero status, no main window ever shown, one line
+  on stderr that names the cause;
+- valid files show the main window at its size, create the database with its three tables and log its path;
+  Escape runs the exit operation (status 0, today's total stored), while closing the window through the window
+  manager saves nothing.
+"""
+
+import argparse
+import datetime
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xsession as xs  # noqa: E402
+
+START_FAIL_DEADLINE = 15   # seconds for a refused start to end the process
+WINDOW_DEADLINE = 30       # seconds for the main window to show
+EXIT_DEADLINE = 15         # seconds for the process to end after Escape or a window-manager close
+LOG_LINE = re.compile(r"^\d\d-\d\d-\d\d \d\d:\d\d:\d\d - veltrum - INFO - Ruta base de dades: bd/veltrumbd\.db$")
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+class Run:
+    """One start of the program in a prepared working directory."""
+
+    def __init__(self, program, workdir, env):
+        self.workdir = Path(workdir)
+        self.env = env
+        self.started_day = datetime.date.today()
+        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.stdout = ""
+        self.stderr = ""
+
+    def finish(self, timeout):
+        """Wait for the end of the process; None if it is still running at the deadline."""
+        try:
+            self.stdout, self.stderr = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        try:
+            self.stdout, self.stderr = self.proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def today_texts(self):
+        return {xs.day_text(self.started_day), xs.day_text(datetime.date.today())}
+
+    @property
+    def db(self):
+        return self.workdir / "bd" / "veltrumbd.db"
+
+
+# --- refused starts --------------------------------------------------------------------------------------------
+
+def refused_start(program, workdir, env, must_name):
+    """The start must end by itself with a failure status, never show the main window, and say why."""
+    run = Run(program, workdir, env)
+    seen = []
+    try:
+        deadline = time.monotonic() + START_FAIL_DEADLINE
+        while run.proc.poll() is None and time.monotonic() < deadline:
+            seen += xs.visible_windows(env)
+            time.sleep(0.05)
+        status = run.finish(timeout=0.5)
+        check(status is not None, f"still running {START_FAIL_DEADLINE} s after start (expected a refused start)")
+    finally:
+        run.kill()
+    check(not seen, f"a window named {xs.MAIN_TITLE!r} became visible: {sorted(set(seen))}")
+    check(status != 0, "exit status 0 (expected a failure status)")
+    lines = [line for line in run.stderr.splitlines() if line.strip()]
+    check(len(lines) == 1, f"expected one line on stderr, got {len(lines)}: {run.stderr!r}")
+    check(must_name in lines[0], f"the stderr line does not name {must_name!r}: {lines[0]!r}")
+    check(not run.db.exists(), f"{run.db} was created by a refused start")
+    return f"status {status}, stderr: {lines[0]}"
+
+
+# --- accepted starts -------------------------------------------------------------------------------------------
+
+def main_window(run):
+    windows = xs.wait_until(lambda: run.proc.poll() is None and xs.visible_windows(run.env), WINDOW_DEADLINE, 0.1)
+    if not windows:
+        run.kill()
+        raise CaseFailed(f"no visible window {xs.MAIN_TITLE!r} within {WINDOW_DEADLINE} s "
+                         f"(status {run.proc.returncode}, stderr {run.stderr.strip()!r})")
+    check(len(windows) == 1, f"more than one visible window named {xs.MAIN_TITLE!r}: {windows}")
+    return windows[0]
+
+
+def check_window_and_files(run, window, env):
+    info = xs.window_info(env, window)
+    check(info.get("width") == xs.CLIENT_WIDTH,
+          f"client area width {info.get('width')} (expected {xs.CLIENT_WIDTH})")
+    check(info.get("height", 0) >= xs.CLIENT_HEIGHT,
+          f"client area height {info.get('height')} (expected {xs.CLIENT_HEIGHT} + the menu bar)")
+
+    want = ["projectes", "tempdia", "temps"]
+    tables = xs.wait_until(lambda: xs.table_names(run.db) == want and want, 20, 0.1)
+    check(tables, f"{run.db}: tables {xs.table_names(run.db)} (expected {want})")
+
+    log = Path(env["XDG_DATA_HOME"]) / "Veltrum" / "file.log"
+    def log_has_line():
+        if not log.exists():
+            return False
+        return any(LOG_LINE.match(line) for line in log.read_text(errors="replace").splitlines())
+    check(xs.wait_until(log_has_line, 10, 0.1),
+          f"{log} holds no database path line; content: "
+          f"{log.read_text(errors='replace') if log.exists() else '(no file)'!r}")
+    return info
+
+
+def escape_exits_and_saves(program, workdir, env):
+    run = Run(program, workdir, env)
+    try:
+        window = main_window(run)
+        info = check_window_and_files(run, window, env)
+        check(xs.activate(env, window), f"window {window} could not be made the active window")
+        xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+        status = run.finish(EXIT_DEADLINE)
+        check(status is not None, f"still running {EXIT_DEADLINE} s after Escape")
+        check(status == 0, f"exit status {status} after Escape (stderr {run.stderr.strip()!r})")
+    finally:
+        run.kill()
+    rows = xs.sqlite(run.db, "SELECT dia, temps FROM tempdia ORDER BY id")
+    check(len(rows) == 1 and rows[0][0] in run.today_texts() and rows[0][1] == "00:00:00",
+          f"tempdia after Escape: {rows} (expected one row [{xs.day_text(run.started_day)}, 00:00:00])")
+    return f"client area {info['width']}x{info['height']}, tempdia {rows}"
+
+
+def window_manager_close_saves_nothing(program, workdir, env):
+    run = Run(program, workdir, env)
+    try:
+        window = main_window(run)
+        check_window_and_files(run, window, env)
+        check(xs.activate(env, window), f"window {window} could not be made the active window")
+        # openbox's own key binding: the window manager asks the window to close (WM_DELETE_WINDOW).
+        xs.run(["xdotool", "key", "alt+F4"], env)
+        status = run.finish(EXIT_DEADLINE)
+        check(status is not None, f"still running {EXIT_DEADLINE} s after the window manager's close")
+        check(status == 0, f"exit status {status} after the window manager's close (stderr {run.stderr.strip()!r})")
+    finally:
+        run.kill()
+    rows = xs.sqlite(run.db, "SELECT dia, temps FROM tempdia ORDER BY id")
+    check(rows == [], f"tempdia after a window-manager close: {rows} (expected no row)")
+    return "status 0, tempdia empty"
+
+
+# --- the table of cases ----------------------------------------------------------------------------------------
+
+def refused(**prepare):
+    must_name = prepare.pop("must_name")
+    return lambda program, workdir, env: refused_start(program, workdir, env, must_name), prepare
+
+
+CASES = [
+    ("no config.ini", *refused(config=False, must_name="config.ini")),
+    *[(f"config.ini without {key}", *refused(drop=(key,), must_name=key)) for key in xs.SETTING_KEYS],
+    ("language es_ES without lang/es_ES.json",
+     *refused(overrides={"language": "es_ES"}, languages=("ca_ES",), must_name="es_ES")),
+    ("valid files, Escape", escape_exits_and_saves, {}),
+    ("valid files, window-manager close", window_manager_close_saves_nothing, {}),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    args = parser.parse_args()
+    xs.end_on_signals()
+    program = args.program.resolve()
+    if not program.is_file():
+        print(f"FAIL: program {program} not found", file=sys.stderr)
+        return 2
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
+            xs.XSession(Path(tmp) / "x-home") as x:
+        for number, (name, case, prepare) in enumerate(CASES):
+            root = Path(tmp) / f"case{number:02d}"
+            workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url, **prepare)
+            env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
+            try:
+                detail = case(program, workdir, env)
+                print(f"ok   {name}: {detail}")
+            except CaseFailed as failure:
+                failures.append(name)
+                print(f"FAIL {name}: {failure}")
+            except Exception:  # a broken case must not hide the others
+                failures.append(name)
+                print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
+            sys.stdout.flush()
+    if failures:
+        print(f"{len(failures)} of {len(CASES)} cases failed: {', '.join(failures)}")
+        return 1
+    print(f"all {len(CASES)} cases passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
