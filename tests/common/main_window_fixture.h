@@ -3,6 +3,7 @@
 // choosing, a log of its own, and the clock, pointer, notifications, dialogs and desktop at their test seams.
 
 #include "test_support.h"
+#include "tracking/autocomplete_combobox.h"
 #include "tracking/ui.h"
 
 #include <QDateTime>

@@ -1,0 +1,644 @@
+// The main window's tracking session, clock and auto-stop, and its project selector, against a real database file.
+
+#include "main_window_fixture.h"
+
+#include "shell/clock.h"
+#include "shell/log.h"
+#include "shell/variables.h"
+#include "tracking/autocomplete_combobox.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+// Swaps in a session timer that never ticks by itself, so ticks are the test's to give.
+void quiet_timer(Toplevel1 *w)
+{
+    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
+}
+
+void choose(Toplevel1 *w, const QString &project)
+{
+    w->projectes->setText(project);
+    w->select_combobox();
+}
+
+// One tick of a running session, as the timer would report it.
+void tick(Toplevel1 *w, double seconds)
+{
+    w->_update_labels(seconds);
+}
+
+int count_matching(const QStringList &lines, const QString &needle)
+{
+    int n = 0;
+    for (const QString &l : lines) {
+        n += l.contains(needle) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestUiTracking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialStateIsNoProject();
+    void startAndStopWithinFirstSecond();
+    void threeSessionsKeepOneDailyRow();
+    void exitWithNothingTracked();
+    void exitDuringSessionRecordsIt();
+    void windowManagerClose_data();
+    void windowManagerClose();
+    void restartRestoresStoredTotal_data();
+    void restartRestoresStoredTotal();
+    void firstRowOfTheDayIsRestored();
+    void projectNamedNoGetsNoSessionRow();
+    void hundredHourCounter();
+    void deletedProjectStaysShown();
+    void tickAfterStopChangesNothing();
+    void reloadDuringSessionKeepsSelectorLocked();
+    void startWithEmptySelector();
+    void realTimerTicksReachCounters();
+
+    void autoStopAtThreshold();
+    void autoStopOffNeverSamples();
+    void autoStopThresholds_data();
+    void autoStopThresholds();
+    void typingDoesNotPreventAutoStop();
+    void autoStopNoticeOnNextMovement();
+    void clockTicksEverySecond();
+
+    void typeAheadWorkedTable();
+    void typeAheadOnDisabledSelector();
+    void escapeInSelectorRunsExit();
+
+    void workersPostInOrderOnUiThread();
+};
+
+void TestUiTracking::initialStateIsNoProject()
+{
+    MainWindowFixture f;
+    Toplevel1 *w = f.build();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Veltrum - Quennet"));
+    QCOMPARE(w->centralWidget()->size(), QSize(511, 258));
+    QCOMPARE(w->porces, QStringLiteral("Parat"));
+    QCOMPARE(w->projecte_actiu, QStringLiteral("No"));
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(!w->btn_stop->isEnabled());
+    QCOMPARE(w->btn_start->property("buttonStyle").toString(), QStringLiteral("Start.Ghost.TButton"));
+    QCOMPARE(w->btn_stop->property("buttonStyle").toString(), QStringLiteral("Stop.Ghost.TButton"));
+    QVERIFY(w->btn_start->text().startsWith(QStringLiteral("\u25B6  ")));
+    QVERIFY(w->btn_stop->text().startsWith(QStringLiteral("\u25A0  ")));
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(w->data_txt->text(), QString());
+    QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+}
+
+void TestUiTracking::startAndStopWithinFirstSecond()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
+    choose(w, QStringLiteral("Alfa"));
+    QVERIFY(w->btn_start->isEnabled());
+    QCOMPARE(w->btn_start->property("buttonStyle").toString(), QStringLiteral("Start.Primary.TButton"));
+
+    w->onclick_btn_start();
+    QCOMPARE(w->porces, QStringLiteral("Marxa"));
+    QVERIFY(w->entry_running);
+    QVERIFY(!w->projectes->isEnabled());
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(w->btn_stop->isEnabled());
+    QCOMPARE(w->btn_stop->property("buttonStyle").toString(), QStringLiteral("Stop.Primary.TButton"));
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications.at(0).duration, 8);
+    QVERIFY(f.notifications.at(0).message.contains(QStringLiteral("Alfa")));
+
+    w->onclick_btn_stop();
+    QCOMPARE(w->porces, QStringLiteral("Parat"));
+    QVERIFY(!w->entry_running);
+    QVERIFY(w->projectes->isEnabled());
+    QVERIFY(w->btn_start->isEnabled());
+    QVERIFY(!w->btn_stop->isEnabled());
+    QCOMPARE(f.notifications.size(), 2);
+    QCOMPARE(f.notifications.at(1).duration, 8);
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:00")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:00")});
+}
+
+void TestUiTracking::threeSessionsKeepOneDailyRow()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+
+    const QList<QPair<QString, int>> sessions = {
+        {QStringLiteral("Alfa"), 10}, {QStringLiteral("Beta"), 20}, {QStringLiteral("Alfa"), 30}};
+    int total = 0;
+    for (const auto &[project, seconds] : sessions) {
+        choose(w, project);
+        w->onclick_btn_start();
+        for (int s = 1; s <= seconds; ++s) {
+            tick(w, s);
+        }
+        w->onclick_btn_stop();
+        total += seconds;
+        // The day keeps one row, holding the total so far.
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{counter_text(total)});
+    }
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps ORDER BY id")),
+             (QStringList{QStringLiteral("Alfa|00:00:10"), QStringLiteral("Beta|00:00:20"),
+                          QStringLiteral("Alfa|00:00:30")}));
+    // A file written earlier with several rows for the day gets all of them set at exit.
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:00:01')"));
+    QPointer<Toplevel1> guard(w);
+    w->onExit();
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")),
+             (QStringList{QStringLiteral("00:01:00"), QStringLiteral("00:01:00")}));
+}
+
+void TestUiTracking::exitWithNothingTracked()
+{
+    MainWindowFixture f;
+    f.startUp();
+    QPointer<Toplevel1> w(f.window());
+    w->onExit();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:00")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+}
+
+void TestUiTracking::exitDuringSessionRecordsIt()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    QPointer<Toplevel1> w(f.window());
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    tick(w, 1);
+    tick(w, 2);
+    const int before = f.notifications.size();
+    w->onExit();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:02")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:02")});
+    // Recorded as Stop records it, but without the Stop notification.
+    QCOMPARE(f.notifications.size(), before);
+}
+
+void TestUiTracking::windowManagerClose_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("sessions");
+    QTest::addColumn<QStringList>("totals");
+    QTest::newRow("idle saves nothing") << false << QStringList() << QStringList();
+    QTest::newRow("running session is recorded")
+        << true << QStringList{QStringLiteral("Alfa|00:00:03")} << QStringList{QStringLiteral("00:00:03")};
+}
+
+void TestUiTracking::windowManagerClose()
+{
+    QFETCH(bool, running);
+    QFETCH(QStringList, sessions);
+    QFETCH(QStringList, totals);
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    QPointer<Toplevel1> w(f.window());
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    if (running) {
+        w->onclick_btn_start();
+        tick(w, 1);
+        tick(w, 2);
+        tick(w, 3);
+    }
+    w->show();
+    QVERIFY(w->close());
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), sessions);
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), totals);
+}
+
+void TestUiTracking::restartRestoresStoredTotal_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("01:02:03") << 3723.0 << QStringLiteral("01:02:03");
+    QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00");
+    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3");
+    QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00");
+    QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00");
+}
+
+void TestUiTracking::restartRestoresStoredTotal()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, seconds);
+    QFETCH(QString, shown);
+    MainWindowFixture f;
+    f.addProjects({});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
+              .arg(stored));
+    f.startUp();
+    Toplevel1 *w = f.window();
+    QTRY_COMPARE(w->_daily_seconds, seconds);
+    QCOMPARE(w->temps_dia->text(), shown);
+    QCOMPARE(count_matching(f.logLines(), QStringLiteral("Error onLoad")), 0);
+
+    // Counting goes on from the restored total.
+    quiet_timer(w);
+    f.addProjects({QStringLiteral("Alfa")});
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    tick(w, 1);
+    QCOMPARE(w->temps_dia->text(), counter_text(seconds + 1));
+}
+
+void TestUiTracking::firstRowOfTheDayIsRestored()
+{
+    MainWindowFixture f;
+    f.addProjects({});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:10:00'), ('5/3/2024', '00:20:00'), "
+                         "('05/03/2024', '00:30:00')"));
+    f.startUp();
+    QTRY_COMPARE(f.window()->temps_dia->text(), QStringLiteral("00:10:00"));
+}
+
+void TestUiTracking::projectNamedNoGetsNoSessionRow()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("No")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("No"));
+    w->onclick_btn_start();
+    tick(w, 1);
+    tick(w, 2);
+    w->onclick_btn_stop();
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:02"));
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:02")});
+}
+
+void TestUiTracking::hundredHourCounter()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    tick(w, 100 * 3600 + 0.5); // halfway rounds to the even second
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("100:00:00"));
+    tick(w, 100 * 3600 + 1.5);
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("100:00:02"));
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps")), QStringList{QStringLiteral("100:00:02")});
+}
+
+void TestUiTracking::deletedProjectStaysShown()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    f.sql(QStringLiteral("DELETE FROM projectes WHERE nom = 'Alfa'"));
+    w->dades_combobox();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
+    QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
+    QVERIFY(w->projectes->isEnabled());
+    w->onclick_btn_start();
+    tick(w, 4);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:04")});
+}
+
+void TestUiTracking::tickAfterStopChangesNothing()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    tick(w, 1);
+    tick(w, 2);
+    w->onclick_btn_stop();
+    tick(w, 3); // posted before Stop, handled after it
+    QCOMPARE(w->_last_project_seconds, 2.0);
+    QCOMPARE(w->_daily_seconds, 2.0);
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:02"));
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:02"));
+}
+
+void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    f.addProjects({QStringLiteral("Beta")});
+    // From a worker, as the start-up load and the project list window do.
+    std::thread([w] { w->dades_combobox(); }).join();
+    QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    QVERIFY(!w->projectes->isEnabled());
+    w->onclick_btn_stop();
+    QVERIFY(w->projectes->isEnabled());
+}
+
+void TestUiTracking::startWithEmptySelector()
+{
+    MainWindowFixture f;
+    f.startUp();
+    Toplevel1 *w = f.window();
+    w->onclick_btn_start();
+    QCOMPARE(w->porces, QStringLiteral("Marxa"));
+    QVERIFY(!w->entry_running);
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications.at(0).duration, 5);
+    QCOMPARE(f.notifications.at(0).title, w->texts.get(QStringLiteral("not_err_start_titol")));
+    w->onclick_btn_stop();
+    QCOMPARE(w->porces, QStringLiteral("Parat"));
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM tempdia")), QStringList{QStringLiteral("0")});
+}
+
+void TestUiTracking::realTimerTicksReachCounters()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    QTRY_VERIFY_WITH_TIMEOUT(w->_daily_seconds >= 2.0, 10000);
+    QVERIFY(w->_last_project_seconds >= 1.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps")), QStringList{w->temporal_guardat});
+}
+
+void TestUiTracking::autoStopAtThreshold()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("5")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp(); // the first clock tick sees the pointer for the first time
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    QCOMPARE(w->contadorAutoParada, 0);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    tick(w, 1);
+    for (int still = 1; still <= 4; ++still) {
+        w->update_rellotge();
+        QCOMPARE(w->contadorAutoParada, still);
+        QVERIFY(w->entry_running);
+    }
+    w->update_rellotge();
+    QCOMPARE(w->contadorAutoParada, 5);
+    QVERIFY(!w->entry_running);
+    QCOMPARE(w->porces, QStringLiteral("Parat"));
+    QVERIFY(w->btn_start->isEnabled());
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:01")});
+    // The counter goes on past the threshold; no second stop.
+    w->update_rellotge();
+    QCOMPARE(w->contadorAutoParada, 6);
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("1")});
+    // Movement resets the counter.
+    f.pointer = QPoint(1, 2);
+    w->update_rellotge();
+    QCOMPARE(w->contadorAutoParada, 0);
+}
+
+void TestUiTracking::autoStopOffNeverSamples()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("0")}});
+    Toplevel1 *w = f.build();
+    const int readsAtBuild = f.pointerReads;
+    for (int i = 0; i < 3; ++i) {
+        w->update_rellotge();
+        Clock::advance(1);
+    }
+    QCOMPARE(f.pointerReads, readsAtBuild);
+    QCOMPARE(w->contadorAutoParada, 0);
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:02"));
+    QCOMPARE(count_matching(f.logLines(), QStringLiteral("auto-stop")), 0);
+}
+
+void TestUiTracking::autoStopThresholds_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<bool>("logs");
+    QTest::newRow("negative") << QStringLiteral("-5") << false;
+    QTest::newRow("letters") << QStringLiteral("abc") << true;
+    QTest::newRow("fraction") << QStringLiteral("2.5") << true;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void TestUiTracking::autoStopThresholds()
+{
+    QFETCH(QString, threshold);
+    QFETCH(bool, logs);
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    const int before = count_matching(f.logLines(), QStringLiteral("Error a auto-stop: "));
+    for (int i = 0; i < 8; ++i) {
+        w->update_rellotge();
+    }
+    QVERIFY(w->entry_running);
+    // The counter and the pointer fields are updated all the same.
+    QCOMPARE(w->contadorAutoParada, 8);
+    QCOMPARE(count_matching(f.logLines(), QStringLiteral("Error a auto-stop: ")) - before, logs ? 8 : 0);
+}
+
+void TestUiTracking::typingDoesNotPreventAutoStop()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(w, Qt::Key_A);
+        w->update_rellotge();
+    }
+    QVERIFY(!w->entry_running);
+}
+
+void TestUiTracking::autoStopNoticeOnNextMovement()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->update_rellotge();
+    w->update_rellotge();
+    QVERIFY(!w->entry_running);
+    const int afterStop = f.notifications.size();
+    w->update_rellotge(); // still away: nothing yet
+    QCOMPARE(f.notifications.size(), afterStop);
+    f.pointer = QPoint(300, 200);
+    w->update_rellotge();
+    QCOMPARE(f.notifications.size(), afterStop + 1);
+    QCOMPARE(f.notifications.last().title, w->texts.get(QStringLiteral("not_stop_titol")));
+    QCOMPARE(f.notifications.last().message, w->texts.get(QStringLiteral("not_stop_text2")));
+    QCOMPARE(f.notifications.last().duration, 3);
+    f.pointer = QPoint(301, 200);
+    w->update_rellotge();
+    QCOMPARE(f.notifications.size(), afterStop + 1); // once
+}
+
+void TestUiTracking::clockTicksEverySecond()
+{
+    MainWindowFixture f;
+    f.startUp();
+    Toplevel1 *w = f.window();
+    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimarts 5/3/2024"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+    Clock::advance(61);
+    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:01:01"), 3000);
+    // A still pointer: one count per tick.
+    const int count = w->contadorAutoParada;
+    QTRY_COMPARE_WITH_TIMEOUT(w->contadorAutoParada, count + 1, 3000);
+}
+
+void TestUiTracking::typeAheadWorkedTable()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Bosc"),
+                   QStringLiteral("Cel")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->projectes->setFocus();
+    QTRY_VERIFY(w->projectes->hasFocus());
+
+    struct Row {
+        Qt::Key key;
+        QString buffer;
+        QString text;
+        int index;
+        QString active;
+    };
+    const Row rows[] = {
+        {Qt::Key_A, QStringLiteral("a"), QStringLiteral("Alfa"), 1, QStringLiteral("Alfa")},
+        {Qt::Key_A, QStringLiteral("aa"), QStringLiteral("Alba"), 0, QStringLiteral("Alba")},
+        {Qt::Key_B, QStringLiteral("aab"), QStringLiteral("Bosc"), 1, QStringLiteral("Bosc")},
+        {Qt::Key_C, QStringLiteral("aabc"), QStringLiteral("Cel"), 0, QStringLiteral("Cel")},
+        {Qt::Key_Backspace, QStringLiteral("aab"), QStringLiteral("Cel"), 0, QStringLiteral("Cel")},
+        {Qt::Key_Backspace, QStringLiteral("aa"), QStringLiteral("Cel"), 0, QStringLiteral("Cel")},
+        {Qt::Key_Backspace, QStringLiteral("a"), QStringLiteral("Alba"), 0, QStringLiteral("Cel")},
+    };
+    for (const Row &row : rows) {
+        // With the list open the keys go to it, as they do for the user.
+        QWidget *target = w->projectes->view()->isVisible() ? static_cast<QWidget *>(w->projectes->view())
+                                                             : static_cast<QWidget *>(w->projectes);
+        QTest::keyClick(target, row.key);
+        QCOMPARE(w->projectes->_buffer, row.buffer);
+        QCOMPARE(w->projectes->text(), row.text);
+        QCOMPARE(w->combo_search_index, row.index);
+        QCOMPARE(w->projecte_actiu, row.active);
+    }
+    QVERIFY(w->btn_start->isEnabled());
+}
+
+void TestUiTracking::typeAheadOnDisabledSelector()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alba"));
+    w->onclick_btn_start();
+    QTest::keyClick(w->projectes, Qt::Key_A);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    w->on_key_release(&release);
+    QCOMPARE(w->projectes->text(), QStringLiteral("Alba"));
+    QCOMPARE(w->projecte_actiu, QStringLiteral("Alba"));
+    QCOMPARE(w->combo_search_index, 0);
+    QVERIFY(w->btn_stop->isEnabled());
+}
+
+void TestUiTracking::escapeInSelectorRunsExit()
+{
+    MainWindowFixture f;
+    f.startUp();
+    QPointer<Toplevel1> w(f.window());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->projectes->setFocus();
+    QTest::keyClick(w->projectes, Qt::Key_Escape);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:00")});
+}
+
+void TestUiTracking::workersPostInOrderOnUiThread()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:00:42')"));
+    Toplevel1 *w = f.build();
+    // Every change the workers ask for runs on the UI thread, in the order asked.
+    QList<QThread *> threads;
+    QList<bool> enabledSeen;
+    QObject probe;
+    connect(w->projectes, &QComboBox::currentTextChanged, &probe, [&] { threads.append(QThread::currentThread()); });
+    w->init_threads();
+    QTRY_VERIFY(w->projectes->isEnabled());
+    QTRY_COMPARE(w->temps_dia->text(), QStringLiteral("00:00:42"));
+    QCOMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    for (QThread *t : threads) {
+        QCOMPARE(t, qApp->thread());
+    }
+    // A reload's lock and unlock arrive in that order, however fast the read.
+    for (int i = 0; i < 20; ++i) {
+        std::thread([w] { w->dades_combobox(); }).join();
+        QVERIFY(w->projectes->isEnabled()); // nothing has run yet
+        QCoreApplication::processEvents();
+        QVERIFY(w->projectes->isEnabled());
+    }
+}
+
+QTEST_MAIN(TestUiTracking)
+#include "tst_ui_tracking.moc"
