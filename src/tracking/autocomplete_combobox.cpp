@@ -265,7 +265,13 @@ void AutocompleteCombobox::sync_current_item()
 {
     // The current item follows the shown text, so that the open list highlights it and Return or Up/Down start
     // from it. A text that is not in the list leaves no current item.
-    setCurrentIndex(m_text.isEmpty() ? -1 : findText(m_text));
+    const int row = m_text.isEmpty() ? -1 : findText(m_text);
+    setCurrentIndex(row);
+    // An open list takes its highlight from the current item only when it opens; move it along, so that Return
+    // chooses the name shown. A name not in the list leaves the list's own highlight.
+    if (row >= 0 && view()->isVisible()) {
+        view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+    }
 }
 
 std::optional<QString> next_by_initial(const QStringList &names, int &index, const QString &key_text)

@@ -77,6 +77,8 @@ private slots:
     void nextByInitial_data();
     void nextByInitial();
     void typingWhileListOpen();
+    void returnChoosesTheShownName_data();
+    void returnChoosesTheShownName();
     void listChoiceSetsTextBeforeOthersHear();
     void disabledSelectorIgnoresKeys();
     void focusInResetsBuffer();
@@ -425,6 +427,42 @@ void TestAutocompleteCombobox::typingWhileListOpen()
     type("Escape");
     QCOMPARE(offered, QStringList{"\x1b"});
     QVERIFY(!listOpen());
+}
+
+// Return in the open list chooses the highlighted name, and the highlight follows the name the selector shows
+// whenever that is in the list: typed keys never move it by the list's own keyboard search, the owner's stepping
+// choice does.
+void TestAutocompleteCombobox::returnChoosesTheShownName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("choice");
+
+    QTest::newRow("repeated digit finds no name") << QStringList{"1a", "1b"} << QStringList{"1", "1"} << "1a" << "1a";
+    QTest::newRow("stepping choice") << QStringList{"Alba", "Alfa"} << QStringList{"a"} << "Alfa" << "Alfa";
+    // Beta is not in the narrowed list, so the list keeps its own highlight.
+    QTest::newRow("stepping choice outside the narrowed list")
+        << QStringList{"Alba", "Alfa", "Beta"} << QStringList{"a", "b"} << "Beta" << "Alfa";
+}
+
+void TestAutocompleteCombobox::returnChoosesTheShownName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, choice);
+
+    build(names);
+    typeAll(keys);
+    QVERIFY(listOpen());
+    QCOMPARE(combo->text(), shown);
+    QSignalSpy textActivated(combo, &QComboBox::textActivated);
+    type("Return");
+    QTRY_VERIFY(!listOpen());
+    QCOMPARE(textActivated.count(), 1);
+    QCOMPARE(textActivated.at(0).at(0).toString(), choice);
+    QCOMPARE(combo->text(), choice);
 }
 
 void TestAutocompleteCombobox::listChoiceSetsTextBeforeOthersHear()
