@@ -40,8 +40,8 @@ class Program:
         self.env = env
         self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        windows = xs.wait_until(lambda: self.proc.poll() is None and xs.visible_windows(env), 30, 0.1)
-        if not windows:
+        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), 30, 0.1)
+        if windows is True or not windows:
             self.close()
             raise RuntimeError(f"the main window did not show (stderr: {self.stderr()!r})")
         self.window = windows[0]

@@ -102,8 +102,9 @@ def refused_start(program, workdir, env, must_name):
 # --- accepted starts -------------------------------------------------------------------------------------------
 
 def main_window(run):
-    windows = xs.wait_until(lambda: run.proc.poll() is None and xs.visible_windows(run.env), WINDOW_DEADLINE, 0.1)
-    if not windows:
+    windows = xs.wait_until(lambda: run.proc.poll() is not None or xs.visible_windows(run.env),
+                            WINDOW_DEADLINE, 0.1)
+    if windows is True or not windows:
         run.kill()
         raise CaseFailed(f"no visible window {xs.MAIN_TITLE!r} within {WINDOW_DEADLINE} s "
                          f"(status {run.proc.returncode}, stderr {run.stderr.strip()!r})")
@@ -202,9 +203,9 @@ def main():
             xs.XSession(Path(tmp) / "x-home") as x:
         for number, (name, case, prepare) in enumerate(CASES):
             root = Path(tmp) / f"case{number:02d}"
-            workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url, **prepare)
-            env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
             try:
+                workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url, **prepare)
+                env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
                 detail = case(program, workdir, env)
                 print(f"ok   {name}: {detail}")
             except CaseFailed as failure:

@@ -193,6 +193,7 @@ def settings_text(source_dir, overrides=None, drop=()):
         match = re.match(r"\s*([^=:\s]+)\s*[=:]", line)
         key = match.group(1).lower() if match and not line.lstrip().startswith(("#", ";", "[")) else None
         if key in drop:
+            overrides.pop(key, None)
             continue
         if key in overrides:
             line = f"{key} = {overrides.pop(key)}"
