@@ -211,8 +211,8 @@ private slots:
         }
     }
 
-    // Where the program's rules are stricter than configparser.
-    void stricterThanConfigparser_data()
+    // A fault names its line. "[DEFAULT]" given twice is refused, which configparser would let pass.
+    void faultsNameTheLine_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fault");
@@ -226,7 +226,7 @@ private slots:
                                             << QStringLiteral("line 3: a line before the first section");
     }
 
-    void stricterThanConfigparser()
+    void faultsNameTheLine()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, fault);
