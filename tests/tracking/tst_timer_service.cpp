@@ -27,13 +27,21 @@ double secondsBetween(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// A number for the calling thread, never given to another one (thread ids are reused once a thread ended).
+int threadSerial()
+{
+    static std::atomic<int> next{0};
+    thread_local const int serial = ++next;
+    return serial;
+}
+
 // Records every tick: the reported total, the worker's thread and when it came.
 class Ticks
 {
 public:
     struct Tick {
         double seconds;
-        std::thread::id worker;
+        int worker;
         Clock::time_point at;
     };
 
@@ -46,7 +54,7 @@ public:
     {
         {
             std::lock_guard lk(m_mutex);
-            m_ticks.push_back({s, std::this_thread::get_id(), Clock::now()});
+            m_ticks.push_back({s, threadSerial(), Clock::now()});
         }
         m_cv.notify_all();
     }
@@ -105,6 +113,7 @@ private slots:
     void startAfterPause_continuesFromKeptTotal();
     void lateTick_addsTheTrueTime();
     void callbackMayCallTheService();
+    void startDuringPausedTick_waitsForThatTick();
     void pauseStartStorm_onlyOneWorkerCounts_data();
     void pauseStartStorm_onlyOneWorkerCounts();
     void destroyRunning_isClean_data();
@@ -293,7 +302,10 @@ void TestTimerService::lateTick_addsTheTrueTime()
     for (std::size_t i = 1; i < all.size(); ++i) {
         const double step = all[i].seconds - all[i - 1].seconds;
         QVERIFY2(step >= slow.count() + kInterval - kEps, qPrintable(QString::number(step)));
-        QVERIFY(step <= secondsBetween(all[i - 1].at, all[i].at) + kEps);
+        // A step starts at the worker's clock reading, after the tick before the previous one was reported.
+        if (i >= 2) {
+            QVERIFY(step <= secondsBetween(all[i - 2].at, all[i].at) + kEps);
+        }
     }
     QVERIFY(timer.current_seconds() <= secondsBetween(before, after));
 }
@@ -329,14 +341,62 @@ void TestTimerService::callbackMayCallTheService()
     QVERIFY(all[2].seconds - all[1].seconds >= kInterval - kEps);
 }
 
+void TestTimerService::startDuringPausedTick_waitsForThatTick()
+{
+    // The first tick's callback is held until the test lets it go; meanwhile the session is paused and started
+    // again. The new session must not begin while the paused worker is still reporting.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool inFirstTick = false;
+    bool release = false;
+    Clock::time_point firstTickEnded;
+    Ticks ticks;
+    TimerService timer(
+        [&](double s) {
+            ticks.add(s);
+            std::unique_lock lk(mutex);
+            if (!inFirstTick) {
+                inFirstTick = true;
+                cv.notify_all();
+                cv.wait(lk, [&] { return release; });
+                firstTickEnded = Clock::now();
+            }
+        },
+        kInterval);
+    timer.start();
+    {
+        std::unique_lock lk(mutex);
+        QVERIFY(cv.wait_for(lk, kPatience, [&] { return inFirstTick; }));
+    }
+    timer.pause();
+    Clock::time_point startReturned;
+    std::thread starter([&] {
+        timer.start();
+        startReturned = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(3 * kInterval));
+    {
+        std::lock_guard lk(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    starter.join();
+    QVERIFY(ticks.waitFor(2));
+    timer.pause();
+
+    QVERIFY(startReturned >= firstTickEnded);
+    const auto all = ticks.all();
+    QVERIFY(all[1].worker != all[0].worker);
+    QVERIFY(all[1].seconds - all[0].seconds >= kInterval - kEps);
+}
+
 void TestTimerService::pauseStartStorm_onlyOneWorkerCounts_data()
 {
     QTest::addColumn<double>("interval");
     QTest::addColumn<bool>("secondThread");
-    // A tiny interval makes workers wake for a tick while pause() and start() race with them.
-    QTest::newRow("test thread, 20 ms") << kInterval << false;
+    // Runs of zero to one and a half intervals: pause() and start() race with workers waking for a tick.
     QTest::newRow("test thread, 1 ms") << 0.001 << false;
-    QTest::newRow("two threads, 20 ms") << kInterval << true;
+    QTest::newRow("test thread, 20 ms") << kInterval << false;
     QTest::newRow("two threads, 1 ms") << 0.001 << true;
 }
 
@@ -344,54 +404,92 @@ void TestTimerService::pauseStartStorm_onlyOneWorkerCounts()
 {
     QFETCH(double, interval);
     QFETCH(bool, secondThread);
-    const double eps = kEps;
+    const int cycles = interval < 0.01 ? 400 : 60;
 
     Ticks ticks;
-    TimerService timer(ticks.handler(), interval);
-    const auto first = Clock::now();
+    // A callback that takes a little while, so that pauses also come while a tick is being reported.
+    TimerService timer(
+        [&](double s) {
+            ticks.add(s);
+            std::this_thread::sleep_for(std::chrono::duration<double>(interval / 4));
+        },
+        interval);
 
-    auto storm = [&timer](int cycles) {
+    // Around every start of the test thread: the clock just before the call and just after it returned.
+    struct Window {
+        Clock::time_point before, after;
+    };
+    std::vector<Window> starts;
+    auto storm = [&timer, interval, cycles](std::vector<Window> *record) {
         for (int i = 0; i < cycles; ++i) {
+            const auto before = Clock::now();
             timer.start();
-            if (i % 7 == 0) {
-                std::this_thread::yield();
+            const auto after = Clock::now();
+            if (record) {
+                record->push_back({before, after});
+            }
+            timer.start(); // already running: no effect
+            if (i % 3 != 0) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(interval * (i % 3) * 0.75));
             }
             timer.pause();
-            if (i % 13 == 0) {
-                timer.start(); // a start on a running timer is a no-op, even mid-storm
-            }
         }
     };
+
+    const auto first = Clock::now();
     std::thread other;
     if (secondThread) {
-        other = std::thread(storm, 300);
+        other = std::thread(storm, nullptr);
     }
-    storm(300);
+    storm(secondThread ? nullptr : &starts);
     if (other.joinable()) {
         other.join();
-    }
-    timer.pause();
-
-    // Every total reported so far came from one counting worker at a time.
-    {
-        const auto all = ticks.all();
-        for (std::size_t i = 1; i < all.size(); ++i) {
-            QVERIFY2(all[i].seconds > all[i - 1].seconds, qPrintable(QStringLiteral("tick %1 went back").arg(i)));
-        }
-        QVERIFY(timer.current_seconds() <= secondsBetween(first, Clock::now()) + eps);
     }
 
     // The final run: once start() has returned, only its own worker reports.
     const std::size_t seen = ticks.count();
+    const auto lastBefore = Clock::now();
     timer.start();
+    const auto lastAfter = Clock::now();
+    starts.push_back({lastBefore, lastAfter});
     QVERIFY(ticks.waitFor(seen + 5));
     timer.pause();
+    const double total = timer.current_seconds();
+    const auto end = Clock::now();
     const auto all = ticks.all();
+
+    // Only one worker counted at a time: nothing counted twice, and every reported total grew.
+    QVERIFY(total <= secondsBetween(first, end));
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        QVERIFY2(all[i].seconds > all[i - 1].seconds, qPrintable(QStringLiteral("tick %1 went back").arg(i)));
+    }
     for (std::size_t i = seen + 1; i < all.size(); ++i) {
         QCOMPARE(all[i].worker, all[seen].worker);
-        QVERIFY(all[i].seconds - all[i - 1].seconds >= interval - eps);
+        QVERIFY(all[i].seconds - all[i - 1].seconds >= interval - kEps);
     }
-    QVERIFY(timer.current_seconds() <= secondsBetween(first, Clock::now()) + eps);
+
+    if (!secondThread) {
+        // Between one start's return and the next start's call only that start's worker may tick, and a
+        // worker that was paused never ticks again in a later window.
+        std::vector<int> owner(starts.size(), 0);
+        std::size_t w = 0;
+        for (const auto &tick : all) {
+            while (w + 1 < starts.size() && starts[w + 1].before < tick.at) {
+                ++w;
+            }
+            if (!(starts[w].after < tick.at)) {
+                continue; // during a start() call: either worker may be reporting
+            }
+            if (owner[w] == 0) {
+                for (std::size_t v = 0; v < w; ++v) {
+                    QVERIFY2(owner[v] != tick.worker,
+                             qPrintable(QStringLiteral("a worker of run %1 ticked in run %2").arg(v).arg(w)));
+                }
+                owner[w] = tick.worker;
+            }
+            QVERIFY2(owner[w] == tick.worker, qPrintable(QStringLiteral("two workers ticked in run %1").arg(w)));
+        }
+    }
 }
 
 void TestTimerService::destroyRunning_isClean_data()
