@@ -128,8 +128,10 @@ def with_projects(program, workdir, env, out):
         try:
             app.click(*app.point(*STOP))
             time.sleep(0.5)
-            # File > Language > Spanish: "&Fitxer", "&Idioma", "C&astellà" in the Catalan menus.
-            app.keys("alt+f", "i", "a")
+            # File > Language > Spanish: "&Fitxer", "&Idioma", "C&astellà" in the Catalan menus. The menu acts on
+            # the press of the last key and its release goes to the focused widget: with the focus in the selector,
+            # the type-ahead would take that "a" and choose another project. Tab moves the focus to Start first.
+            app.keys("Tab", "alt+f", "i", "a")
             time.sleep(0.5)
             app.shot(out / "spanish.png")
         except Exception as error:  # best effort: the other pictures stay
