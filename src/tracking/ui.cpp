@@ -110,6 +110,9 @@ QFrame *make_frame(QWidget *parent, const QString &name)
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setLineWidth(1);
     frame->setMidLineWidth(0);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
+    frame->setPalette(pal);
     frame->setAutoFillBackground(true);
     return frame;
 }
@@ -279,7 +282,10 @@ void Toplevel1::build_tracking_widgets()
     projectes->setFont(arial(11));
     place->placeRelative(projectes, 0.059, 0.576, 0.405, 0.12);
     connect(projectes, &QComboBox::textActivated, this, [this] { select_combobox(); });
-    projectes->on_key_press = [this](const QKeyEvent *event) { keypress(event); };
+    projectes->on_key_press = [this](const QKeyEvent *event) {
+        m_selectorPress = event->key();
+        keypress(event);
+    };
     projectes->on_key_release = [this](const QKeyEvent *event) { on_key_release(event); };
 
     btn_start = new QPushButton(kStartGlyph + texts.get(QStringLiteral("start_button")), area);
@@ -629,7 +635,11 @@ void Toplevel1::keypress(const QKeyEvent *event)
 
 void Toplevel1::on_key_release(const QKeyEvent *event)
 {
-    if (!projectes->isEnabled()) {
+    // Only the release of a key pressed in the selector chooses: the release of a menu's mnemonic key, pressed
+    // while the menu had the keyboard, must not change the project.
+    const bool pressedHere = event->key() == m_selectorPress;
+    m_selectorPress = 0;
+    if (!projectes->isEnabled() || !pressedHere) {
         return;
     }
     const std::optional<QString> name = next_by_initial(projectes_llista, combo_search_index, event->text());

@@ -152,6 +152,8 @@ private:
     bool m_topmost = false;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
+    // The last key pressed in the selector, until its release.
+    int m_selectorPress = 0;
 };
 
 // The language switch: relabels the main window from the new language's table and records the choice.

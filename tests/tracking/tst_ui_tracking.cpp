@@ -80,6 +80,7 @@ private slots:
 
     void typeAheadWorkedTable();
     void typeAheadOnDisabledSelector();
+    void releaseOfKeyPressedElsewhereChoosesNothing();
     void escapeInSelectorRunsExit();
 
     void workersPostInOrderOnUiThread();
@@ -598,6 +599,21 @@ void TestUiTracking::typeAheadOnDisabledSelector()
     QCOMPARE(w->projecte_actiu, QStringLiteral("Alba"));
     QCOMPARE(w->combo_search_index, 0);
     QVERIFY(w->btn_stop->isEnabled());
+}
+
+void TestUiTracking::releaseOfKeyPressedElsewhereChoosesNothing()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Beta"));
+    // A menu mnemonic typed while the menu has the keyboard: only its release reaches the selector.
+    QTest::keyRelease(w->projectes, Qt::Key_A);
+    QCOMPARE(w->projectes->text(), QStringLiteral("Beta"));
+    QCOMPARE(w->projecte_actiu, QStringLiteral("Beta"));
+    QTest::keyClick(w->projectes, Qt::Key_A);
+    QCOMPARE(w->projecte_actiu, QStringLiteral("Alfa"));
 }
 
 void TestUiTracking::escapeInSelectorRunsExit()
