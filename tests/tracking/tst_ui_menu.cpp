@@ -407,10 +407,15 @@ void TestUiMenu::switch_whileRunning_keepsSessionCountersAndClock()
     const Table es = installed(QStringLiteral("es_ES"));
     const QStringList switches = {QStringLiteral("menu_idioma_es"), QStringLiteral("menu_idioma_cat"),
                                   QStringLiteral("menu_idioma_es")};
+    const int counterBefore = w->contadorAutoParada;
+    const int readsBefore = f.pointerReads;
     for (const QString &entry : switches) {
         w->action(entry)->trigger();
     }
     QVERIFY(f.dialogs->shown.isEmpty());
+    // The switches refresh the labels only: no tick of the inactivity watch of their own.
+    QCOMPARE(w->contadorAutoParada, counterBefore);
+    QCOMPARE(f.pointerReads, readsBefore);
 
     QCOMPARE(w->btn_stop->text(), kStop + es.value("stop_button"));
     QVERIFY(w->btn_stop->isEnabled());
