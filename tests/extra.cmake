@@ -8,3 +8,7 @@ set_tests_properties(e2e/startup PROPERTIES TIMEOUT 600)
 # The session timer runs under ThreadSanitizer too; keep the caller's options and add our suppressions.
 set_property(TEST tracking/tst_timer_service APPEND PROPERTY ENVIRONMENT_MODIFICATION
   "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tracking/tsan.supp")
+
+# Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
+# notification server. A notification that waited for the desktop's answer would run into this time-out.
+set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)
