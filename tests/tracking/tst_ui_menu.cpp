@@ -10,6 +10,7 @@
 #include "tracking/ui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +229,20 @@ private:
     int m_saved = -1;
 };
 
+// Presses the mnemonic of a label: with Alt on the menu bar, alone inside an open menu.
+void press_mnemonic(QWidget *target, const QString &label, bool withAlt)
+{
+    const QKeyCombination key = QKeySequence::mnemonic(label)[0];
+    QTest::keyClick(target, key.key(), withAlt ? key.keyboardModifiers() : Qt::NoModifier);
+}
+
+void close_popups()
+{
+    for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    }
+}
+
 } // namespace
 
 class TestUiMenu : public QObject
@@ -239,6 +254,7 @@ private slots:
 
     void menus_byDebugSetting_data();
     void menus_byDebugSetting();
+    void keyboard_opensEveryCascadeAndSwitchesLanguage();
 
     void switch_relabelsMainWindow_data();
     void switch_relabelsMainWindow();
@@ -296,6 +312,39 @@ void TestUiMenu::menus_byDebugSetting()
     w->action(QStringLiteral("menu_idioma_es"))->trigger();
     QVERIFY(f.dialogs->shown.isEmpty());
     check_menus(w, installed(QStringLiteral("es_ES")), debugEntries);
+}
+
+void TestUiMenu::keyboard_opensEveryCascadeAndSwitchesLanguage()
+{
+    MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    QVERIFY(w);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    const QList<QPair<QString, QString>> switches = {{QStringLiteral("menu_idioma_es"), QStringLiteral("es_ES")},
+                                                     {QStringLiteral("menu_idioma_cat"), QStringLiteral("ca_ES")}};
+    for (const auto &[entry, code] : switches) {
+        for (QMenu *menu : {w->filemenu, w->gestio, w->men_bd, w->helpmenu}) {
+            press_mnemonic(w, menu->title(), true);
+            QTRY_VERIFY2(menu->isVisible(), qPrintable(menu->title()));
+            close_popups();
+            QTRY_VERIFY(!menu->isVisible());
+        }
+
+        // Alt + File, then Language, then the language: the whole switch from the keyboard.
+        press_mnemonic(w, w->filemenu->title(), true);
+        QTRY_VERIFY(w->filemenu->isVisible());
+        press_mnemonic(w->filemenu, w->idioma_menu->title(), false);
+        QTRY_VERIFY(w->idioma_menu->isVisible());
+        press_mnemonic(w->idioma_menu, w->action(entry)->text(), false);
+        QTRY_COMPARE(variables().lang.value_or(QString()), code);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(shown(w->filemenu->title()), installed(code).value("menu_file"));
+    }
+    QVERIFY(f.dialogs->shown.isEmpty());
 }
 
 void TestUiMenu::switch_relabelsMainWindow_data()
