@@ -39,6 +39,10 @@ void ui_call(QObject *widget, std::function<void()> func)
         return;
     }
     auto guarded = [func = std::move(func)] {
+        // Taking the lock once orders the call after its post (which held the lock) for every observer, thread
+        // checkers included, and keeps the poster from still holding the call when it has run: the call, and what
+        // it captured, are always destroyed on the receiver's thread, never while the lock is held.
+        { std::lock_guard lock(g_mutex); }
         try {
             func();
         } catch (...) {

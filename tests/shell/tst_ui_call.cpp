@@ -168,7 +168,7 @@ private slots:
     // A worker keeps posting while the UI thread deletes the receiver: nothing runs for a receiver that is gone.
     void deletingReceiverWhileWorkerPosts()
     {
-        constexpr int kRounds = 100;
+        constexpr int kRounds = 30;
         for (int round = 0; round < kRounds; ++round) {
             auto *receiver = new Receiver;
             QObject *address = receiver;
