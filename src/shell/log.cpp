@@ -94,9 +94,9 @@ QString Log::defaultFolder()
 
 void Log::write(const char *level, const QString &message)
 {
-    const QDateTime now = Clock::now().toLocalTime();
-
     std::lock_guard lock(m_mutex);
+    // Read under the lock, so the lines stand in the order of their times.
+    const QDateTime now = Clock::now().toLocalTime();
     if (m_folder.isEmpty()) {
         return; // never opened, or closed: nowhere to write
     }

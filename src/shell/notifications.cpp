@@ -26,7 +26,7 @@ using Recorder = std::function<void(const QString &, const QString &, int)>;
 std::mutex g_recorderMutex;
 Recorder g_recorder;
 
-QString iconPath()
+[[maybe_unused]] QString iconPath()
 {
     if (!QCoreApplication::instance()) {
         return QString();
@@ -36,7 +36,7 @@ QString iconPath()
 }
 
 // Milliseconds for the desktop; a negative duration leaves the time-out to the desktop.
-int timeoutMs(int duration)
+[[maybe_unused]] int timeoutMs(int duration)
 {
     if (duration < 0) {
         return -1;
@@ -66,6 +66,9 @@ QString escapeMarkup(const QString &text)
 
 void showOnDesktop(const QString &title, const QString &message, int duration)
 {
+    if (!QCoreApplication::instance()) {
+        return; // the bus connection needs the application object
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
