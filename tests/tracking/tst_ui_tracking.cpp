@@ -30,6 +30,18 @@ void choose(Toplevel1 *w, const QString &project)
     w->select_combobox();
 }
 
+// A started-up window with one project, its session running under a quiet timer.
+Toplevel1 *start_session(MainWindowFixture &f, const QString &project)
+{
+    f.addProjects({project});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, project);
+    w->onclick_btn_start();
+    return w;
+}
+
 // One tick of a running session, as the timer would report it.
 void tick(Toplevel1 *w, double seconds)
 {
@@ -190,12 +202,7 @@ void TestUiTracking::exitWithNothingTracked()
 void TestUiTracking::exitDuringSessionRecordsIt()
 {
     MainWindowFixture f;
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    QPointer<Toplevel1> w(f.window());
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    QPointer<Toplevel1> w(start_session(f, QStringLiteral("Alfa")));
     tick(w, 1);
     tick(w, 2);
     const int before = f.notifications.size();
@@ -290,12 +297,7 @@ void TestUiTracking::firstRowOfTheDayIsRestored()
 void TestUiTracking::projectNamedNoGetsNoSessionRow()
 {
     MainWindowFixture f;
-    f.addProjects({QStringLiteral("No")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("No"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("No"));
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -307,12 +309,7 @@ void TestUiTracking::projectNamedNoGetsNoSessionRow()
 void TestUiTracking::hundredHourCounter()
 {
     MainWindowFixture f;
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     tick(w, 100 * 3600 + 0.5); // halfway rounds to the even second
     QCOMPARE(w->temps_proj->text(), QStringLiteral("100:00:00"));
     tick(w, 100 * 3600 + 1.5);
@@ -343,12 +340,7 @@ void TestUiTracking::deletedProjectStaysShown()
 void TestUiTracking::tickAfterStopChangesNothing()
 {
     MainWindowFixture f;
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -362,12 +354,7 @@ void TestUiTracking::tickAfterStopChangesNothing()
 void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
 {
     MainWindowFixture f;
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     f.addProjects({QStringLiteral("Beta")});
     // From a worker, as the start-up load and the project list window do.
     std::thread([w] { w->dades_combobox(); }).join();
@@ -470,12 +457,7 @@ void TestUiTracking::autoStopThresholds()
     QFETCH(QString, threshold);
     QFETCH(bool, logs);
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     const int before = count_matching(f.logLines(), QStringLiteral("Error a auto-stop: "));
     for (int i = 0; i < 8; ++i) {
         w->update_rellotge();
@@ -489,12 +471,7 @@ void TestUiTracking::autoStopThresholds()
 void TestUiTracking::typingDoesNotPreventAutoStop()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(w, Qt::Key_A);
         w->update_rellotge();
@@ -505,12 +482,7 @@ void TestUiTracking::typingDoesNotPreventAutoStop()
 void TestUiTracking::autoStopNoticeOnNextMovement()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
-    f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
-    Toplevel1 *w = f.window();
-    quiet_timer(w);
-    choose(w, QStringLiteral("Alfa"));
-    w->onclick_btn_start();
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
     w->update_rellotge();
     w->update_rellotge();
     QVERIFY(!w->entry_running);
