@@ -12,3 +12,5 @@ set_property(TEST tracking/tst_timer_service APPEND PROPERTY ENVIRONMENT_MODIFIC
 # Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)
+set_property(TEST shell/tst_notifications APPEND PROPERTY ENVIRONMENT_MODIFICATION
+  "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/tsan_notifications.supp")

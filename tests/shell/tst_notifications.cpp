@@ -23,6 +23,13 @@
 #include <thread>
 #include <tuple>
 
+// A macro, as QSKIP has to return from the test function itself.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() QSKIP("ThreadSanitizer ends a child started by a threaded process")
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -213,6 +220,7 @@ private slots:
     // The icon is the one beside the program: run a copy of this executable from a folder that has one.
     void iconFromProgramFolder()
     {
+        SKIP_UNDER_THREAD_SANITIZER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString program = dir.filePath(QStringLiteral("tst_notifications"));
@@ -259,6 +267,7 @@ private slots:
 
     void withoutSessionBus()
     {
+        SKIP_UNDER_THREAD_SANITIZER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
