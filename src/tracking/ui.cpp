@@ -198,8 +198,6 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
     setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: #d9d9d9; }"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
-    pal.setColor(QPalette::Highlight, QColor(0xd9, 0xd9, 0xd9));
-    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
     setPalette(pal);
 
     timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, 1.0);
