@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QEvent>
 #include <QTest>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -66,18 +68,44 @@ Toplevel1 *MainWindowFixture::build()
     return m_window.data();
 }
 
+namespace {
+// Sees the project list load lock the selector and then unlock it: the load's last post has run.
+class ReloadWatch : public QObject
+{
+public:
+    bool locked = false;
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            const bool enabled = static_cast<QWidget *>(watched)->isEnabled();
+            locked = locked || !enabled;
+            done = done || (locked && enabled);
+        }
+        return false;
+    }
+};
+} // namespace
+
 void MainWindowFixture::startUp()
 {
     if (!m_window) {
         build();
     }
+    ReloadWatch watch;
+    m_window->projectes->installEventFilter(&watch);
     m_window->init_threads();
-    // The project list load re-enables the selector when its names arrive; today's total comes in the same way.
-    QTest::qWait(0);
-    for (int i = 0; i < 200 && m_window && !m_window->projectes->isEnabled(); ++i) {
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return watch.done; }, 20000);
+    if (m_window) {
+        m_window->projectes->removeEventFilter(&watch);
     }
-    QTest::qWait(50);
+    // Today's total, when there is one, arrives from the other worker.
+    const std::optional<QString> stored = Connexio().load_daily_total(m_window->dia());
+    if (stored && parse_duration(*stored)) {
+        QTest::qWaitFor([&] { return m_window->temporal_dia_guardat == *stored; }, 20000);
+    }
 }
 
 QString MainWindowFixture::dbPath() const

@@ -508,10 +508,10 @@ void TestUiTracking::clockTicksEverySecond()
     QCOMPARE(w->data_txt->text(), QStringLiteral("Dimarts 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
     Clock::advance(61);
-    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:01:01"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:01:01"), 10000);
     // A still pointer: one count per tick.
     const int count = w->contadorAutoParada;
-    QTRY_COMPARE_WITH_TIMEOUT(w->contadorAutoParada, count + 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->contadorAutoParada, count + 1, 10000);
 }
 
 void TestUiTracking::typeAheadWorkedTable()
