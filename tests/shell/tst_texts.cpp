@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("closing brace after a field") << QStringLiteral("{projecte}}") << QString();
         QTest::newRow("empty field") << QStringLiteral("{}") << QString();
         QTest::newRow("positional field") << QStringLiteral("{0}") << QString();
-        QTest::newRow("format spec") << QStringLiteral("{projecte:>10}") << QString();
+        QTest::newRow("format suffix") << QStringLiteral("{projecte:>10}") << QString();
         QTest::newRow("blanks in the name") << QStringLiteral("{ projecte }") << QString();
     }
 
