@@ -165,10 +165,9 @@ qint64 whole_number(const std::optional<QString> &text)
     if (!text) {
         throw std::runtime_error("segons_autoestop has no value");
     }
-    const QString trimmed = text->trimmed();
     bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok, 10);
-    if (!ok || trimmed.isEmpty() || trimmed.contains(QLatin1Char(' '))) {
+    const qint64 value = text->trimmed().toLongLong(&ok, 10);
+    if (!ok) {
         throw std::runtime_error(
             QStringLiteral("segons_autoestop is not a whole number: '%1'").arg(*text).toStdString());
     }
