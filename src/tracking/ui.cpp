@@ -6,11 +6,12 @@
 #include "shell/ini.h"
 #include "shell/keys.h"
 #include "shell/log.h"
+#include "shell/look.h"
 #include "shell/notifications.h"
+#include "shell/placer.h"
 #include "shell/pointer.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
-#include "tracking/placer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,86 +35,18 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Veltrum - Quennet");
 const QString kStartGlyph = QStringLiteral("\u25B6  ");
 const QString kStopGlyph = QStringLiteral("\u25A0  ");
 const QString kRightsNotice = QStringLiteral("\u00A9 Quennet");
-const char *kStyleProperty = "buttonStyle";
 
-const QString kStartPrimary = QStringLiteral("Start.Primary.TButton");
-const QString kStartGhost = QStringLiteral("Start.Ghost.TButton");
-const QString kStopPrimary = QStringLiteral("Stop.Primary.TButton");
-const QString kStopGhost = QStringLiteral("Stop.Ghost.TButton");
-
-struct ButtonColours {
-    QString name;
-    bool bold;
-    QString pressed; // empty: no colour of its own when pressed
-    QString active;
-    QString enabled;
-    QString disabled;
-    QString text;
-};
-
-// The first matching state of each list applies: pressed, then under the pointer, then enabled, then disabled.
-QString button_style_sheet()
-{
-    const ButtonColours styles[] = {
-        {kStartPrimary, true, QStringLiteral("#0fa45f"), QStringLiteral("#15d077"), QStringLiteral("#12c06a"),
-         QStringLiteral("#e6e6e6"), QStringLiteral("white")},
-        {kStartGhost, false, QString(), QStringLiteral("#e2f6ec"), QStringLiteral("#d9f2e5"), QStringLiteral("#efefef"),
-         QStringLiteral("#2a6b46")},
-        {kStopPrimary, true, QStringLiteral("#c14646"), QStringLiteral("#ea6a6a"), QStringLiteral("#e05252"),
-         QStringLiteral("#e6e6e6"), QStringLiteral("white")},
-        {kStopGhost, false, QString(), QStringLiteral("#fae4e4"), QStringLiteral("#f6d3d3"), QStringLiteral("#efefef"),
-         QStringLiteral("#7a2a2a")},
-    };
-    QString sheet;
-    for (const ButtonColours &s : styles) {
-        const QString sel = QStringLiteral("QPushButton[%1=\"%2\"]").arg(QLatin1String(kStyleProperty), s.name);
-        sheet += QStringLiteral("%1 { font-family: \"Segoe UI\"; font-size: 12pt; font-weight: %2; "
-                                "padding: 8px 16px; border: 1px solid #b0b0b0; border-radius: 3px; "
-                                "background-color: %3; color: %4; }\n")
-                     .arg(sel, s.bold ? QStringLiteral("bold") : QStringLiteral("normal"), s.enabled, s.text);
-        sheet += QStringLiteral("%1:hover { background-color: %2; }\n").arg(sel, s.active);
-        if (!s.pressed.isEmpty()) {
-            sheet += QStringLiteral("%1:pressed { background-color: %2; }\n").arg(sel, s.pressed);
-        }
-        sheet += QStringLiteral("%1:disabled { background-color: %2; color: #bdbdbd; }\n").arg(sel, s.disabled);
-    }
-    return sheet;
-}
-
-QFont arial(int points, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"), points);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel *make_label(QWidget *parent, const QString &name, const QFont &font, Qt::Alignment align)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setAlignment(align | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }"));
-    return label;
-}
-
-QFrame *make_frame(QWidget *parent, const QString &name)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setLineWidth(1);
-    frame->setMidLineWidth(0);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
-    frame->setPalette(pal);
-    frame->setAutoFillBackground(true);
-    return frame;
-}
+using look::arial;
+using look::kStartGhost;
+using look::kStartPrimary;
+using look::kStopGhost;
+using look::kStopPrimary;
+using look::make_frame;
+using look::make_label;
+using look::set_button_style;
 
 // Reads the first stored total of a day on a worker thread and hands it to the window.
 void load_daily_total(Toplevel1 *window, Connexio db, QString day)
@@ -183,7 +114,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
     // The day of start: every row of this run is recorded under it.
     inici_temp_dia = QDateTime(Clock::now().date(), QTime(0, 0));
 
-    setWindowTitle(kTitle);
+    setWindowTitle(look::kTitle);
     const QIcon icon(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
     if (!icon.isNull()) {
         setWindowIcon(icon);
@@ -235,10 +166,8 @@ QString Toplevel1::dia() const
 
 void Toplevel1::build_styles()
 {
-    if (QStyle *flat = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        QApplication::setStyle(flat);
-    }
-    setStyleSheet(styleSheet() + button_style_sheet());
+    look::use_flat_theme(*qApp);
+    setStyleSheet(styleSheet() + look::button_style_sheet());
 }
 
 void Toplevel1::build_tracking_widgets()
@@ -408,17 +337,6 @@ void Toplevel1::build_menubar()
 QAction *Toplevel1::action(const QString &key) const
 {
     return findChild<QAction *>(key);
-}
-
-void Toplevel1::set_button_style(QPushButton *button, const QString &style)
-{
-    if (button->property(kStyleProperty).toString() == style) {
-        return;
-    }
-    button->setProperty(kStyleProperty, style);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-    button->update();
 }
 
 void Toplevel1::_ui_state_disabled()

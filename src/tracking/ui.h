@@ -140,7 +140,6 @@ private:
     void build_tracking_widgets();
     void build_footer();
     void build_menubar();
-    void set_button_style(QPushButton *button, const QString &style);
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session.
     void record_session(bool notify);
     void set_topmost(bool on);

@@ -12,6 +12,8 @@ class QWidget;
 
 class Placer : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit Placer(QWidget *parent);
 

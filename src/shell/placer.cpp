@@ -1,4 +1,4 @@
-#include "tracking/placer.h"
+#include "shell/placer.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -8,13 +8,12 @@
 
 Placer::Placer(QWidget *parent) : QObject(parent), m_parent(parent)
 {
-    setObjectName(QStringLiteral("placer"));
     parent->installEventFilter(this);
 }
 
 Placer *Placer::of(QWidget *parent)
 {
-    if (auto *existing = parent->findChild<Placer *>(QStringLiteral("placer"), Qt::FindDirectChildrenOnly)) {
+    if (auto *existing = parent->findChild<Placer *>(QString(), Qt::FindDirectChildrenOnly)) {
         return existing;
     }
     return new Placer(parent);

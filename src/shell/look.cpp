@@ -1,0 +1,116 @@
+#include "shell/look.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace look {
+
+namespace {
+
+const char *kStyleProperty = "buttonStyle";
+
+struct ButtonColours {
+    QString name;
+    bool bold;
+    QString pressed; // empty: no colour of its own when pressed
+    QString active;
+    QString enabled;
+    QString disabled;
+    QString text;
+};
+
+} // namespace
+
+void use_flat_theme(QApplication &app)
+{
+    if (QStyle *flat = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        app.setStyle(flat);
+    }
+}
+
+QString button_style_sheet()
+{
+    const ButtonColours styles[] = {
+        {kStartPrimary, true, QStringLiteral("#0fa45f"), QStringLiteral("#15d077"), QStringLiteral("#12c06a"),
+         QStringLiteral("#e6e6e6"), QStringLiteral("white")},
+        {kStartGhost, false, QString(), QStringLiteral("#e2f6ec"), QStringLiteral("#d9f2e5"), QStringLiteral("#efefef"),
+         QStringLiteral("#2a6b46")},
+        {kStopPrimary, true, QStringLiteral("#c14646"), QStringLiteral("#ea6a6a"), QStringLiteral("#e05252"),
+         QStringLiteral("#e6e6e6"), QStringLiteral("white")},
+        {kStopGhost, false, QString(), QStringLiteral("#fae4e4"), QStringLiteral("#f6d3d3"), QStringLiteral("#efefef"),
+         QStringLiteral("#7a2a2a")},
+    };
+    QString sheet;
+    for (const ButtonColours &s : styles) {
+        const QString sel = QStringLiteral("QPushButton[%1=\"%2\"]").arg(QLatin1String(kStyleProperty), s.name);
+        sheet += QStringLiteral("%1 { font-family: \"Segoe UI\"; font-size: 12pt; font-weight: %2; "
+                                "padding: 8px 16px; border: 1px solid #b0b0b0; border-radius: 3px; "
+                                "background-color: %3; color: %4; }\n")
+                     .arg(sel, s.bold ? QStringLiteral("bold") : QStringLiteral("normal"), s.enabled, s.text);
+        sheet += QStringLiteral("%1:hover { background-color: %2; }\n").arg(sel, s.active);
+        if (!s.pressed.isEmpty()) {
+            sheet += QStringLiteral("%1:pressed { background-color: %2; }\n").arg(sel, s.pressed);
+        }
+        sheet += QStringLiteral("%1:disabled { background-color: %2; color: #bdbdbd; }\n").arg(sel, s.disabled);
+    }
+    return sheet;
+}
+
+void set_button_style(QPushButton *button, const QString &style)
+{
+    if (button_style(button) == style) {
+        return;
+    }
+    button->setProperty(kStyleProperty, style);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
+}
+
+QString button_style(const QPushButton *button)
+{
+    return button->property(kStyleProperty).toString();
+}
+
+QFont arial(int points, bool bold)
+{
+    QFont font(QStringLiteral("Arial"), points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *make_label(QWidget *parent, const QString &name, const QFont &font, Qt::Alignment align)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
+                             .arg(QLatin1String(kBackgroundName), QLatin1String(kAccentName)));
+    return label;
+}
+
+QFrame *make_frame(QWidget *parent, const QString &name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setLineWidth(1);
+    frame->setMidLineWidth(0);
+    fill_background(frame);
+    return frame;
+}
+
+void fill_background(QWidget *widget)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, kBackground);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace look
