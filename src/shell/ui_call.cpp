@@ -1,5 +1,7 @@
 #include "shell/ui_call.h"
 
+#include "shell/guard.h"
+
 #include <QHash>
 #include <QMetaObject>
 
@@ -38,19 +40,16 @@ void ui_call(QObject *widget, std::function<void()> func)
     if (!widget || !func) {
         return;
     }
-    auto guarded = [func = std::move(func)] {
+    auto call = [func = std::move(func)] {
         // Taking the lock once orders the call after its post (which held the lock) for every observer, thread
         // checkers included, and keeps the poster from still holding the call when it has run: the call, and what
         // it captured, are always destroyed on the receiver's thread, never while the lock is held.
         { std::lock_guard lock(g_mutex); }
-        try {
-            func();
-        } catch (...) {
-            // A failing call ends here: the poster has moved on and later posts still run.
-        }
+        // A failing call ends here, logged: the poster has moved on and later posts still run.
+        guarded(QStringLiteral("Error a ui_call: "), func);
     };
     std::lock_guard lock(g_mutex);
     if (g_receivers.contains(widget)) {
-        QMetaObject::invokeMethod(widget, std::move(guarded), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(widget, std::move(call), Qt::QueuedConnection);
     }
 }

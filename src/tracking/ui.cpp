@@ -3,6 +3,7 @@
 #include "shell/clock.h"
 #include "shell/desktop.h"
 #include "shell/dialogs.h"
+#include "shell/guard.h"
 #include "shell/ini.h"
 #include "shell/keys.h"
 #include "shell/log.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -48,35 +50,35 @@ using look::make_frame;
 using look::make_label;
 using look::set_button_style;
 
-// Reads the first stored total of a day on a worker thread and hands it to the window.
+// Today's stored total in seconds with its text: the first stored row of the day; zero when the day has none or
+// its text is not a duration. Throws when the database cannot be read.
+std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day)
+{
+    const std::optional<QString> stored = db.load_daily_total(day);
+    if (!stored) {
+        return {0.0, QString()};
+    }
+    const std::optional<qint64> total = parse_duration(*stored);
+    if (!total) {
+        return {0.0, QString()};
+    }
+    return {double(*total), *stored};
+}
+
+// Reads today's stored total on a worker thread and hands it to the window.
 void load_daily_total(Toplevel1 *window, Connexio db, QString day)
 {
-    try {
-        const std::optional<QString> stored = db.load_daily_total(day);
-        if (!stored) {
-            return;
-        }
-        const std::optional<qint64> total = parse_duration(*stored);
-        if (!total) {
-            return;
-        }
-        const QString text = *stored;
-        const double seconds = double(*total);
-        ui_call(window, [window, seconds, text] {
-            window->_daily_seconds = seconds;
-            window->temporal_dia_guardat = text;
-            window->temps_dia->setText(text);
-        });
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error onLoad: %1").arg(QString::fromUtf8(e.what())));
-    }
+    guarded(QStringLiteral("Error onLoad: "), [&] {
+        const auto [seconds, text] = read_daily_total(db, day);
+        ui_call(window, [window, seconds, text] { window->take_stored_daily_total(seconds, text); });
+    });
 }
 
 // Reads the project names (on whatever thread calls it) and hands them to the window.
 void load_projects(Toplevel1 *window, Connexio db)
 {
     ui_call(window, [window] { window->projectes->setEnabled(false); });
-    try {
+    guarded(QStringLiteral("Error a dades_combobox: "), [&] {
         const QStringList names = db.get_projects();
         ui_call(window, [window, names] {
             window->projectes_llista = names;
@@ -85,9 +87,7 @@ void load_projects(Toplevel1 *window, Connexio db)
             window->projectes->setEnabled(!window->entry_running);
             window->combo_search_index = 0;
         });
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error a dades_combobox: %1").arg(QString::fromUtf8(e.what())));
-    }
+    });
 }
 
 // A whole decimal number as the settings file may hold it: blanks around, an optional sign, digits.
@@ -207,26 +207,33 @@ void Toplevel1::build_tracking_widgets()
     projectes->setObjectName(QStringLiteral("projectes"));
     projectes->setFont(arial(11));
     place->placeRelative(projectes, 0.059, 0.576, 0.405, 0.12);
-    connect(projectes, &QComboBox::textActivated, this, [this] { select_combobox(); });
+    connect(projectes, &QComboBox::textActivated, this,
+            guard(QStringLiteral("Error a select_combobox: "), [this] { select_combobox(); }));
     projectes->on_key_press = [this](const QKeyEvent *event) {
-        m_selectorPress = event->key();
-        keypress(event);
+        guarded(QStringLiteral("Error a keypress: "), [&] {
+            m_selectorPress = event->key();
+            keypress(event);
+        });
     };
-    projectes->on_key_release = [this](const QKeyEvent *event) { on_key_release(event); };
+    projectes->on_key_release = [this](const QKeyEvent *event) {
+        guarded(QStringLiteral("Error a on_key_release: "), [&] { on_key_release(event); });
+    };
 
     btn_start = new QPushButton(kStartGlyph + texts.get(QStringLiteral("start_button")), area);
     btn_start->setObjectName(QStringLiteral("btn_start"));
     btn_start->setCursor(Qt::PointingHandCursor);
     set_button_style(btn_start, kStartPrimary);
     place->place(btn_start, 0.52, 0.545, 110, 40);
-    connect(btn_start, &QPushButton::clicked, this, [this] { onclick_btn_start(); });
+    connect(btn_start, &QPushButton::clicked, this,
+            guard(QStringLiteral("Error a onclick_btn_start: "), [this] { onclick_btn_start(); }));
 
     btn_stop = new QPushButton(kStopGlyph + texts.get(QStringLiteral("stop_button")), area);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setCursor(Qt::PointingHandCursor);
     set_button_style(btn_stop, kStopGhost);
     place->place(btn_stop, 0.75, 0.545, 110, 40);
-    connect(btn_stop, &QPushButton::clicked, this, [this] { onclick_btn_stop(); });
+    connect(btn_stop, &QPushButton::clicked, this,
+            guard(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); }));
 }
 
 void Toplevel1::build_footer()
@@ -293,7 +300,7 @@ void Toplevel1::build_menubar()
     auto command = [this](QMenu *menu, QString &taken, const QString &key, auto slot) {
         auto *act = new QAction(with_mnemonic(texts.get(key), taken), menu);
         act->setObjectName(key);
-        connect(act, &QAction::triggered, this, slot);
+        connect(act, &QAction::triggered, this, guard(QStringLiteral("Error a %1: ").arg(key), slot));
         menu->addAction(act);
         return act;
     };
@@ -400,12 +407,12 @@ void Toplevel1::onclick_btn_start()
     porces = QStringLiteral("Marxa");
     const QString chosen = projectes->text();
     if (chosen.isEmpty()) {
-        notificacio(texts.get(QStringLiteral("not_err_start_titol")), texts.get(QStringLiteral("not_err_start_text")));
+        notify(QStringLiteral("not_err_start_titol"), QStringLiteral("not_err_start_text"), {});
         return;
     }
     projecte_actiu = chosen;
-    notificacio(texts.get(QStringLiteral("not_start_titol")),
-                fill(texts.get(QStringLiteral("not_start_text")), {{QStringLiteral("projecte"), projecte_actiu}}), 8);
+    notify(QStringLiteral("not_start_titol"), QStringLiteral("not_start_text"),
+           {{QStringLiteral("projecte"), projecte_actiu}}, 8);
     projectes->setEnabled(false);
     _ui_state_running();
     timer->reset();
@@ -439,42 +446,69 @@ void Toplevel1::set_topmost(bool on)
         return;
     }
     m_topmost = on;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) {
-        show();
+    // The flag goes on the native window as it is: a widget's own flag change would make a new native window (a
+    // flicker, a new task-bar entry, the keyboard focus lost).
+    if (QWindow *native = windowHandle()) {
+        native->setFlag(Qt::WindowStaysOnTopHint, on);
         if (on) {
             raise();
             activateWindow();
         }
     }
-    QCoreApplication::processEvents();
 }
 
-void Toplevel1::record_session(bool notify)
+void Toplevel1::notify(const QString &title_key, const QString &text_key, Fields fields, int t)
+{
+    // A text that cannot be looked up or filled costs only its notification.
+    guarded(QStringLiteral("Error a notificacio: "),
+            [&] { notificacio(texts.get(title_key), fill(texts.get(text_key), fields), t); });
+}
+
+void Toplevel1::take_stored_daily_total(double seconds, const QString &text)
+{
+    if (m_dailyTotalKnown) {
+        return;
+    }
+    m_dailyTotalKnown = true;
+    // Seconds counted before the stored total arrived are added to it, not lost.
+    const bool counted = _daily_seconds != 0.0;
+    _daily_seconds += seconds;
+    temporal_dia_guardat = counted || text.isEmpty() ? counter_text(_daily_seconds) : text;
+    temps_dia->setText(temporal_dia_guardat);
+}
+
+void Toplevel1::know_daily_total()
+{
+    if (!m_dailyTotalKnown) {
+        const auto [seconds, text] = read_daily_total(Connexio(), dia());
+        take_stored_daily_total(seconds, text);
+    }
+}
+
+bool Toplevel1::store_daily_total(const QString &line_start)
+{
+    // While today's stored total is unknown (its load failed), a total counted from zero would replace it: read it
+    // first, or leave the stored one alone.
+    return guarded(line_start, [this] {
+        know_daily_total();
+        db.store_daily_total(dia(), temporal_dia_guardat);
+    });
+}
+
+bool Toplevel1::record_session()
 {
     entry_running = false;
     timer->pause();
-    if (notify) {
-        notificacio(texts.get(QStringLiteral("not_stop_titol")),
-                    fill(texts.get(QStringLiteral("not_stop_text")), {{QStringLiteral("projecte"), projecte_actiu}}),
-                    8);
-    }
     temporal_guardat = counter_text(_last_project_seconds);
     temporal_dia_guardat = counter_text(_daily_seconds);
     // The day's total replaces the stored one, so the day keeps one total however often it is stopped.
-    try {
-        db.store_daily_total(dia(), temporal_dia_guardat);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error guardant tempdia: %1").arg(QString::fromUtf8(e.what())));
-    }
+    bool saved = store_daily_total(QStringLiteral("Error guardant tempdia: "));
     if (projecte_actiu != QLatin1String("No")) {
-        try {
-            db.save_project_time(dia(), projecte_actiu, temporal_guardat);
-        } catch (const std::exception &e) {
-            logger().error(QStringLiteral("Error guardant temps projecte: %1").arg(QString::fromUtf8(e.what())));
-        }
+        saved = guarded(QStringLiteral("Error guardant temps projecte: "),
+                        [this] { db.save_project_time(dia(), projecte_actiu, temporal_guardat); }) &&
+                saved;
     }
+    return saved;
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -488,7 +522,13 @@ void Toplevel1::onclick_btn_stop()
         set_topmost(false);
         return;
     }
-    record_session(true);
+    // The user hears "saved" only once both writes have succeeded.
+    const Fields project = {{QStringLiteral("projecte"), projecte_actiu}};
+    if (record_session()) {
+        notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text"), project, 8);
+    } else {
+        notify(QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), project, 8);
+    }
     if (automatic) {
         m_autoStopUntold = true;
     }
@@ -515,13 +555,9 @@ void Toplevel1::onExit()
     m_exiting = true;
     // A session still running is recorded first, as Stop records it.
     if (entry_running) {
-        record_session(false);
+        record_session();
     }
-    try {
-        Connexio().store_daily_total(dia(), temporal_dia_guardat);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error onExit guardant tempdia: %1").arg(QString::fromUtf8(e.what())));
-    }
+    store_daily_total(QStringLiteral("Error onExit guardant tempdia: "));
     hide();
     deleteLater();
 }
@@ -530,7 +566,7 @@ void Toplevel1::closeEvent(QCloseEvent *event)
 {
     // Closed by the window manager: nothing is saved, except that a running session is not thrown away.
     if (!m_exiting && entry_running) {
-        record_session(false);
+        guarded(QStringLiteral("Error a closeEvent: "), [this] { record_session(); });
     }
     m_exiting = true;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -539,7 +575,7 @@ void Toplevel1::closeEvent(QCloseEvent *event)
 
 void Toplevel1::keyPressEvent(QKeyEvent *event)
 {
-    keypress(event);
+    guarded(QStringLiteral("Error a keypress: "), [&] { keypress(event); });
     QMainWindow::keyPressEvent(event);
 }
 
@@ -609,7 +645,7 @@ void Toplevel1::auto_stop_step()
     // The first movement after an automatic stop tells the user why the timer is no longer running.
     if (m_autoStopUntold && contadorAutoParada == 0) {
         m_autoStopUntold = false;
-        notificacio(texts.get(QStringLiteral("not_stop_titol")), texts.get(QStringLiteral("not_stop_text2")), 3);
+        notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), {}, 3);
     }
     if (contadorAutoParada == whole_number(threshold) && porces == QLatin1String("Marxa")) {
         porces = QStringLiteral("Stop");
@@ -619,12 +655,9 @@ void Toplevel1::auto_stop_step()
 
 void Toplevel1::update_rellotge()
 {
-    refresh_rellotge();
-    try {
-        auto_stop_step();
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error a auto-stop: %1").arg(QString::fromUtf8(e.what())));
-    }
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
+    guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
+    // The next tick comes whatever this one did.
     m_clock->start();
 }
 

@@ -73,6 +73,9 @@ public:
     void canviar_idioma_ca();
     void canviar_idioma_es();
     void notificacio(const QString &titol, const QString &txt, int t = 5);
+    // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
+    // Only the first arrival counts.
+    void take_stored_daily_total(double seconds, const QString &text);
 
     // The footer text from the current run-time settings and the given rights text.
     static QString footer_text(const QString &txt_drets);
@@ -140,8 +143,15 @@ private:
     void build_tracking_widgets();
     void build_footer();
     void build_menubar();
-    // Records a running session as Stop does: pauses the timer, saves the day's total and the session.
-    void record_session(bool notify);
+    // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
+    // both were saved.
+    bool record_session();
+    // Stores today's total, replacing the stored one; false when that failed (logged with `line_start`).
+    bool store_daily_total(const QString &line_start);
+    // Reads today's stored total now if the start-up load has not brought it.
+    void know_daily_total();
+    // A notification from the window's text table; a text that cannot be filled is logged and not shown.
+    void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5);
     void set_topmost(bool on);
     void auto_stop_step();
 
@@ -149,6 +159,8 @@ private:
     QTimer *m_clock = nullptr;
     bool m_exiting = false;
     bool m_topmost = false;
+    // Today's stored total has been read; until then no total is written over it.
+    bool m_dailyTotalKnown = false;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
     // The last key pressed in the selector, until its release.

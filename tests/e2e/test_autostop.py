@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""The automatic stop of the real veltrum program under a private X server with openbox.
+
+Usage: test_autostop.py --program PATH/TO/veltrum --source REPO_DIR
+
+A session is started with a real click and the pointer then rests: after the configured seconds the session
+stops by itself and is recorded. Bringing the window to the front for that must keep the same native window (the
+same X11 window id: no flicker, no new task-bar entry), and Escape must still end the program with the exit save.
+A screenshot of the stopped window is kept under <build>/screenshots/.
+"""
+
+import argparse
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xsession as xs  # noqa: E402
+
+THRESHOLD = 3          # seconds without pointer movement
+WINDOW_DEADLINE = 30
+STOP_DEADLINE = 30
+EXIT_DEADLINE = 15
+
+
+def fail(message):
+    print(f"FAIL automatic stop: {message}")
+    sys.exit(1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    args = parser.parse_args()
+    xs.end_on_signals()
+    program = args.program.resolve()
+    shots = program.parent / "screenshots"
+    shots.mkdir(exist_ok=True)
+
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
+            xs.XSession(Path(tmp) / "x-home") as x:
+        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url,
+                                     overrides={"segons_autoestop": str(THRESHOLD)})
+        db = workdir / "bd" / "veltrumbd.db"
+        db.parent.mkdir()
+        xs.sqlite(db, xs.TABLE_STATEMENTS + "INSERT INTO projectes(nom) VALUES('Alfa');")
+        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
+        proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            windows = xs.wait_until(lambda: proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
+            if windows is True or not windows:
+                fail(f"no main window within {WINDOW_DEADLINE} s")
+            window = windows[0]
+            if not xs.activate(env, window):
+                fail(f"window {window} could not be activated")
+
+            # Choose the one project by its initial, then press Start with the pointer.
+            xs.run(["xdotool", "key", "--window", str(window), "Tab"], env)
+            time.sleep(0.3)
+            xs.run(["xdotool", "type", "--window", str(window), "a"], env)
+            xs.run(["xdotool", "key", "--window", str(window), "Return"], env)  # closes the open list
+            info = xs.window_info(env, window)
+            menu = info["height"] - xs.CLIENT_HEIGHT
+            sx = info["x"] + round(0.52 * xs.CLIENT_WIDTH) + 55
+            sy = info["y"] + menu + round(0.545 * xs.CLIENT_HEIGHT) + 20
+            time.sleep(0.3)
+            if xs.run(["xdotool", "mousemove", "--sync", str(sx), str(sy), "click", "1"], env).returncode:
+                fail("Start could not be clicked")
+
+            # The pointer rests; the session stops by itself and is recorded.
+            rows = xs.wait_until(lambda: xs.sqlite(db, "SELECT projecte FROM temps"), STOP_DEADLINE, 0.2)
+            if rows != [["Alfa"]]:
+                fail(f"no session recorded {STOP_DEADLINE} s after the pointer came to rest: {rows}; "
+                     f"still running: {proc.poll() is None}")
+            time.sleep(0.5)
+            after = xs.visible_windows(env)
+            subprocess.run(["import", "-window", "root", str(shots / "autostop.png")], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+            if after != [window]:
+                fail(f"the main window was {window} before the automatic stop and is {after} after it")
+
+            if not xs.activate(env, window):
+                fail(f"window {window} could not be activated after the automatic stop")
+            xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+            try:
+                status = proc.wait(timeout=EXIT_DEADLINE)
+            except subprocess.TimeoutExpired:
+                fail(f"still running {EXIT_DEADLINE} s after Escape")
+            if status != 0:
+                fail(f"exit status {status} after Escape")
+            totals = xs.sqlite(db, "SELECT count(*) FROM tempdia")
+            if totals != [["1"]]:
+                fail(f"tempdia after Escape: {totals}")
+        finally:
+            xs.stop_process(proc)
+    print(f"ok   automatic stop: window {window} kept its id, session recorded, Escape exits")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

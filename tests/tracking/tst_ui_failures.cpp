@@ -1,0 +1,344 @@
+// The main window when something fails: a broken text, a database held by another program, a full disk. A failure
+// costs only its own step; the session and the day's total are recorded as usual, and the user is told "saved"
+// only after both writes succeeded.
+
+#include "main_window_fixture.h"
+
+#include "shell/notifications.h"
+#include "tracking/autocomplete_combobox.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+void quiet_timer(Toplevel1 *w)
+{
+    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
+}
+
+void choose(Toplevel1 *w, const QString &project)
+{
+    w->projectes->setText(project);
+    w->select_combobox();
+}
+
+// Changes one text of the Catalan table in the fixture's working directory; no value removes the key.
+void set_text(MainWindowFixture &f, const QString &key, const std::optional<QString> &text)
+{
+    QFile file(f.dir.file(QStringLiteral("lang/ca_ES.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (text) {
+        table.insert(key, *text);
+    } else {
+        table.remove(key);
+    }
+    f.dir.write(QStringLiteral("lang/ca_ES.json"), QJsonDocument(table).toJson());
+}
+
+bool has_line(const QStringList &lines, const QString &needle)
+{
+    for (const QString &l : lines) {
+        if (l.contains(needle)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope).
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &db)
+    {
+        m_holder.start(QStringLiteral("sqlite3"), {db});
+        if (!m_holder.waitForStarted(10000)) {
+            return;
+        }
+        m_holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        // The holder says so once it holds the lock.
+        m_held = QTest::qWaitFor(
+            [this] {
+                m_holder.waitForReadyRead(50);
+                m_out += m_holder.readAllStandardOutput();
+                return m_out.contains("held");
+            },
+            10000);
+    }
+    ~ExclusiveLock() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_holder.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_holder.write("COMMIT;\n.quit\n");
+        m_holder.closeWriteChannel();
+        if (!m_holder.waitForFinished(10000)) {
+            m_holder.kill();
+            m_holder.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_holder;
+    QByteArray m_out;
+    bool m_held = false;
+};
+
+// A tmpfs of a few kilobytes mounted over a folder, filled up once the database is in it.
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString &folder) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~FullDisk()
+    {
+        if (m_mounted) {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+        }
+    }
+    bool mounted() const { return m_mounted; }
+    // Takes every byte left.
+    void fill() const
+    {
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestUiFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void brokenTextCostsOnlyItsNotification_data();
+    void brokenTextCostsOnlyItsNotification();
+    void savedIsToldAfterTheRowsAreStored();
+    void failedStopIsToldNotSaved_data();
+    void failedStopIsToldNotSaved();
+    void failedLoadNeverLowersStoredTotal_data();
+    void failedLoadNeverLowersStoredTotal();
+    void totalArrivingDuringSessionAddsUp();
+    void failingPostedCallIsLogged();
+};
+
+void TestUiFailures::brokenTextCostsOnlyItsNotification_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<std::optional<QString>>("text");
+    QTest::newRow("stop text missing") << QStringLiteral("not_stop_text") << std::optional<QString>();
+    QTest::newRow("start title missing") << QStringLiteral("not_start_titol") << std::optional<QString>();
+    QTest::newRow("start text missing") << QStringLiteral("not_start_text") << std::optional<QString>();
+    QTest::newRow("field not supplied") << QStringLiteral("not_stop_text")
+                                        << std::optional<QString>(QStringLiteral("Desat {x}"));
+    QTest::newRow("field not closed") << QStringLiteral("not_stop_text")
+                                      << std::optional<QString>(QStringLiteral("Desat {projecte"));
+    QTest::newRow("field with a format") << QStringLiteral("not_start_text")
+                                         << std::optional<QString>(QStringLiteral("{projecte:>10}"));
+}
+
+void TestUiFailures::brokenTextCostsOnlyItsNotification()
+{
+    QFETCH(QString, key);
+    QFETCH(std::optional<QString>, text);
+    MainWindowFixture f;
+    set_text(f, key, text);
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+
+    // Pressed as the user presses them: the clicks go through the event loop's delivery.
+    QTest::mouseClick(w->btn_start, Qt::LeftButton);
+    QVERIFY(w->entry_running);
+    QVERIFY(!w->btn_start->isEnabled());
+    w->_update_labels(65.0);
+    QTest::mouseClick(w->btn_stop, Qt::LeftButton);
+    QVERIFY(!w->entry_running);
+    QVERIFY(w->btn_start->isEnabled());
+
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:01:05")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:01")});
+    QVERIFY2(has_line(f.logLines(), QStringLiteral("ERROR - Error a notificacio: ")), qPrintable(f.logLines().join('\n')));
+    // The notification whose text is sound is still shown.
+    QCOMPARE(f.notifications.size(), 1);
+}
+
+void TestUiFailures::savedIsToldAfterTheRowsAreStored()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(3.0);
+    // What the database holds at the moment the user is told.
+    QStringList rowsWhenTold;
+    set_notification_recorder([&](const QString &title, const QString &, int) {
+        if (title == QLatin1String("Comptador aturat")) {
+            rowsWhenTold = f.sql(QStringLiteral("SELECT 'temps', projecte, temps FROM temps UNION ALL "
+                                                "SELECT 'tempdia', dia, temps FROM tempdia"));
+        }
+    });
+    w->onclick_btn_stop();
+    QCOMPARE(rowsWhenTold, (QStringList{QStringLiteral("temps|Alfa|00:00:03"), QStringLiteral("tempdia|5/3/2024|00:00:01")}));
+}
+
+void TestUiFailures::failedStopIsToldNotSaved_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("database held by another program") << QStringLiteral("lock");
+    QTest::newRow("disk full") << QStringLiteral("full");
+}
+
+void TestUiFailures::failedStopIsToldNotSaved()
+{
+    QFETCH(QString, failure);
+    MainWindowFixture f;
+    std::optional<FullDisk> disk;
+    if (failure == QLatin1String("full")) {
+        disk.emplace(f.dir.file(QStringLiteral("bd")));
+        if (!disk->mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+    }
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(3.0);
+
+    std::optional<ExclusiveLock> lock;
+    if (disk) {
+        disk->fill();
+    } else {
+        lock.emplace(f.dbPath());
+        QVERIFY(lock->held());
+    }
+    f.notifications.clear();
+    w->onclick_btn_stop();
+    lock.reset();
+
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications[0].title, QStringLiteral("Temps no desat"));
+    QVERIFY(f.notifications[0].message.contains(QStringLiteral("Alfa")));
+    const QStringList log = f.logLines();
+    QVERIFY2(has_line(log, QStringLiteral("ERROR - Error guardant tempdia: ")), qPrintable(log.join('\n')));
+    QVERIFY2(has_line(log, QStringLiteral("ERROR - Error guardant temps projecte: ")), qPrintable(log.join('\n')));
+    // The window is ready for the next session.
+    QVERIFY(w->btn_start->isEnabled());
+    QVERIFY(w->projectes->isEnabled());
+}
+
+void TestUiFailures::failedLoadNeverLowersStoredTotal_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("exit while still held") << QStringLiteral("exit held") << QStringLiteral("05:00:00");
+    QTest::newRow("exit once released") << QStringLiteral("exit") << QStringLiteral("05:00:00");
+    QTest::newRow("stop once released") << QStringLiteral("stop") << QStringLiteral("05:00:02");
+}
+
+void TestUiFailures::failedLoadNeverLowersStoredTotal()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, stored);
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
+    ExclusiveLock lock(f.dbPath());
+    QVERIFY(lock.held());
+
+    QPointer<Toplevel1> w(f.build());
+    quiet_timer(w);
+    w->init_threads();
+    // The start-up load gives up after its wait; the counter starts from zero.
+    QTRY_VERIFY_WITH_TIMEOUT(has_line(f.logLines(), QStringLiteral("ERROR - Error onLoad: ")), 30000);
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:00"));
+
+    if (then == QLatin1String("exit held")) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        lock.release();
+        QVERIFY2(has_line(f.logLines(), QStringLiteral("ERROR - Error onExit guardant tempdia: ")),
+                 qPrintable(f.logLines().join('\n')));
+    } else {
+        lock.release();
+        if (then == QLatin1String("stop")) {
+            choose(w, QStringLiteral("Alfa"));
+            w->onclick_btn_start();
+            w->_update_labels(1.0);
+            w->_update_labels(2.0);
+            w->onclick_btn_stop();
+            QCOMPARE(w->temps_dia->text(), QStringLiteral("05:00:02"));
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{stored});
+}
+
+void TestUiFailures::totalArrivingDuringSessionAddsUp()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    Toplevel1 *w = f.build();
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    // The start-up load's answer comes after two counted seconds.
+    w->take_stored_daily_total(3600.0, QStringLiteral("01:00:00"));
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:02"));
+    // A second answer (a late worker after a reload at Stop) changes nothing.
+    w->take_stored_daily_total(7200.0, QStringLiteral("02:00:00"));
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:02")});
+}
+
+void TestUiFailures::failingPostedCallIsLogged()
+{
+    MainWindowFixture f;
+    Toplevel1 *w = f.build();
+    bool after = false;
+    ui_call(w, [] { throw std::runtime_error("posted call failed"); });
+    ui_call(w, [&] { after = true; });
+    QTRY_VERIFY(after);
+    QVERIFY(has_line(f.logLines(), QStringLiteral("ERROR - Error a ui_call: posted call failed")));
+}
+
+QTEST_MAIN(TestUiFailures)
+#include "tst_ui_failures.moc"
