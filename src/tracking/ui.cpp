@@ -12,7 +12,10 @@
 #include "shell/placer.h"
 #include "shell/pointer.h"
 #include "shell/variables.h"
+#include "db/startup_loads.h"
+#include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/session_recording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,36 +53,19 @@ using look::make_frame;
 using look::make_label;
 using look::set_button_style;
 
-// Today's stored total in seconds with its text: the first stored row of the day; zero when the day has none or
-// its text is not a duration. Throws when the database cannot be read.
-std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day)
+// Reads today's stored total (on a worker thread) and hands it to the window.
+void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &day)
 {
-    const std::optional<QString> stored = db.load_daily_total(day);
-    if (!stored) {
-        return {0.0, QString()};
-    }
-    const std::optional<qint64> total = parse_duration(*stored);
-    if (!total) {
-        return {0.0, QString()};
-    }
-    return {double(*total), *stored};
-}
-
-// Reads today's stored total on a worker thread and hands it to the window.
-void load_daily_total(Toplevel1 *window, Connexio db, QString day)
-{
-    guarded(QStringLiteral("Error onLoad: "), [&] {
-        const auto [seconds, text] = read_daily_total(db, day);
+    load_daily_total(db, day, [window](double seconds, const QString &text) {
         ui_call(window, [window, seconds, text] { window->take_stored_daily_total(seconds, text); });
     });
 }
 
 // Reads the project names (on whatever thread calls it) and hands them to the window.
-void load_projects(Toplevel1 *window, Connexio db)
+void load_projects_for(Toplevel1 *window, const Connexio &db)
 {
     ui_call(window, [window] { window->projectes->setEnabled(false); });
-    guarded(QStringLiteral("Error a dades_combobox: "), [&] {
-        const QStringList names = db.get_projects();
+    load_project_names(db, [window](const QStringList &names) {
         ui_call(window, [window, names] {
             window->projectes_llista = names;
             window->projectes->set_values(names);
@@ -88,21 +74,6 @@ void load_projects(Toplevel1 *window, Connexio db)
             window->combo_search_index = 0;
         });
     });
-}
-
-// A whole decimal number as the settings file may hold it: blanks around, an optional sign, digits.
-qint64 whole_number(const std::optional<QString> &text)
-{
-    if (!text) {
-        throw std::runtime_error("segons_autoestop has no value");
-    }
-    bool ok = false;
-    const qint64 value = text->trimmed().toLongLong(&ok, 10);
-    if (!ok) {
-        throw std::runtime_error(
-            QStringLiteral("segons_autoestop is not a whole number: '%1'").arg(*text).toStdString());
-    }
-    return value;
 }
 
 } // namespace
@@ -383,8 +354,8 @@ void Toplevel1::init_threads()
     update_rellotge();
 
     // The workers get copies of what they need: they may outlive the window.
-    std::thread(load_projects, this, db).detach();
-    std::thread(load_daily_total, this, Connexio(), dia()).detach();
+    std::thread(load_projects_for, this, db).detach();
+    std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
 }
 
 void Toplevel1::notificacio(const QString &titol, const QString &txt, int t)
@@ -485,30 +456,26 @@ void Toplevel1::know_daily_total()
     }
 }
 
-bool Toplevel1::store_daily_total(const QString &line_start)
+bool Toplevel1::daily_total_known(const QString &line_start)
 {
     // While today's stored total is unknown (its load failed), a total counted from zero would replace it: read it
     // first, or leave the stored one alone.
-    return guarded(line_start, [this] {
-        know_daily_total();
-        db.store_daily_total(dia(), temporal_dia_guardat);
-    });
+    return guarded(line_start, [this] { know_daily_total(); });
 }
 
 bool Toplevel1::record_session()
 {
     entry_running = false;
     timer->pause();
+    // Without today's stored total the session is still written; only the day's total waits.
+    const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);
     temporal_dia_guardat = counter_text(_daily_seconds);
-    // The day's total replaces the stored one, so the day keeps one total however often it is stopped.
-    bool saved = store_daily_total(QStringLiteral("Error guardant tempdia: "));
-    if (projecte_actiu != QLatin1String("No")) {
-        saved = guarded(QStringLiteral("Error guardant temps projecte: "),
-                        [this] { db.save_project_time(dia(), projecte_actiu, temporal_guardat); }) &&
-                saved;
+    std::optional<QString> daily;
+    if (known) {
+        daily = temporal_dia_guardat;
     }
-    return saved;
+    return record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -539,12 +506,12 @@ void Toplevel1::onclick_btn_stop()
 
 void Toplevel1::dades_combobox()
 {
-    load_projects(this, db);
+    load_projects_for(this, db);
 }
 
 void Toplevel1::onLoad()
 {
-    load_daily_total(this, Connexio(), dia());
+    load_daily_total_for(this, Connexio(), dia());
 }
 
 void Toplevel1::onExit()
@@ -557,7 +524,10 @@ void Toplevel1::onExit()
     if (entry_running) {
         record_session();
     }
-    store_daily_total(QStringLiteral("Error onExit guardant tempdia: "));
+    const QString line = QStringLiteral("Error onExit guardant tempdia: ");
+    if (daily_total_known(line)) {
+        store_daily_total(db, dia(), temporal_dia_guardat, line);
+    }
     hide();
     deleteLater();
 }
@@ -633,21 +603,16 @@ void Toplevel1::refresh_rellotge()
 void Toplevel1::auto_stop_step()
 {
     const std::optional<QString> &threshold = variables().segons_autoestop;
-    if (threshold && *threshold == QLatin1String("0")) {
+    if (auto_stop_off(threshold)) {
         return;
     }
-    posMouse = mouse();
-    contadorAutoParada += 1;
-    if (posMouse != posMousex) {
-        contadorAutoParada = 0;
-    }
-    posMousex = posMouse;
+    const bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, mouse());
     // The first movement after an automatic stop tells the user why the timer is no longer running.
-    if (m_autoStopUntold && contadorAutoParada == 0) {
+    if (m_autoStopUntold && moved) {
         m_autoStopUntold = false;
         notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), {}, 3);
     }
-    if (contadorAutoParada == whole_number(threshold) && porces == QLatin1String("Marxa")) {
+    if (auto_stop_reached(contadorAutoParada, threshold) && porces == QLatin1String("Marxa")) {
         porces = QStringLiteral("Stop");
         onclick_btn_stop();
     }

@@ -146,8 +146,9 @@ private:
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
     bool record_session();
-    // Stores today's total, replacing the stored one; false when that failed (logged with `line_start`).
-    bool store_daily_total(const QString &line_start);
+    // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
+    // (logged with `line_start`).
+    bool daily_total_known(const QString &line_start);
     // Reads today's stored total now if the start-up load has not brought it.
     void know_daily_total();
     // A notification from the window's text table; a text that cannot be filled is logged and not shown.

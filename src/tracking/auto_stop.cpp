@@ -1,0 +1,35 @@
+#include "tracking/auto_stop.h"
+
+#include <stdexcept>
+
+bool auto_stop_off(const std::optional<QString> &threshold)
+{
+    return threshold && *threshold == QLatin1String("0");
+}
+
+bool see_pointer(int &contadorAutoParada, std::optional<QPoint> &posMouse, std::optional<QPoint> &posMousex,
+                 const QPoint &now)
+{
+    posMouse = now;
+    contadorAutoParada += 1;
+    const bool moved = posMouse != posMousex;
+    if (moved) {
+        contadorAutoParada = 0;
+    }
+    posMousex = posMouse;
+    return moved;
+}
+
+bool auto_stop_reached(int contadorAutoParada, const std::optional<QString> &threshold)
+{
+    if (!threshold) {
+        throw std::runtime_error("segons_autoestop has no value");
+    }
+    bool ok = false;
+    const qint64 value = threshold->trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        throw std::runtime_error(
+            QStringLiteral("segons_autoestop is not a whole number: '%1'").arg(*threshold).toStdString());
+    }
+    return contadorAutoParada == value;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The inactivity watch of the clock cycle, without widgets: the counter of ticks since the pointer was last seen to
+// move, and the test that stops a running session by itself once the pointer has rested for the threshold.
+
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+// The threshold as written in the settings: exactly "0" turns the watch off (the pointer is not even read).
+bool auto_stop_off(const std::optional<QString> &threshold);
+
+// One tick's look at the pointer: the counter grows by one, or starts again at 0 when the pointer is somewhere new
+// (the first look always counts as a movement). True when the pointer moved.
+bool see_pointer(int &contadorAutoParada, std::optional<QPoint> &posMouse, std::optional<QPoint> &posMousex,
+                 const QPoint &now);
+
+// Whether the counter has just reached the threshold: equality, so a counter already past it waits for the next
+// movement. Throws std::runtime_error when the threshold is not a whole decimal number (blanks around and a sign
+// are allowed).
+bool auto_stop_reached(int contadorAutoParada, const std::optional<QString> &threshold);

@@ -1,0 +1,21 @@
+#include "tracking/session_recording.h"
+
+#include "shell/guard.h"
+
+bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start)
+{
+    return guarded(line_start, [&] { db.store_daily_total(day, daily_text); });
+}
+
+bool record_session_rows(const Connexio &db, const SessionRecord &record)
+{
+    // The day's total replaces the stored one, so the day keeps one total however often it is stopped.
+    bool saved = record.daily_text &&
+                 store_daily_total(db, record.day, *record.daily_text, QStringLiteral("Error guardant tempdia: "));
+    if (record.project != QLatin1String("No")) {
+        saved = guarded(QStringLiteral("Error guardant temps projecte: "),
+                        [&] { db.save_project_time(record.day, record.project, record.session_text); }) &&
+                saved;
+    }
+    return saved;
+}

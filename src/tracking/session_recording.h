@@ -1,0 +1,24 @@
+#pragma once
+// What a Stop and the exit write, without widgets: today's total (replacing the stored one) and the session. Each
+// failure is logged with its own line and reported to the caller, which tells the user.
+
+#include "db/db_manager.h"
+
+#include <QString>
+
+#include <optional>
+
+struct SessionRecord {
+    QString day;          // the day text of the day of start
+    QString project;      // "No" records no session row
+    QString session_text; // duration text of the session
+    std::optional<QString> daily_text; // duration text of today's total; none when it must not be written
+};
+
+// Stores today's total: every row of the day gets it, or one row is added. False when that failed (logged as
+// `line_start` followed by the error).
+bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start);
+
+// Stores today's total, then the session. True only when both were written (a total that must not be written
+// counts as not written).
+bool record_session_rows(const Connexio &db, const SessionRecord &record);

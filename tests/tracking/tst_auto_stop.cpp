@@ -1,0 +1,66 @@
+// The inactivity watch without a window: how the counter follows the pointer and when the threshold is reached.
+
+#include "tracking/auto_stop.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+class TestAutoStop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void counterFollowsThePointer()
+    {
+        int counter = 7;
+        std::optional<QPoint> pos;
+        std::optional<QPoint> previous;
+        // The first look always counts as a movement.
+        QVERIFY(see_pointer(counter, pos, previous, QPoint(10, 10)));
+        QCOMPARE(counter, 0);
+        QVERIFY(!see_pointer(counter, pos, previous, QPoint(10, 10)));
+        QVERIFY(!see_pointer(counter, pos, previous, QPoint(10, 10)));
+        QCOMPARE(counter, 2);
+        QVERIFY(see_pointer(counter, pos, previous, QPoint(11, 10)));
+        QCOMPARE(counter, 0);
+        QCOMPARE(previous, std::optional<QPoint>(QPoint(11, 10)));
+    }
+
+    void threshold_data()
+    {
+        QTest::addColumn<std::optional<QString>>("threshold");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("expected"); // "yes", "no", "off" or "fails"
+        QTest::newRow("off") << std::optional<QString>(QStringLiteral("0")) << 0 << "off";
+        QTest::newRow("reached") << std::optional<QString>(QStringLiteral("5")) << 5 << "yes";
+        QTest::newRow("not yet") << std::optional<QString>(QStringLiteral("5")) << 4 << "no";
+        QTest::newRow("past it waits for a movement") << std::optional<QString>(QStringLiteral("5")) << 6 << "no";
+        QTest::newRow("blanks around") << std::optional<QString>(QStringLiteral(" 5 ")) << 5 << "yes";
+        QTest::newRow("a blank before 0 is not off") << std::optional<QString>(QStringLiteral(" 0")) << 0 << "yes";
+        QTest::newRow("negative never") << std::optional<QString>(QStringLiteral("-5")) << 5 << "no";
+        QTest::newRow("fraction") << std::optional<QString>(QStringLiteral("2.5")) << 2 << "fails";
+        QTest::newRow("letters") << std::optional<QString>(QStringLiteral("cinc")) << 5 << "fails";
+        QTest::newRow("empty") << std::optional<QString>(QString()) << 0 << "fails";
+        QTest::newRow("no value") << std::optional<QString>() << 0 << "fails";
+    }
+
+    void threshold()
+    {
+        QFETCH(std::optional<QString>, threshold);
+        QFETCH(int, counter);
+        QFETCH(QString, expected);
+        QCOMPARE(auto_stop_off(threshold), expected == QLatin1String("off"));
+        if (expected == QLatin1String("off")) {
+            return;
+        }
+        if (expected == QLatin1String("fails")) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, auto_stop_reached(counter, threshold));
+            return;
+        }
+        QCOMPARE(auto_stop_reached(counter, threshold), expected == QLatin1String("yes"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutoStop)
+#include "tst_auto_stop.moc"

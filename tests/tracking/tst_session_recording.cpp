@@ -1,0 +1,102 @@
+// What Stop and the exit write, without a window, against a real database file; failures are reported, not hidden.
+
+#include "test_support.h"
+
+#include "shell/log.h"
+#include "shell/variables.h"
+#include "tracking/session_recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+QStringList sql(const QString &db, const QString &statement)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, statement});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
+        return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+QString log_text()
+{
+    QFile f(logger().filePath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+} // namespace
+
+class TestSessionRecording : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WorkDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<WorkDir>();
+        QDir(m_dir->path()).mkpath(QStringLiteral("bd"));
+        variables().crea = true;
+        logger().close();
+        QVERIFY(logger().open(m_dir->file(QStringLiteral("logs"))));
+    }
+    void cleanup()
+    {
+        logger().close();
+        m_dir.reset();
+    }
+
+    void recordsTotalThenSession_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QStringList>("sessions");
+        QTest::newRow("a project") << QStringLiteral("Alfa") << QStringList{QStringLiteral("5/3/2024|Alfa|01:02:03")};
+        QTest::newRow("the project named No") << QStringLiteral("No") << QStringList();
+    }
+
+    void recordsTotalThenSession()
+    {
+        QFETCH(QString, project);
+        QFETCH(QStringList, sessions);
+        const Connexio db;
+        QVERIFY(record_session_rows(db, {QStringLiteral("5/3/2024"), project, QStringLiteral("01:02:03"),
+                                         QStringLiteral("02:00:00")}));
+        // A second Stop the same day replaces the day's total instead of adding a row.
+        QVERIFY(store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")),
+                 QStringList{QStringLiteral("5/3/2024|03:00:00")});
+    }
+
+    void totalThatMustNotBeWrittenIsNotSaved()
+    {
+        const Connexio db;
+        sql(db.db_path, QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                                       "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
+        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
+                                          QStringLiteral("00:00:09"), std::nullopt}));
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("05:00:00")});
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT projecte, temps FROM temps")),
+                 QStringList{QStringLiteral("Alfa|00:00:09")});
+    }
+
+    void failedWritesAreReportedAndLogged()
+    {
+        // A folder where the database file should be: nothing can be opened.
+        const Connexio db;
+        QVERIFY(QDir(m_dir->path()).mkpath(db.db_path));
+        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
+                                          QStringLiteral("00:00:09"), QStringLiteral("00:00:09")}));
+        const QString log = log_text();
+        QVERIFY2(log.contains(QStringLiteral("ERROR - Error guardant tempdia: ")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("ERROR - Error guardant temps projecte: ")), qPrintable(log));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionRecording)
+#include "tst_session_recording.moc"
