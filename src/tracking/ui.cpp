@@ -1,10 +1,7 @@
 #include "tracking/ui.h"
 
 #include "shell/clock.h"
-#include "shell/desktop.h"
-#include "shell/dialogs.h"
 #include "shell/guard.h"
-#include "shell/ini.h"
 #include "shell/keys.h"
 #include "shell/log.h"
 #include "shell/look.h"
@@ -12,37 +9,27 @@
 #include "shell/placer.h"
 #include "shell/pointer.h"
 #include "shell/variables.h"
+
 #include "db/startup_loads.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/session_recording.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 namespace {
-
-const QString kStartGlyph = QStringLiteral("\u25B6  ");
-const QString kStopGlyph = QStringLiteral("\u25A0  ");
-const QString kRightsNotice = QStringLiteral("\u00A9 Quennet");
 
 using look::arial;
 using look::kStartGhost;
@@ -190,7 +177,7 @@ void Toplevel1::build_tracking_widgets()
         guarded(QStringLiteral("Error a on_key_release: "), [&] { on_key_release(event); });
     };
 
-    btn_start = new QPushButton(kStartGlyph + texts.get(QStringLiteral("start_button")), area);
+    btn_start = new QPushButton(Toplevel1::kStartGlyph + texts.get(QStringLiteral("start_button")), area);
     btn_start->setObjectName(QStringLiteral("btn_start"));
     btn_start->setCursor(Qt::PointingHandCursor);
     set_button_style(btn_start, kStartPrimary);
@@ -198,123 +185,13 @@ void Toplevel1::build_tracking_widgets()
     connect(btn_start, &QPushButton::clicked, this,
             guard(QStringLiteral("Error a onclick_btn_start: "), [this] { onclick_btn_start(); }));
 
-    btn_stop = new QPushButton(kStopGlyph + texts.get(QStringLiteral("stop_button")), area);
+    btn_stop = new QPushButton(Toplevel1::kStopGlyph + texts.get(QStringLiteral("stop_button")), area);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setCursor(Qt::PointingHandCursor);
     set_button_style(btn_stop, kStopGhost);
     place->place(btn_stop, 0.75, 0.545, 110, 40);
     connect(btn_stop, &QPushButton::clicked, this,
             guard(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); }));
-}
-
-void Toplevel1::build_footer()
-{
-    Label1 = new QLabel(centralWidget());
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(arial(10));
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label1->setStyleSheet(QStringLiteral("QLabel { background-color: #d9d9d9; color: #333333; }"));
-    Label1->setText(footer_text(texts.get(QStringLiteral("txt_drets"))));
-    Placer::of(centralWidget())->place(Label1, 0.013, 0.912, 472, 20);
-}
-
-QString Toplevel1::footer_text(const QString &txt_drets)
-{
-    const Variables &v = variables();
-    return v.any_actual.value_or(QString()) + QLatin1Char(' ') + kRightsNotice + QStringLiteral(" - ") + txt_drets +
-           QStringLiteral(" - v") + v.versio;
-}
-
-QString with_mnemonic(const QString &text, QString &taken)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    int first = -1;
-    for (int i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped.at(i);
-        if (c == QLatin1Char('&') || !c.isLetterOrNumber()) {
-            continue;
-        }
-        if (first < 0) {
-            first = i;
-        }
-        if (!taken.contains(c.toLower())) {
-            taken += c.toLower();
-            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
-        }
-    }
-    if (first < 0) {
-        return escaped;
-    }
-    return escaped.left(first) + QLatin1Char('&') + escaped.mid(first);
-}
-
-void Toplevel1::build_menubar()
-{
-    menubar = new QMenuBar(this);
-    menubar->setObjectName(QStringLiteral("menubar"));
-    menubar->setFont(arial(12));
-    menubar->setStyleSheet(QStringLiteral("QMenuBar { background-color: #d9d9d9; color: #40729c; }"
-                                          "QMenuBar::item { background: transparent; color: #40729c; }"
-                                          "QMenuBar::item:selected { background-color: #c4c4c4; }"));
-    setMenuBar(menubar);
-
-    QString barTaken;
-    auto cascade = [&](const QString &name, const QString &key) {
-        auto *menu = new QMenu(menubar);
-        menu->setObjectName(name);
-        menu->setFont(QApplication::font(menu));
-        menu->setTitle(with_mnemonic(texts.get(key), barTaken));
-        menubar->addMenu(menu);
-        return menu;
-    };
-    auto command = [this](QMenu *menu, QString &taken, const QString &key, auto slot) {
-        auto *act = new QAction(with_mnemonic(texts.get(key), taken), menu);
-        act->setObjectName(key);
-        connect(act, &QAction::triggered, this, guard(QStringLiteral("Error a %1: ").arg(key), slot));
-        menu->addAction(act);
-        return act;
-    };
-
-    filemenu = cascade(QStringLiteral("filemenu"), QStringLiteral("menu_file"));
-    QString fileTaken;
-    if (variables().debugMode()) {
-        command(filemenu, fileTaken, QStringLiteral("menu_config"), [this] { configuracio(); });
-        command(filemenu, fileTaken, QStringLiteral("menu_log"), [this] { logdoc(); });
-        filemenu->addSeparator();
-    }
-    command(filemenu, fileTaken, QStringLiteral("menu_exit"), [this] { onExit(); });
-    idioma_menu = new QMenu(filemenu);
-    idioma_menu->setObjectName(QStringLiteral("idioma_menu"));
-    idioma_menu->setTitle(with_mnemonic(texts.get(QStringLiteral("menu_idioma")), fileTaken));
-    idioma_menu->menuAction()->setObjectName(QStringLiteral("menu_idioma"));
-    filemenu->addMenu(idioma_menu);
-    QString langTaken;
-    command(idioma_menu, langTaken, QStringLiteral("menu_idioma_cat"), [this] { canviar_idioma_ca(); });
-    command(idioma_menu, langTaken, QStringLiteral("menu_idioma_es"), [this] { canviar_idioma_es(); });
-
-    gestio = cascade(QStringLiteral("gestio"), QStringLiteral("menu_edit"));
-    QString gestioTaken;
-    command(gestio, gestioTaken, QStringLiteral("menu_projectes"), [this] { gestio_projectes(); });
-    gestio->addSeparator();
-    command(gestio, gestioTaken, QStringLiteral("menu_hores_projecte"), [this] { gestio_hores_projectes(); });
-    command(gestio, gestioTaken, QStringLiteral("menu_hores_dies"), [this] { gestio_hores_dies(); });
-
-    men_bd = cascade(QStringLiteral("men_bd"), QStringLiteral("menu_base_dades"));
-    QString bdTaken;
-    command(men_bd, bdTaken, QStringLiteral("menu_exporta"), [this] { export_bd(); });
-    command(men_bd, bdTaken, QStringLiteral("menu_restaura"), [this] { import_bd(); });
-    command(men_bd, bdTaken, QStringLiteral("menu_fiany"), [this] { canvi_any(); });
-
-    helpmenu = cascade(QStringLiteral("helpmenu"), QStringLiteral("menu_help"));
-    QString helpTaken;
-    command(helpmenu, helpTaken, QStringLiteral("menu_web"), [this] { open_web(); });
-    command(helpmenu, helpTaken, QStringLiteral("menu_sobre"), [this] { on_About(); });
-}
-
-QAction *Toplevel1::action(const QString &key) const
-{
-    return findChild<QAction *>(key);
 }
 
 void Toplevel1::_ui_state_disabled()
@@ -624,131 +501,4 @@ void Toplevel1::update_rellotge()
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
     // The next tick comes whatever this one did.
     m_clock->start();
-}
-
-QString Toplevel1::runtime_version()
-{
-    return QStringLiteral("Qt %1 (built with Qt %2, %3)")
-        .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR), QStringLiteral(VELTRUM_COMPILER));
-}
-
-void Toplevel1::on_About()
-{
-    const Variables &v = variables();
-    Dialogs::instance().information(this, texts.get(QStringLiteral("titol_about_info")),
-                                    fill(texts.get(QStringLiteral("text_about_info")),
-                                         {{QStringLiteral("versio"), v.versio},
-                                          {QStringLiteral("runtime_version"), runtime_version()},
-                                          {QStringLiteral("any_actual"), v.any_actual.value_or(QString())}}));
-}
-
-void Toplevel1::open_web()
-{
-    Desktop::open(QUrl(variables().urlact.value_or(QString())));
-}
-
-void Toplevel1::configuracio()
-{
-    const QFileInfo config(QStringLiteral("config.ini"));
-    if (!config.isFile() || !Desktop::open(QUrl::fromLocalFile(config.absoluteFilePath()))) {
-        Dialogs::instance().information(this, QStringLiteral("Info"), QStringLiteral("Obre manualment el fitxer config.ini"));
-    }
-}
-
-void Toplevel1::logdoc()
-{
-    const QFileInfo log(logger().filePath());
-    if (!log.isFile() || !Desktop::open(QUrl::fromLocalFile(log.absoluteFilePath()))) {
-        Dialogs::instance().information(this, QStringLiteral("Info"), QStringLiteral("No s'ha trobat file.log"));
-    }
-}
-
-// The secondary windows and the database commands come with their own units.
-void Toplevel1::gestio_projectes() {}
-void Toplevel1::gestio_hores_projectes() {}
-void Toplevel1::gestio_hores_dies() {}
-void Toplevel1::export_bd() {}
-void Toplevel1::import_bd() {}
-void Toplevel1::canvi_any() {}
-
-void Toplevel1::canviar_idioma_ca()
-{
-    canviar_idioma(*this, QStringLiteral("ca_ES"));
-}
-
-void Toplevel1::canviar_idioma_es()
-{
-    canviar_idioma(*this, QStringLiteral("es_ES"));
-}
-
-void canviar_idioma(Toplevel1 &window, const QString &code)
-{
-    variables().lang = code;
-    const QString file = QStringLiteral("lang/%1.json").arg(code);
-    if (!QFileInfo(file).isFile()) {
-        Dialogs::instance().error(&window, QStringLiteral("Error"),
-                                  fill(QStringLiteral("No s'ha trobat el fitxer d'idioma per a {idioma}"),
-                                       {{QStringLiteral("idioma"), code}}));
-        return;
-    }
-    try {
-        const TextTable table = load_language(code);
-        actualitza_textos(window, table);
-    } catch (const std::exception &) {
-        // What was relabelled stays; the rest keeps its text and the choice is not recorded.
-        return;
-    }
-    actualitzar_config_idioma(code);
-}
-
-void actualitza_textos(Toplevel1 &w, const TextTable &t)
-{
-    w.setWindowTitle(t.get(QStringLiteral("app_name")));
-    w.btn_start->setText(kStartGlyph + t.get(QStringLiteral("start_button")));
-    w.btn_stop->setText(kStopGlyph + t.get(QStringLiteral("stop_button")));
-    w.Label2->setText(t.get(QStringLiteral("temps_projecte")));
-    w.Label2_5->setText(t.get(QStringLiteral("temps_diari")));
-    w.Label6->setText(t.get(QStringLiteral("projecte")));
-    w.Label1->setText(Toplevel1::footer_text(t.get(QStringLiteral("txt_drets"))));
-
-    QString barTaken;
-    w.filemenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_file")), barTaken));
-    w.gestio->setTitle(with_mnemonic(t.get(QStringLiteral("menu_edit")), barTaken));
-    w.men_bd->setTitle(with_mnemonic(t.get(QStringLiteral("menu_base_dades")), barTaken));
-    w.helpmenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_help")), barTaken));
-
-    auto relabel = [&](const QStringList &keys) {
-        QString taken;
-        for (const QString &key : keys) {
-            QAction *act = key == QLatin1String("menu_idioma") ? w.idioma_menu->menuAction() : w.action(key);
-            if (act) {
-                act->setText(with_mnemonic(t.get(key), taken));
-            }
-        }
-    };
-    QStringList fileKeys;
-    if (variables().debugMode()) {
-        fileKeys << QStringLiteral("menu_config") << QStringLiteral("menu_log");
-    }
-    fileKeys << QStringLiteral("menu_exit") << QStringLiteral("menu_idioma");
-    relabel(fileKeys);
-    relabel({QStringLiteral("menu_idioma_cat"), QStringLiteral("menu_idioma_es")});
-    relabel({QStringLiteral("menu_projectes"), QStringLiteral("menu_hores_projecte"), QStringLiteral("menu_hores_dies")});
-    relabel({QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")});
-    relabel({QStringLiteral("menu_web"), QStringLiteral("menu_sobre")});
-
-    w.refresh_rellotge();
-}
-
-void actualitzar_config_idioma(const QString &code)
-{
-    QString error;
-    if (!ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"), QStringLiteral("language"), code,
-                        &error)) {
-        const QByteArray line = QStringLiteral("Error en actualitzar l'idioma al fitxer config.ini: %1\n")
-                                    .arg(error)
-                                    .toLocal8Bit();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
-    }
 }

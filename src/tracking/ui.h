@@ -77,6 +77,11 @@ public:
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);
 
+    // The glyphs before the Start and Stop texts, and the makers' rights notice of the footer.
+    static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
+    static inline const QString kStopGlyph = QStringLiteral("\u25A0  ");
+    static inline const QString kRightsNotice = QStringLiteral("\u00A9 Quennet");
+
     // The footer text from the current run-time settings and the given rights text.
     static QString footer_text(const QString &txt_drets);
     // The one-line description of the runtime shown in the about box.
