@@ -26,18 +26,17 @@ bool isAsciiDigit(QChar c)
 }
 
 // Outside text as it may stand in a log line: one line, not too long.
-QString forLog(const QString &text)
+QString forLog(const QString &text, qsizetype shownLength = 40)
 {
-    constexpr qsizetype kShown = 40;
     QString shown;
-    for (const QChar c : text.left(kShown)) {
+    for (const QChar c : text.left(shownLength)) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         } else {
             shown += c;
         }
     }
-    if (text.size() > kShown) {
+    if (text.size() > shownLength) {
         shown += QStringLiteral("...");
     }
     return shown;
@@ -107,7 +106,7 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
     const QByteArray address = urlver->toUtf8();
     if (const CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, address.constData(), 0); uc != CURLUE_OK) {
         return failure(QStringLiteral("malformed version address '%1': %2")
-                           .arg(forLog(*urlver), QString::fromUtf8(curl_url_strerror(uc))));
+                           .arg(forLog(*urlver, 200), QString::fromUtf8(curl_url_strerror(uc))));
     }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -145,7 +144,7 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
         }
         const QString detail =
             errbuf[0] ? QString::fromUtf8(errbuf).trimmed() : QString::fromUtf8(curl_easy_strerror(res));
-        return failure(detail);
+        return failure(forLog(detail, CURL_ERROR_SIZE));
     }
     if (status >= 300 || status < 200) {
         return failure(QStringLiteral("HTTP status %1").arg(status));

@@ -21,6 +21,13 @@
 #include <unistd.h>
 #include <utility>
 
+// Under ThreadSanitizer: the test's server is started with QProcess, a fork while Qt's own threads run, and the
+// child only execs the interpreter.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+
 Q_DECLARE_METATYPE(NoticeState)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -412,6 +419,9 @@ private slots:
         body("letter in a piece", "3.1b", kFailed,
              "ERROR DE CONNEXIO: '3.1b' is not a version: '1b' is not a whole number");
         body("not UTF-8", "%FF3.1", kFailed, "ERROR DE CONNEXIO: the version answer is not UTF-8");
+        body("long answer shortened in the log", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", kFailed,
+             "ERROR DE CONNEXIO: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a version: "
+             "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a whole number");
         body("line end inside stays on one log line", "3.1%0Ab", kFailed,
              "ERROR DE CONNEXIO: '3.1\\u000ab' is not a version: '1\\u000ab' is not a whole number");
 
