@@ -322,16 +322,26 @@ bool set_value(const QString &path, const QString &section, const QString &key, 
     }
     doc.setRaw(section, k, raw);
 
-    // Written to a temporary file that replaces the old one only once complete.
+    // Written to a temporary file that replaces the old one only once every byte is in it. Unbuffered, so that a
+    // full disk shows at the write that hit it, with the system's reason; a write that fell short is retried once
+    // for its rest, which then fails with that reason.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return failed(QStringLiteral("cannot be written: %1").arg(out.errorString()));
     }
     const QByteArray bytes = doc.serialize();
-    if (out.write(bytes) != bytes.size()) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = out.errorString();
+            out.cancelWriting(); // the temporary file is removed with `out`; the old file stays
+            return failed(QStringLiteral("cannot be written: %1").arg(why));
+        }
+        done += n;
+    }
+    if (!out.flush()) {
         const QString why = out.errorString();
         out.cancelWriting();
-        out.commit();
         return failed(QStringLiteral("cannot be written: %1").arg(why));
     }
     if (!out.commit()) {
