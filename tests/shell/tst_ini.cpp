@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -625,6 +626,49 @@ private slots:
         QVERIFY(!ini::set_value(path, QStringLiteral("General"), key, raw, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(read_file(path), kInstalled);
+    }
+
+    // The writer reads the file through the same guard as start-up: what is not a regular settings file of at most
+    // 1 MiB is neither read nor replaced.
+    void setValueRefusesWhatIsNotASettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("is a FIFO (named pipe), not a regular file");
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("is a device, not a regular file");
+        QTest::newRow("one byte over 1 MiB") << "over" << QStringLiteral("is larger than 1 MiB (1048577 bytes)");
+    }
+
+    void setValueRefusesWhatIsNotASettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray big = kInstalled + '#' + QByteArray(1024 * 1024 - 1 - kInstalled.size(), 'x') + '\n';
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QVERIFY(QFile::link(kind, path));
+        } else {
+            write_file(path, big);
+        }
+        QString error;
+        QVERIFY(!ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
+                                &error));
+        QCOMPARE(error, QFileInfo(path).absoluteFilePath() + QLatin1String(": ") + fault);
+
+        struct stat after;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(after.st_mode));
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QCOMPARE(QFile::symLinkTarget(path), QStringLiteral("/dev/zero"));
+        } else {
+            QCOMPARE(read_file(path), big);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("config.ini")});
     }
 
     void setValueOnAFolderFails()
