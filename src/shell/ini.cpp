@@ -1,6 +1,7 @@
 #include "shell/ini.h"
 
-#include <QFile>
+#include "shell/files.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -42,21 +43,19 @@ QString strip(const QString &s)
 QStringList split_lines(const QString &text)
 {
     QStringList lines;
-    QString current;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            lines.append(current);
-            current.clear();
+            lines.append(text.mid(start, i - start));
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
                 ++i;
             }
-        } else {
-            current.append(c);
+            start = i + 1;
         }
     }
-    if (!current.isEmpty()) {
-        lines.append(current);
+    if (start < text.size()) {
+        lines.append(text.mid(start));
     }
     return lines;
 }
@@ -100,6 +99,10 @@ bool Document::parse(const QByteArray &content, QString *error)
     qsizetype indent_level = 0;
     bool defaults_seen = false;
     QSet<QString> names;
+    // The keys seen so far in each section (by index, as `current`) and in DEFAULT: a duplicate is found at once,
+    // however many keys came before.
+    QList<QSet<QString>> keys_seen;
+    QSet<QString> default_keys_seen;
 
     const QStringList lines = split_lines(text);
     for (int n = 0; n < lines.size(); ++n) {
@@ -140,6 +143,7 @@ bool Document::parse(const QByteArray &content, QString *error)
                 }
                 names.insert(name);
                 sections.append(Section{name, {}});
+                keys_seen.append(QSet<QString>());
                 current = int(sections.size() - 1);
             }
             open_value = -1;
@@ -160,12 +164,11 @@ bool Document::parse(const QByteArray &content, QString *error)
             return at_line(line_no, QStringLiteral("neither a section, a setting nor a comment"));
         }
         Section &section = current == -1 ? defaults : sections[current];
-        for (const Entry &e : section.entries) {
-            if (e.key == key) {
-                return at_line(line_no,
-                               QStringLiteral("key \"%1\" given twice in section [%2]").arg(key, section.name));
-            }
+        QSet<QString> &seen = current == -1 ? default_keys_seen : keys_seen[current];
+        if (seen.contains(key)) {
+            return at_line(line_no, QStringLiteral("key \"%1\" given twice in section [%2]").arg(key, section.name));
         }
+        seen.insert(key);
         section.entries.append(Entry{key, QString()});
         refs.append(Ref{current, section.entries.size() - 1});
         values.append(QStringList{strip(value.mid(delimiter + 1))});
@@ -303,18 +306,11 @@ bool set_value(const QString &path, const QString &section, const QString &key, 
 
     // A file that is not there counts as empty. One that is there but cannot be read is not overwritten: its
     // settings would be lost.
-    QByteArray content;
-    QFile in(path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
-            return failed(QStringLiteral("cannot be read: %1").arg(in.errorString()));
-        }
-        content = in.readAll();
-        if (in.error() != QFileDevice::NoError) {
-            return failed(QStringLiteral("cannot be read: %1").arg(in.errorString()));
-        }
-        in.close();
+    const FileContent in = read_whole_file(path, kMaxFileSize);
+    if (!in.ok() && !in.missing) {
+        return failed(in.error);
     }
+    const QByteArray content = in.content;
     Document doc;
     QString parseError;
     if (!doc.parse(content, &parseError)) {
@@ -322,16 +318,26 @@ bool set_value(const QString &path, const QString &section, const QString &key, 
     }
     doc.setRaw(section, k, raw);
 
-    // Written to a temporary file that replaces the old one only once complete.
+    // Written to a temporary file that replaces the old one only once every byte is in it. Unbuffered, so that a
+    // full disk shows at the write that hit it, with the system's reason; a write that fell short is retried once
+    // for its rest, which then fails with that reason.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return failed(QStringLiteral("cannot be written: %1").arg(out.errorString()));
     }
     const QByteArray bytes = doc.serialize();
-    if (out.write(bytes) != bytes.size()) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = out.errorString();
+            out.cancelWriting(); // the temporary file is removed with `out`; the old file stays
+            return failed(QStringLiteral("cannot be written: %1").arg(why));
+        }
+        done += n;
+    }
+    if (!out.flush()) {
         const QString why = out.errorString();
         out.cancelWriting();
-        out.commit();
         return failed(QStringLiteral("cannot be written: %1").arg(why));
     }
     if (!out.commit()) {

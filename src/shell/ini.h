@@ -10,6 +10,9 @@
 
 namespace ini {
 
+// A settings file is a few hundred bytes; anything larger than this is refused unread.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
 struct Entry {
     QString key;   // lower case
     QString raw;   // the value exactly as stored in the file ("%%" kept as "%%")
@@ -52,9 +55,10 @@ private:
 // Turns a raw value into its text: "%%" -> '%'. No value when any other '%' is in it.
 std::optional<QString> unescape(const QString &raw);
 
-// The one writing rule shared by every writer of the settings file: read the whole file (a file that cannot be
-// opened counts as empty), set the one key, write the whole file back in UTF-8. Returns false with *error set when
-// the file cannot be parsed or written.
+// The one writing rule shared by every writer of the settings file: read the whole file (a file that is not there
+// counts as empty), set the one key, write the whole file back in UTF-8. Returns false with *error set, the file
+// left as it was, when the file cannot be read or parsed (not a regular file, larger than kMaxFileSize, malformed)
+// or cannot be written completely.
 bool set_value(const QString &path, const QString &section, const QString &key, const QString &raw,
                QString *error = nullptr);
 

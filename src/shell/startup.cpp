@@ -7,11 +7,6 @@
 
 namespace {
 StartupTexts g_texts;
-
-TextTable load_window_table()
-{
-    return load_language(window_language());
-}
 } // namespace
 
 StartupTexts load_startup(const QString &log_folder)
@@ -22,11 +17,14 @@ StartupTexts load_startup(const QString &log_folder)
     }
     try {
         load_variables(QStringLiteral("config.ini"));
+        // Every window unit picks its table by the same key of the same reading, so the table is read once and
+        // each unit is given its own copy.
+        const TextTable table = load_language(startup_window_language());
         StartupTexts texts;
-        texts.horesdies = load_window_table();
-        texts.projhores = load_window_table();
-        texts.projectes = load_window_table();
-        texts.main = load_window_table();
+        texts.horesdies = table;
+        texts.projhores = table;
+        texts.projectes = table;
+        texts.main = table;
         return texts;
     } catch (const std::exception &e) {
         throw StartupError(e.what());

@@ -1,7 +1,8 @@
 #include "shell/texts.h"
 
+#include "shell/files.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,17 +90,14 @@ TextTable load_language(const QString &language_code, const QString &folder)
         QFileInfo(QDir(folder).filePath(language_code + QLatin1String(".json"))).absoluteFilePath();
     auto fault = [&path](const QString &what) { text_error(path + QLatin1String(": ") + what); };
 
-    QFile file(path);
-    if (!file.exists()) {
+    const FileContent file = read_whole_file(path, kMaxTextTableSize);
+    if (file.missing) {
         throw TextTableMissing((path + QLatin1String(": text table not found")).toStdString());
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fault(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (!file.ok()) {
+        fault(QStringLiteral("text table ") + file.error);
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fault(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    }
+    const QByteArray &content = file.content;
     // The JSON reader would skip these three checks.
     if (content.startsWith("\xEF\xBB\xBF")) {
         fault(QStringLiteral("begins with a byte-order mark"));

@@ -42,9 +42,12 @@ private:
     QString m_source; // the file it was read from, for messages
 };
 
+// A text table is some tens of kilobytes; a larger file is refused unread.
+constexpr qint64 kMaxTextTableSize = 8 * 1024 * 1024;
+
 // Reads lang/<code>.json under `folder` (the working directory's "lang" by default). Throws TextError when the file
-// is missing, begins with a byte-order mark, is not valid JSON, is not an object, or has a member that is not a
-// string; TextTableMissing when the file is not there.
+// is not a regular file, is larger than kMaxTextTableSize, begins with a byte-order mark, is not valid JSON, is not
+// an object, or has a member that is not a string; TextTableMissing when the file is not there.
 TextTable load_language(const QString &language_code, const QString &folder = QStringLiteral("lang"));
 
 using Fields = std::initializer_list<std::pair<QString, QString>>;

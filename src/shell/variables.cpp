@@ -1,8 +1,8 @@
 #include "shell/variables.h"
 
+#include "shell/files.h"
 #include "shell/ini.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -32,22 +32,18 @@ ReadSettings &read_settings()
 bool read_document(const QString &file_path, ini::Document &doc, bool missing_ok)
 {
     const QString path = QFileInfo(file_path).absoluteFilePath();
-    QFile file(path);
-    if (!file.exists()) {
+    const FileContent file = read_whole_file(path, ini::kMaxFileSize);
+    if (file.missing) {
         if (missing_ok) {
             return false;
         }
         fail(path, QStringLiteral("settings file not found"));
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(path, QStringLiteral("settings file cannot be read: %1").arg(file.errorString()));
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(path, QStringLiteral("settings file cannot be read: %1").arg(file.errorString()));
+    if (!file.ok()) {
+        fail(path, QStringLiteral("settings file ") + file.error);
     }
     QString error;
-    if (!doc.parse(content, &error)) {
+    if (!doc.parse(file.content, &error)) {
         fail(path, error);
     }
     return true;
@@ -103,13 +99,14 @@ void load_variables(const QString &path)
     read_document(path, settings.doc, false);
     settings.read = true;
 
-    // One look-up per key, in this order, each through the section's map as a caller of ConfigSectionMap sees it.
+    // The keys in this order, each taken from the section's map as a caller of ConfigSectionMap sees it; the map
+    // is made once, so that a large file costs no more than one pass per key.
     static const std::array<const char *, 6> keys = {"debug",    "urlact",   "urlver",
                                                      "segons_autoestop", "language", "any_actual"};
+    const auto general = section_map(settings.doc, settings.path, kGeneral);
     std::array<std::optional<QString>, 6> values;
     for (size_t i = 0; i < keys.size(); ++i) {
-        values[i] = take(section_map(settings.doc, settings.path, kGeneral), settings.path,
-                         QString::fromLatin1(keys[i]));
+        values[i] = take(general, settings.path, QString::fromLatin1(keys[i]));
     }
 
     read_settings() = std::move(settings);
@@ -128,24 +125,59 @@ void load_variables(const QString &path)
     v.bd_temp = true;
 }
 
-QString window_language(const QString &path)
+namespace {
+
+// The language of a window unit from one reading of the settings file (`doc` read from `where`).
+QString language_of(const ini::Document &doc, const QString &where)
 {
-    const QString where = QFileInfo(path).absoluteFilePath();
     const QString fallback = QStringLiteral("ca_ES");
-    ini::Document doc;
-    // No file has neither the section nor the key.
-    if (!read_document(path, doc, true) || !doc.hasSection(kGeneral)) {
+    const ini::Section *general = doc.section(kGeneral);
+    if (!general) {
         return fallback;
     }
-    const auto map = section_map(doc, where, kGeneral);
-    const auto it = map.constFind(QStringLiteral("language"));
-    if (it == map.constEnd()) {
+    // The section's own key first, then the one of [DEFAULT] that stands in for it.
+    const QString key = QStringLiteral("language");
+    std::optional<QString> raw;
+    for (const ini::Section *from : {general, &doc.defaults()}) {
+        for (const ini::Entry &e : from->entries) {
+            if (e.key == key) {
+                raw = e.raw;
+                break;
+            }
+        }
+        if (raw) {
+            break;
+        }
+    }
+    if (!raw) {
         return fallback;
     }
-    if (!*it) {
+    const std::optional<QString> value = ini::unescape(*raw);
+    if (!value) {
         fail(where, QStringLiteral("the value of key \"language\" in section [%1] cannot be read: a '%' not written "
                                    "\"%%\"")
                         .arg(kGeneral));
     }
-    return **it;
+    return *value;
+}
+
+} // namespace
+
+QString window_language(const QString &path)
+{
+    ini::Document doc;
+    // No file has neither the section nor the key.
+    if (!read_document(path, doc, true)) {
+        return QStringLiteral("ca_ES");
+    }
+    return language_of(doc, QFileInfo(path).absoluteFilePath());
+}
+
+QString startup_window_language()
+{
+    const ReadSettings &settings = read_settings();
+    if (!settings.read) {
+        throw ConfigError("no settings file has been read");
+    }
+    return language_of(settings.doc, settings.path);
 }

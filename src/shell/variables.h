@@ -41,10 +41,14 @@ Variables &variables();
 
 // Reads the settings file at `path` (config.ini of the working directory at start-up), keeps it for
 // ConfigSectionMap and fills variables(). Throws ConfigError, whose text says what is wrong and where, when the file
-// is missing or malformed or when a key is missing.
+// is missing, not a regular file, larger than ini::kMaxFileSize or malformed, or when a key is missing.
 void load_variables(const QString &path = QStringLiteral("config.ini"));
 
 // The language a window unit picks its text table by: key `language` of section General of config.ini, read anew,
-// "ca_ES" when the section or the key is missing. Throws ConfigError when the file is malformed or the value cannot
-// be read.
+// "ca_ES" when the section or the key is missing. Throws ConfigError when the file cannot be read or is malformed,
+// or when the value cannot be read.
 QString window_language(const QString &path = QStringLiteral("config.ini"));
+
+// The same language taken from the settings file as load_variables read it, so that start-up reads the file once
+// for every window unit. Throws ConfigError as window_language does, and when no settings file has been read.
+QString startup_window_language();

@@ -4,7 +4,8 @@
 Usage: test_startup.py --program PATH/TO/veltrum --source REPO_DIR
 
 Each case runs in a fresh temporary working directory with a fresh HOME and XDG_DATA_HOME:
-- broken settings or a missing text table end the start-up: non-zero status, no main window ever shown, one line
+- broken settings, a settings file that is not a regular file (a FIFO, a link to /dev/zero), a missing text table
+  or a log that cannot be opened end the start-up, quickly: non-zero status, no main window ever shown, one line
   on stderr that names the cause;
 - valid files show the main window at its size, create the database with its three tables and log its path;
   Escape runs the exit operation (status 0, today's total stored), while closing the window through the window
@@ -13,6 +14,7 @@ Each case runs in a fresh temporary working directory with a fresh HOME and XDG_
 
 import argparse
 import datetime
+import os
 import re
 import subprocess
 import sys
@@ -78,7 +80,8 @@ class Run:
 # --- refused starts --------------------------------------------------------------------------------------------
 
 def refused_start(program, workdir, env, must_name):
-    """The start must end by itself with a failure status, never show the main window, and say why."""
+    """The start must end by itself with a failure status, never show the main window, and say why: the one line
+    on stderr names `must_name` (a text, or a tuple of texts that must all be there)."""
     run = Run(program, workdir, env)
     seen = []
     try:
@@ -94,7 +97,8 @@ def refused_start(program, workdir, env, must_name):
     check(status != 0, "exit status 0 (expected a failure status)")
     lines = [line for line in run.stderr.splitlines() if line.strip()]
     check(len(lines) == 1, f"expected one line on stderr, got {len(lines)}: {run.stderr!r}")
-    check(must_name in lines[0], f"the stderr line does not name {must_name!r}: {lines[0]!r}")
+    for name in (must_name,) if isinstance(must_name, str) else must_name:
+        check(name in lines[0], f"the stderr line does not name {name!r}: {lines[0]!r}")
     check(not run.db.exists(), f"{run.db} was created by a refused start")
     return f"status {status}, stderr: {lines[0]}"
 
@@ -177,11 +181,43 @@ def refused(**prepare):
     return lambda program, workdir, env: refused_start(program, workdir, env, must_name), prepare
 
 
+def refused_after(change, *must_name):
+    """A refused start in a working directory that `change(workdir, env)` has altered after it was prepared."""
+    def case(program, workdir, env):
+        change(Path(workdir), env)
+        return refused_start(program, workdir, env, must_name)
+    return case, {}
+
+
+def config_fifo(workdir, _env):
+    # Nobody ever writes into it: opening it for reading would wait for good.
+    (workdir / "config.ini").unlink()
+    os.mkfifo(workdir / "config.ini")
+
+
+def config_dev_zero(workdir, _env):
+    # Endless zeros: reading it all would grow the process without end.
+    (workdir / "config.ini").unlink()
+    (workdir / "config.ini").symlink_to("/dev/zero")
+
+
+def log_folder_is_a_file(_workdir, env):
+    (Path(env["XDG_DATA_HOME"]) / "Veltrum").write_text("not a folder\n")
+
+
+def log_file_is_a_folder(_workdir, env):
+    (Path(env["XDG_DATA_HOME"]) / "Veltrum" / "file.log").mkdir(parents=True)
+
+
 CASES = [
     ("no config.ini", *refused(config=False, must_name="config.ini")),
     *[(f"config.ini without {key}", *refused(drop=(key,), must_name=key)) for key in xs.SETTING_KEYS],
     ("language es_ES without lang/es_ES.json",
      *refused(overrides={"language": "es_ES"}, languages=("ca_ES",), must_name="es_ES")),
+    ("config.ini is a FIFO", *refused_after(config_fifo, "config.ini", "FIFO")),
+    ("config.ini is a link to /dev/zero", *refused_after(config_dev_zero, "config.ini", "device")),
+    ("the log folder is a file", *refused_after(log_folder_is_a_file, "log", "Veltrum")),
+    ("file.log is a folder", *refused_after(log_file_is_a_folder, "log", "file.log")),
     ("valid files, Escape", escape_exits_and_saves, {}),
     ("valid files, window-manager close", window_manager_close_saves_nothing, {}),
 ]

@@ -11,6 +11,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Prints what configparser reads from a file: each section's own keys with their stored text, and the value of
@@ -119,6 +132,147 @@ const QByteArray kInstalled = "[General]\n"
                               "segons_autoestop = 300\n"
                               "language = ca_ES\n"
                               "any_actual = 2026\n";
+
+
+// --- a full disk, made real in a child process -------------------------------------------------------------------
+
+bool write_all(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Runs `work` in a forked child, so that its limits and mounts never reach this process, and returns what it
+// answered (empty when the child did not end normally).
+QJsonObject in_child(const std::function<QJsonObject()> &work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const bool sent = write_all(fds[1], QJsonDocument(work()).toJson(QJsonDocument::Compact));
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        qWarning() << "the child ended with status" << status;
+        return {};
+    }
+    return QJsonDocument::fromJson(answer).object();
+}
+
+QString errno_text(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool write_proc_file(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = write_all(fd, text);
+    ::close(fd);
+    return ok;
+}
+
+// Mounts a 64 KiB tmpfs on `where` in a mount namespace of this (child) process alone: as root directly, otherwise
+// inside a user namespace of its own. Returns why it could not, or nothing.
+QString mount_small_tmpfs(const QString &where)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            return errno_text("unshare");
+        }
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return errno_text("unshare");
+        }
+        if (!write_proc_file("/proc/self/setgroups", "deny")
+            || !write_proc_file("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
+            || !write_proc_file("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
+            return errno_text("user namespace map");
+        }
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return errno_text("mount --make-rprivate /");
+    }
+    if (::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=64k") != 0) {
+        return errno_text("mount -t tmpfs -o size=64k");
+    }
+    return {};
+}
+
+// Writes a file of 'x' until the disk refuses more. True when it was refused for want of space.
+bool fill_disk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const QByteArray block(4096, 'x');
+    ssize_t n;
+    while ((n = ::write(fd, block.constData(), size_t(block.size()))) > 0) {
+    }
+    const bool full = n < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// The language written into `path` as a full disk allows, and what the folder holds afterwards.
+QJsonObject language_switch_result(const QString &path)
+{
+    QString error;
+    const bool ok = ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"),
+                                   QStringLiteral("es_ES"), &error);
+    QFile file(path);
+    const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return QJsonObject{
+        {QStringLiteral("ok"), ok},
+        {QStringLiteral("error"), error},
+        {QStringLiteral("after"), QString::fromLatin1(after.toBase64())},
+        {QStringLiteral("files"),
+         QJsonArray::fromStringList(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                     | QDir::NoDotAndDotDot,
+                                                                 QDir::Name))}};
+}
 
 } // namespace
 
@@ -379,6 +533,79 @@ private slots:
         }
     }
 
+    // A disk that takes no more bytes while the file is rewritten: the write fails, says so, and leaves the old
+    // file exactly as it was, with no half-written file beside it.
+    void setValueOnAFullDiskLeavesTheFile_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<int>("room"); // bytes a new file may take, for the file size limit
+
+        QTest::newRow("file size limit: not one byte") << QStringLiteral("limit") << 0;
+        QTest::newRow("file size limit: half the file") << QStringLiteral("limit") << 90;
+        QTest::newRow("full tmpfs") << QStringLiteral("tmpfs") << 0;
+    }
+
+    void setValueOnAFullDiskLeavesTheFile()
+    {
+        QFETCH(QString, disk);
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1String("/config.ini");
+        if (disk == QLatin1String("limit")) {
+            write_file(path, kInstalled);
+        }
+
+        const QJsonObject result = in_child([&]() -> QJsonObject {
+            if (disk == QLatin1String("tmpfs")) {
+                const QString why = mount_small_tmpfs(folder);
+                if (!why.isEmpty()) {
+                    return {{QStringLiteral("skip"), why}};
+                }
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly) || f.write(kInstalled) != kInstalled.size() || !f.flush()) {
+                    return {{QStringLiteral("broken"), QStringLiteral("config.ini cannot be written on the tmpfs")}};
+                }
+                f.close();
+                if (!fill_disk(folder + QLatin1String("/filler"))) {
+                    return {{QStringLiteral("broken"), QStringLiteral("the tmpfs did not fill up")}};
+                }
+            } else {
+                struct rlimit limit;
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = rlim_t(room);
+                ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                    return {{QStringLiteral("broken"), errno_text("setrlimit")}};
+                }
+            }
+            return language_switch_result(path);
+        });
+        QVERIFY2(!result.isEmpty(), "the child gave no answer");
+        if (result.contains(QStringLiteral("skip"))) {
+            QSKIP(qPrintable(QStringLiteral("a small tmpfs cannot be mounted here (%1); the file size limit rows "
+                                            "still show the full disk")
+                                 .arg(result.value(QStringLiteral("skip")).toString())));
+        }
+        QVERIFY2(!result.contains(QStringLiteral("broken")),
+                 qPrintable(result.value(QStringLiteral("broken")).toString()));
+
+        const QString error = result.value(QStringLiteral("error")).toString();
+        QVERIFY2(!result.value(QStringLiteral("ok")).toBool(), "the write was reported as done");
+        QVERIFY2(error.startsWith(QFileInfo(path).absoluteFilePath() + QLatin1String(": cannot be written: ")),
+                 qPrintable(error));
+        QCOMPARE(QByteArray::fromBase64(result.value(QStringLiteral("after")).toString().toLatin1()), kInstalled);
+        QStringList files;
+        for (const QJsonValue &name : result.value(QStringLiteral("files")).toArray()) {
+            files.append(name.toString());
+        }
+        const QStringList expected = disk == QLatin1String("tmpfs")
+                                         ? QStringList{QStringLiteral("config.ini"), QStringLiteral("filler")}
+                                         : QStringList{QStringLiteral("config.ini")};
+        QCOMPARE(files, expected);
+    }
+
     void setValueRefusesWhatCouldNotBeReadBack_data()
     {
         QTest::addColumn<QString>("key");
@@ -399,6 +626,49 @@ private slots:
         QVERIFY(!ini::set_value(path, QStringLiteral("General"), key, raw, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(read_file(path), kInstalled);
+    }
+
+    // The writer reads the file through the same guard as start-up: what is not a regular settings file of at most
+    // 1 MiB is neither read nor replaced.
+    void setValueRefusesWhatIsNotASettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("is a FIFO (named pipe), not a regular file");
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("is a device, not a regular file");
+        QTest::newRow("one byte over 1 MiB") << "over" << QStringLiteral("is larger than 1 MiB (1048577 bytes)");
+    }
+
+    void setValueRefusesWhatIsNotASettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray big = kInstalled + '#' + QByteArray(1024 * 1024 - 1 - kInstalled.size(), 'x') + '\n';
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QVERIFY(QFile::link(kind, path));
+        } else {
+            write_file(path, big);
+        }
+        QString error;
+        QVERIFY(!ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
+                                &error));
+        QCOMPARE(error, QFileInfo(path).absoluteFilePath() + QLatin1String(": ") + fault);
+
+        struct stat after;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(after.st_mode));
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QCOMPARE(QFile::symLinkTarget(path), QStringLiteral("/dev/zero"));
+        } else {
+            QCOMPARE(read_file(path), big);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("config.ini")});
     }
 
     void setValueOnAFolderFails()

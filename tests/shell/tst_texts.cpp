@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestTexts : public QObject
 {
     Q_OBJECT
@@ -74,6 +76,66 @@ private slots:
             QVERIFY2(what.startsWith(path + QLatin1String(": ") + fault), e.what());
             // The language switch tells a missing file apart from a broken one.
             QCOMPARE(dynamic_cast<const TextTableMissing *>(&e) != nullptr, !content.has_value());
+        }
+    }
+
+    // Only a regular file of at most 8 MiB is read as a text table; anything else is a broken table, not a missing
+    // one, and the message names the cause and the file.
+    void refusesWhatIsNotATextTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault"); // empty: read
+
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("text table is a FIFO (named pipe), not a regular file");
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("text table is a device, not a regular file");
+        QTest::newRow("folder") << "folder" << QStringLiteral("text table is a folder, not a file");
+        QTest::newRow("one byte over 8 MiB")
+            << "over" << QStringLiteral("text table is larger than 8 MiB (8388609 bytes)");
+        QTest::newRow("exactly 8 MiB") << "at" << QString();
+        QTest::newRow("link to a regular file") << "link" << QString();
+    }
+
+    void refusesWhatIsNotATextTable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("lang"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QFileInfo(folder + QLatin1String("/es_ES.json")).absoluteFilePath();
+        auto write = [](const QString &where, qsizetype size) {
+            // A valid table, brought to `size` bytes by blanks after the object.
+            QByteArray json = "{\"app_name\": \"Veltrum\"}";
+            json += QByteArray(size - json.size(), ' ');
+            QFile f(where);
+            return f.open(QIODevice::WriteOnly) && f.write(json) == json.size();
+        };
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QVERIFY(QFile::link(kind, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("over")) {
+            QVERIFY(write(path, 8 * 1024 * 1024 + 1));
+        } else if (kind == QLatin1String("at")) {
+            QVERIFY(write(path, 8 * 1024 * 1024));
+        } else {
+            QVERIFY(write(dir.filePath(QStringLiteral("shipped.json")), 100));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("shipped.json")), path));
+        }
+
+        if (fault.isEmpty()) {
+            QCOMPARE(load_language(QStringLiteral("es_ES"), folder).get(QStringLiteral("app_name")),
+                     QStringLiteral("Veltrum"));
+            return;
+        }
+        try {
+            load_language(QStringLiteral("es_ES"), folder);
+            QFAIL("no TextError");
+        } catch (const TextError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), path + QLatin1String(": ") + fault);
+            QVERIFY(!dynamic_cast<const TextTableMissing *>(&e));
         }
     }
 

@@ -6,9 +6,19 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 using Overrides = QList<QPair<QString, std::optional<QString>>>;
+
+// The installed settings with a comment line that brings the file to `size` bytes.
+QByteArray padded_config(qsizetype size)
+{
+    QByteArray out = config_ini({{QStringLiteral("any_actual"), QStringLiteral("2031")}}) + '#';
+    out += QByteArray(size - out.size() - 1, 'x') + '\n';
+    return out;
 }
+} // namespace
 
 class TestVariables : public QObject
 {
@@ -123,6 +133,69 @@ private slots:
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("1999")));
     }
 
+    // Only a regular file of at most 1 MiB is read: a FIFO would block the start-up for good, a device or a huge
+    // file would fill the memory. Start-up ends with a message naming the cause and the file.
+    void refusesWhatIsNotASettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault"); // empty: read
+
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("settings file is a FIFO (named pipe), not a regular file");
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("settings file is a device, not a regular file");
+        QTest::newRow("folder") << "folder" << QStringLiteral("settings file is a folder, not a file");
+        QTest::newRow("one byte over 1 MiB")
+            << "over" << QStringLiteral("settings file is larger than 1 MiB (1048577 bytes)");
+        QTest::newRow("exactly 1 MiB") << "at" << QString();
+        QTest::newRow("link to a regular file") << "link" << QString();
+    }
+
+    void refusesWhatIsNotASettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        WorkDir dir;
+        dir.write(QStringLiteral("good.ini"), config_ini({{QStringLiteral("any_actual"), QStringLiteral("1999")}}));
+        load_variables(QStringLiteral("good.ini"));
+        const QString path = dir.file(QStringLiteral("config.ini"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("/dev/zero")) {
+            QVERIFY(QFile::link(kind, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("over")) {
+            dir.write(QStringLiteral("config.ini"), padded_config(1024 * 1024 + 1));
+        } else if (kind == QLatin1String("at")) {
+            dir.write(QStringLiteral("config.ini"), padded_config(1024 * 1024));
+        } else {
+            dir.write(QStringLiteral("installed.ini"),
+                      config_ini({{QStringLiteral("any_actual"), QStringLiteral("2031")},
+                                  {QStringLiteral("language"), QStringLiteral("es_ES")}}));
+            QVERIFY(QFile::link(dir.file(QStringLiteral("installed.ini")), path));
+        }
+
+        if (fault.isEmpty()) {
+            load_variables(QStringLiteral("config.ini"));
+            QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2031")));
+            QCOMPARE(window_language(), kind == QLatin1String("link") ? QStringLiteral("es_ES") : QStringLiteral("ca_ES"));
+            return;
+        }
+        const QString expected = QFileInfo(path).absoluteFilePath() + QLatin1String(": ") + fault;
+        try {
+            load_variables(QStringLiteral("config.ini"));
+            QFAIL("no ConfigError from load_variables");
+        } catch (const ConfigError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), expected);
+        }
+        QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("1999")));
+        try {
+            window_language();
+            QFAIL("no ConfigError from window_language");
+        } catch (const ConfigError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), expected);
+        }
+    }
+
     void missingSectionReachesTheCaller()
     {
         WorkDir dir;
@@ -192,6 +265,51 @@ private slots:
         } catch (const ConfigError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).startsWith(dir.file(QStringLiteral("config.ini")) + QLatin1String(": ")),
                      e.what());
+        }
+    }
+
+    // At start-up every window unit takes its language from the file as load_variables read it, with the result
+    // window_language gives for that file.
+    void startupWindowLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("language"); // empty: ConfigError expected
+
+        QTest::newRow("Spanish") << config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}})
+                                 << QStringLiteral("es_ES");
+        QTest::newRow("key in other case")
+            << config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}).replace("language", "LANGUAGE")
+            << QStringLiteral("es_ES");
+        QTest::newRow("key only in DEFAULT")
+            << QByteArray("[DEFAULT]\nlanguage = es_ES\n" + config_ini({{QStringLiteral("language"), std::nullopt}}))
+            << QStringLiteral("es_ES");
+        QTest::newRow("General's key before DEFAULT's")
+            << QByteArray("[DEFAULT]\nlanguage = ca_ES\n" + config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}))
+            << QStringLiteral("es_ES");
+        QTest::newRow("lone percent") << config_ini({{QStringLiteral("language"), QStringLiteral("es%")}}) << QString();
+    }
+
+    void startupWindowLanguage()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, language);
+        WorkDir dir;
+        dir.write(QStringLiteral("config.ini"), content);
+        load_variables();
+        // A later change of the file is not seen: the file is read once.
+        dir.write(QStringLiteral("config.ini"), config_ini({{QStringLiteral("language"), QStringLiteral("xx_XX")}}));
+        if (!language.isEmpty()) {
+            QCOMPARE(startup_window_language(), language);
+            return;
+        }
+        try {
+            startup_window_language();
+            QFAIL("no ConfigError");
+        } catch (const ConfigError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     dir.file(QStringLiteral("config.ini"))
+                         + QLatin1String(": the value of key \"language\" in section [General] cannot be read: a "
+                                         "'%' not written \"%%\""));
         }
     }
 

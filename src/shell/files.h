@@ -1,0 +1,19 @@
+#pragma once
+// Reading a whole file the program depends on (the settings file, a text table): only a regular file, or a link
+// to one, and only up to a size cap, so that a FIFO, a device, a folder or a huge file can neither block the
+// program nor fill its memory.
+
+#include <QByteArray>
+#include <QString>
+
+struct FileContent {
+    QByteArray content; // the whole file, when it was read
+    QString error;      // why it was not read, a phrase to follow the file's name ("is a folder, not a file")
+    bool missing = false; // nothing is at the path (or a link points to nothing); `error` says so too
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads the file at `path` whole, refusing anything that is not a regular file (checked before the file is
+// opened) and any file of more than `cap` bytes.
+FileContent read_whole_file(const QString &path, qint64 cap);
