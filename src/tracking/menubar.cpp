@@ -179,6 +179,7 @@ void Toplevel1::gestio_hores_dies() {}
 void Toplevel1::export_bd() {}
 void Toplevel1::import_bd() {}
 void Toplevel1::canvi_any() {}
+void Toplevel1::fer_copia_seguretat(int) {}
 
 void Toplevel1::canviar_idioma_ca()
 {

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -99,6 +100,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
     build_styles();
     build_tracking_widgets();
     build_footer();
+    build_notice();
     build_menubar();
     // The window is as large as its contents and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -194,6 +196,36 @@ void Toplevel1::build_tracking_widgets()
             guard(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); }));
 }
 
+void Toplevel1::build_notice()
+{
+    m_noticeTexts.emplace(texts);
+    Label3 = look::make_label(centralWidget(), QStringLiteral("Label3"), arial(11), Qt::AlignLeft);
+    // Part of the text comes from the version endpoint: never read as markup.
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->installEventFilter(this);
+    Placer::of(centralWidget())->place(Label3, 0.039, 0.761, 370, 21);
+    apply_notice(m_noticeTexts->created());
+}
+
+void Toplevel1::apply_notice(const NoticeState &state)
+{
+    m_notice = state;
+    Label3->setText(state.text);
+    Label3->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
+                              .arg(QLatin1String(look::kBackgroundName), state.colour));
+    Label3->setCursor(state.cursor);
+}
+
+bool Toplevel1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label3 && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_notice.clickable) {
+        guarded(QStringLiteral("Error a fer_copia_seguretat: "), [this] { fer_copia_seguretat(2); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Toplevel1::_ui_state_disabled()
 {
     set_button_style(btn_start, kStartGhost);
@@ -232,6 +264,8 @@ void Toplevel1::init_threads()
 
     // The workers get copies of what they need: they may outlive the window.
     std::thread(load_projects_for, this, db).detach();
+    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}},
+                        [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
     std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
 }
 

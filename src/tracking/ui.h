@@ -3,6 +3,7 @@
 // the project selector, the footer and the menu bar.
 
 #include "db/db_manager.h"
+#include "safety/version_check.h"
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/timer_service.h"
@@ -70,6 +71,8 @@ public:
     void export_bd();
     void import_bd();
     void canvi_any();
+    // The pre-update copy of the database; option 2 then opens the download page.
+    void fer_copia_seguretat(int opcio = 1);
     void canviar_idioma_ca();
     void canviar_idioma_es();
     void notificacio(const QString &titol, const QString &txt, int t = 5);
@@ -126,6 +129,8 @@ public:
     QPushButton *&start_button = btn_start;
     QPushButton *&stop_button = btn_stop;
     QLabel *Label1 = nullptr;
+    // The new-version notice.
+    QLabel *Label3 = nullptr;
 
     QMenuBar *menubar = nullptr;
     QMenu *filemenu = nullptr;
@@ -141,12 +146,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build_styles();
     void build_tracking_widgets();
     void build_footer();
+    void build_notice();
+    void apply_notice(const NoticeState &state);
     void build_menubar();
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
@@ -162,6 +170,8 @@ private:
     void auto_stop_step();
 
     UiCallTarget m_uiTarget{this};
+    std::optional<NoticeTexts> m_noticeTexts;
+    NoticeState m_notice;
     QTimer *m_clock = nullptr;
     bool m_exiting = false;
     bool m_topmost = false;

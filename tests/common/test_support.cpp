@@ -80,7 +80,8 @@ QByteArray config_ini(const QList<QPair<QString, std::optional<QString>>> &overr
     QList<QPair<QString, std::optional<QString>>> values = {
         {QStringLiteral("debug"), QStringLiteral("False")},
         {QStringLiteral("urlact"), QStringLiteral("https://veltrum.example.com/")},
-        {QStringLiteral("urlver"), QStringLiteral("https://veltrum.example.com/version")},
+        // Nothing listens there: the version check fails at once, and no test leaves the machine.
+        {QStringLiteral("urlver"), QStringLiteral("http://127.0.0.1:9/version")},
         {QStringLiteral("segons_autoestop"), QStringLiteral("300")},
         {QStringLiteral("language"), QStringLiteral("ca_ES")},
         {QStringLiteral("any_actual"), QStringLiteral("2026")},

@@ -36,7 +36,7 @@ private slots:
         const Variables &v = variables();
         QCOMPARE(v.debug, std::optional<QString>(QStringLiteral("True")));
         QCOMPARE(v.urlact, std::optional<QString>(QStringLiteral("https://veltrum.example.com/")));
-        QCOMPARE(v.urlver, std::optional<QString>(QStringLiteral("https://veltrum.example.com/version")));
+        QCOMPARE(v.urlver, std::optional<QString>(QStringLiteral("http://127.0.0.1:9/version")));
         QCOMPARE(v.segons_autoestop, std::optional<QString>(QStringLiteral("300")));
         QCOMPARE(v.lang, std::optional<QString>(QStringLiteral("es_ES")));
         QCOMPARE(v.any_actual, std::optional<QString>(QStringLiteral("2026")));
