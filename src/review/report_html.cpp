@@ -137,7 +137,7 @@ QByteArray chart_fragment(const HtmlReport &report)
     QByteArray out;
     out += "<div>" + kEol;
     out += "<div id=\"veltrum-chart\" style=\"height: 525px; width: 100%;\"></div>" + kEol;
-    out += "<script src=\"" + chart_script_address().toUtf8() + "\" charset=\"utf-8\"></script>" + kEol;
+    out += "<script src=\"" + chart_script_address().toUtf8() + "\"></script>" + kEol;
     out += "<script>" + kEol;
     out += "if (window.Plotly) {" + kEol;
     out += "    Plotly.newPlot(\"veltrum-chart\", " + script_json(QJsonDocument(traces)) + ", " +
