@@ -37,7 +37,10 @@ int main(int argc, char **argv)
     auto total = [&] { return duration_sum_text(report_total_seconds(rows).value_or(0)); };
 
     const std::vector<std::pair<const char *, std::function<ReportResult()>>> reports{
-        {"xlsx", [&] { return write_excel_report({rows, total()}, dir.filePath(QStringLiteral("hores.xlsx"))); }},
+        {"xlsx",
+         [&] {
+             return write_excel_report({rows, total()}, dir.filePath(QStringLiteral("hores.xlsx")));
+         }},
         {"pdf",
          [&] {
              return write_pdf_report({QStringLiteral("Informe d'hores del projecte"), QStringLiteral("hores"), rows,
@@ -46,8 +49,9 @@ int main(int argc, char **argv)
          }},
         {"html",
          [&] {
-             return write_html_report({QStringLiteral("Veltrum"), QStringLiteral("Hores dedicades per dia"), rows, total()},
-                                      dir.filePath(QStringLiteral("hores.html")));
+             return write_html_report(
+                 {QStringLiteral("Veltrum"), QStringLiteral("Hores dedicades per dia"), rows, total()},
+                 dir.filePath(QStringLiteral("hores.html")));
          }},
     };
 

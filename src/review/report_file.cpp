@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 std::filesystem::path fs_path(const QString &path)
 {

@@ -12,7 +12,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = QByteArrayLiteral("\r\n");

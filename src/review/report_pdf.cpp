@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-namespace {
+namespace
+{
 
 // Positions are points from the page's bottom edge, as on paper; the painter counts from the top.
 constexpr double kPageWidth = 612;

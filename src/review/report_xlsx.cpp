@@ -8,7 +8,8 @@
 
 #include <xlsxwriter.h>
 
-namespace {
+namespace
+{
 
 QByteArray file_name_for_library(const QString &path)
 {
@@ -21,7 +22,7 @@ QByteArray file_name_for_library(const QString &path)
 
 class Workbook
 {
-public:
+  public:
     explicit Workbook(const QByteArray &fileName) : m_book(workbook_new(fileName.constData())) {}
     ~Workbook()
     {
@@ -40,7 +41,7 @@ public:
         return workbook_close(book);
     }
 
-private:
+  private:
     lxw_workbook *m_book;
 };
 

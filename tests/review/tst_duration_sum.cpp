@@ -10,7 +10,7 @@ class TestDurationSum : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void text_data()
     {
         QTest::addColumn<qint64>("seconds");

@@ -24,9 +24,14 @@
 
 Q_DECLARE_METATYPE(ReportRow)
 
-namespace {
+namespace
+{
 
+#ifdef Q_OS_WIN
+const QByteArray kEol = QByteArrayLiteral("\r\n");
+#else
 const QByteArray kEol = QByteArrayLiteral("\n");
+#endif
 
 struct Run {
     bool finished = false;
@@ -92,7 +97,7 @@ QString scratch_base()
 // permissions do not stop) the immutable attribute.
 class UnwritableFolder
 {
-public:
+  public:
     explicit UnwritableFolder(const QString &path) : m_path(path), m_root(geteuid() == 0)
     {
         if (m_root) {
@@ -133,7 +138,7 @@ public:
     // Empty when the folder refuses new files.
     QString why() const { return m_why; }
 
-private:
+  private:
     QString m_path;
     bool m_root;
     bool m_applied = false;
@@ -172,7 +177,8 @@ std::optional<PdfText> read_pdf(const QString &path, QString *error)
         }
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == u"page") {
-            text.pages.append(QSizeF(a.value(QLatin1String("width")).toDouble(), a.value(QLatin1String("height")).toDouble()));
+            text.pages.append(
+                QSizeF(a.value(QLatin1String("width")).toDouble(), a.value(QLatin1String("height")).toDouble()));
         } else if (xml.name() == u"word") {
             const double top = a.value(QLatin1String("yMin")).toDouble();
             const double bottom = a.value(QLatin1String("yMax")).toDouble();
@@ -208,7 +214,8 @@ double baseline_from_bottom(const PdfLine &line)
 QString plotly_package()
 {
     const QByteArray folder = qgetenv("VELTRUM_TEST_JS");
-    const QString base = folder.isEmpty() ? QStringLiteral(VELTRUM_SOURCE_DIR "/.cache/test-js") : QString::fromLocal8Bit(folder);
+    const QString base =
+        folder.isEmpty() ? QStringLiteral(VELTRUM_SOURCE_DIR "/.cache/test-js") : QString::fromLocal8Bit(folder);
     return base + QStringLiteral("/node_modules/plotly.js-dist-min");
 }
 
@@ -240,7 +247,8 @@ struct Bar {
 QList<Bar> bars(const QString &dom)
 {
     QList<Bar> found;
-    static const QRegularExpression point(QStringLiteral("<g class=\"point\"><path d=\"([^\"]*)\"[^>]*style=\"([^\"]*)\""));
+    static const QRegularExpression point(
+        QStringLiteral("<g class=\"point\"><path d=\"([^\"]*)\"[^>]*style=\"([^\"]*)\""));
     static const QRegularExpression rectangle(
         QStringLiteral("^M([-0-9.e]+),([-0-9.e]+)V([-0-9.e]+)H([-0-9.e]+)V([-0-9.e]+)Z$"));
     static const QRegularExpression fill(QStringLiteral("fill: (rgb\\([^)]*\\))"));
@@ -260,7 +268,7 @@ class TestReports : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     // Writes `page` with its chart script taken from the npm package and returns the DOM after the scripts ran.
     QString render(const QString &page, QString *error)
     {
@@ -320,8 +328,8 @@ private:
             return write_excel_report({rows, QStringLiteral("3:00:00")}, path);
         }
         if (kind == u"pdf") {
-            return write_pdf_report({QStringLiteral("Informe"), QStringLiteral("hores"), rows, QStringLiteral("TOTAL: 3:00:00")},
-                                    path);
+            return write_pdf_report(
+                {QStringLiteral("Informe"), QStringLiteral("hores"), rows, QStringLiteral("TOTAL: 3:00:00")}, path);
         }
         return write_html_report({QStringLiteral("Veltrum"), QStringLiteral("Hores"), rows, QStringLiteral("3:00:00")},
                                  path);
@@ -335,7 +343,7 @@ private:
         QTest::newRow("page") << QStringLiteral("html");
     }
 
-private slots:
+  private slots:
     // ---- report total
 
     void total_data()
@@ -347,8 +355,8 @@ private slots:
 
         QTest::newRow("no rows") << QStringList{} << true << qint64(0) << QString();
         QTest::newRow("hours past a day") << QStringList{"01:30:00", "24:30:00"} << true << qint64(93600) << QString();
-        QTest::newRow("three digits of hours") << QStringList{"100:00:00", "250:00:01"} << true << qint64(1260001)
-                                               << QString();
+        QTest::newRow("three digits of hours")
+            << QStringList{"100:00:00", "250:00:01"} << true << qint64(1260001) << QString();
         QTest::newRow("beyond 32 bits") << QStringList{"600000:00:00", "600000:00:00"} << true << qint64(4320000000)
                                         << QString();
         QTest::newRow("two fields") << QStringList{"01:00:00", "1:00"} << false << qint64(0) << QStringLiteral("row 2");
@@ -389,15 +397,17 @@ private slots:
         QTest::addColumn<QString>("expected"); // the worksheet as JSON rows of [value, type]
 
         const QString header = QStringLiteral(R"([["Data","s"],["Projecte","s"],["Temps","s"]])");
-        QTest::newRow("no rows") << QList<ReportRow>{} << QStringLiteral("0:00:00")
-                                 << QStringLiteral("[%1,[[null,\"n\"],[\"Total\",\"s\"],[\"0:00:00\",\"s\"]]]").arg(header);
-        QTest::newRow("a day and more")
-            << QList<ReportRow>{{"5/3/2024", "Veltrum", "01:30:00"}, {"6/3/2024", "Veltrum", "24:30:00"}}
-            << QStringLiteral("1 day, 2:00:00")
-            << QStringLiteral("[%1,[[\"5/3/2024\",\"s\"],[\"Veltrum\",\"s\"],[\"01:30:00\",\"s\"]],"
-                              "[[\"6/3/2024\",\"s\"],[\"Veltrum\",\"s\"],[\"24:30:00\",\"s\"]],"
-                              "[[null,\"n\"],[\"Total\",\"s\"],[\"1 day, 2:00:00\",\"s\"]]]")
-                   .arg(header);
+        QTest::newRow("no rows")
+            << QList<ReportRow>{} << QStringLiteral("0:00:00")
+            << QStringLiteral("[%1,[[null,\"n\"],[\"Total\",\"s\"],[\"0:00:00\",\"s\"]]]").arg(header);
+        QTest::newRow("a day and more") << QList<ReportRow>{{"5/3/2024", "Veltrum", "01:30:00"},
+                                                            {"6/3/2024", "Veltrum", "24:30:00"}}
+                                        << QStringLiteral("1 day, 2:00:00")
+                                        << QStringLiteral(
+                                               "[%1,[[\"5/3/2024\",\"s\"],[\"Veltrum\",\"s\"],[\"01:30:00\",\"s\"]],"
+                                               "[[\"6/3/2024\",\"s\"],[\"Veltrum\",\"s\"],[\"24:30:00\",\"s\"]],"
+                                               "[[null,\"n\"],[\"Total\",\"s\"],[\"1 day, 2:00:00\",\"s\"]]]")
+                                               .arg(header);
         QTest::newRow("names that read as formulas or numbers")
             << QList<ReportRow>{{"1/1/2024", "=1+1", "01:00:00"},
                                 {"2/1/2024", "+1", "00:00:01"},
@@ -432,11 +442,12 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
 
         const Run reader = run(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral("-c"), QStringLiteral("import json, sys, openpyxl\n"
-                                                                     "book = openpyxl.load_workbook(sys.argv[1])\n"
-                                                                     "rows = [[[c.value, c.data_type] for c in row]\n"
-                                                                     "        for row in book.worksheets[0].iter_rows()]\n"
-                                                                     "print(json.dumps([len(book.worksheets), rows]))\n"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import json, sys, openpyxl\n"
+                                               "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                               "rows = [[[c.value, c.data_type] for c in row]\n"
+                                               "        for row in book.worksheets[0].iter_rows()]\n"
+                                               "print(json.dumps([len(book.worksheets), rows]))\n"),
                                 path});
         QVERIFY2(reader.finished && reader.exitCode == 0, reader.err.constData());
         const QJsonArray read = QJsonDocument::fromJson(reader.out).array();
@@ -474,9 +485,10 @@ private slots:
         const QList<ReportRow> rows = hour_rows(rowCount, project);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hores.pdf"));
-        const ReportResult result = write_pdf_report(
-            {QStringLiteral("Informe d'hores del projecte"), QStringLiteral("hores"), rows, QStringLiteral("TOTAL: 1 day, 2:00:00")},
-            path);
+        const ReportResult result =
+            write_pdf_report({QStringLiteral("Informe d'hores del projecte"), QStringLiteral("hores"), rows,
+                              QStringLiteral("TOTAL: 1 day, 2:00:00")},
+                             path);
         QVERIFY2(result.ok, qPrintable(result.error));
 
         QString error;
@@ -496,8 +508,8 @@ private slots:
         int row = 0;
         for (int page = 0; page < rowsPerPage.size(); ++page) {
             for (int j = 0; j < rowsPerPage[page]; ++j, ++row) {
-                expected.append({page + 1, 700.0 - 20 * j,
-                                 QStringLiteral("%1 - %2 - 01:00:00 hores").arg(rows[row].dia, project)});
+                expected.append(
+                    {page + 1, 700.0 - 20 * j, QStringLiteral("%1 - %2 - 01:00:00 hores").arg(rows[row].dia, project)});
             }
         }
         QCOMPARE(row, rowCount);
@@ -528,8 +540,9 @@ private slots:
 
     void pdf_long_line_is_shortened()
     {
-        const QList<ReportRow> rows{{QStringLiteral("5/3/2024"), QString(300, QLatin1Char('x')), QStringLiteral("02:00:00")},
-                                    {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
+        const QList<ReportRow> rows{
+            {QStringLiteral("5/3/2024"), QString(300, QLatin1Char('x')), QStringLiteral("02:00:00")},
+            {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hores.pdf"));
         const ReportResult result = write_pdf_report(
@@ -573,24 +586,25 @@ private slots:
         QFETCH(QByteArray, shownName);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hores.html"));
-        const ReportResult result =
-            write_html_report({projecte, QStringLiteral("Hores dedicades per dia"), hour_rows(2, projecte), total}, path);
+        const ReportResult result = write_html_report(
+            {projecte, QStringLiteral("Hores dedicades per dia"), hour_rows(2, projecte), total}, path);
         QVERIFY2(result.ok, qPrintable(result.error));
         const QByteArray page = read_file(path);
 
-        const QByteArray head = kEol + "\t\t\t            <html>" + kEol + "\t\t\t            <head>" + kEol +
-                                "\t\t\t                <title>Informe d'hores del projecte " + shownName + "</title>" +
-                                kEol + "\t\t\t                <style>" + kEol +
-                                "\t\t\t                    body { font-family: Arial, sans-serif; }" + kEol +
-                                "\t\t\t                    h1, h2 { text-align: center; }" + kEol +
-                                "\t\t\t                </style>" + kEol + "\t\t\t            </head>" + kEol +
-                                "\t\t\t            <body>" + kEol + "\t\t\t            " +
-                                "<h1>Informe d'hores del projecte " + shownName + "</h1>" + "<h2>Total: " +
-                                total.toUtf8() + "</h2>";
+        const QByteArray head =
+            kEol + "\t\t\t            <html>" + kEol + "\t\t\t            <head>" + kEol +
+            "\t\t\t                <title>Informe d'hores del projecte " + shownName + "</title>" + kEol +
+            "\t\t\t                <style>" + kEol +
+            "\t\t\t                    body { font-family: Arial, sans-serif; }" + kEol +
+            "\t\t\t                    h1, h2 { text-align: center; }" + kEol + "\t\t\t                </style>" +
+            kEol + "\t\t\t            </head>" + kEol + "\t\t\t            <body>" + kEol + "\t\t\t            " +
+            "<h1>Informe d'hores del projecte " + shownName + "</h1>" + "<h2>Total: " + total.toUtf8() + "</h2>";
         QCOMPARE(page.left(head.size()), head);
         QVERIFY(page.endsWith("</script>" + kEol + "</div></body></html>"));
         QCOMPARE(page.count("<html>"), qsizetype(1));
-        QVERIFY(!page.contains('\r'));
+        // Every line break is the platform's line end.
+        QCOMPARE(page.count('\n'), page.count(kEol));
+        QCOMPARE(page.count('\r'), kEol.size() == 2 ? page.count(kEol) : 0);
         QVERIFY(!page.contains("<!DOCTYPE"));
         QVERIFY(!page.contains("charset") && !page.contains("<meta"));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("hores.html")});
@@ -614,7 +628,8 @@ private slots:
         const QByteArray opening = "<script>" + kEol;
         const qsizetype start = page.indexOf(opening);
         QVERIFY(start > 0);
-        const QByteArray script = page.mid(start + opening.size(), page.indexOf("</script>", start) - start - opening.size());
+        const QByteArray script =
+            page.mid(start + opening.size(), page.indexOf("</script>", start) - start - opening.size());
         QVERIFY(script.contains("Plotly.newPlot("));
         QVERIFY2(!script.contains("</") && !script.contains("<!--"), script.constData());
         QVERIFY(!script.contains("\xE2\x80\xA8") && !script.contains("\xE2\x80\xA9"));
@@ -728,8 +743,9 @@ private slots:
         const ReportResult result = write_kind(kind, path);
         QVERIFY2(result.ok, qPrintable(result.error));
         const QByteArray content = read_file(path);
-        const QByteArray magic = kind == u"xlsx" ? QByteArray("PK\x03\x04") : kind == u"pdf" ? QByteArray("%PDF-")
-                                                                                            : QByteArray("\n\t\t\t");
+        const QByteArray magic = kind == u"xlsx"  ? QByteArray("PK\x03\x04")
+                                 : kind == u"pdf" ? QByteArray("%PDF-")
+                                                  : QByteArray("\n\t\t\t");
         QVERIFY(content.startsWith(magic));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("informe.") + kind});
     }
