@@ -1,0 +1,81 @@
+#include "review/report_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+
+std::filesystem::path fs_path(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A new file of a name nobody uses yet, in the target's folder so that the final rename stays on one volume.
+QString create_part_file(const QString &target, QString *error)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    QString why;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral("%1.part-%2")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            return file.fileName();
+        }
+        why = file.errorString();
+        if (!file.exists()) {
+            break; // not a name clash: the folder refuses new files
+        }
+    }
+    *error = QStringLiteral("cannot create a file in %1: %2").arg(native(folder), why);
+    return {};
+}
+
+} // namespace
+
+QString replace_file(const QString &target, const std::function<QString(const QString &partPath)> &write)
+{
+    if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
+        return QStringLiteral("no file name given");
+    }
+    QString error;
+    const QString part = create_part_file(target, &error);
+    if (part.isEmpty()) {
+        return error;
+    }
+    try {
+        error = write(part);
+        if (error.isEmpty()) {
+            std::error_code code;
+            std::filesystem::rename(fs_path(part), fs_path(target), code);
+            if (code) {
+                error = QStringLiteral("cannot replace %1: %2")
+                            .arg(native(target), QString::fromLocal8Bit(code.message().c_str()));
+            }
+        }
+    } catch (const std::exception &e) {
+        error = QStringLiteral("%1: %2").arg(native(target), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        error = QStringLiteral("%1: unexpected failure").arg(native(target));
+    }
+    if (!error.isEmpty()) {
+        std::error_code ignored;
+        std::filesystem::remove(fs_path(part), ignored);
+    }
+    return error;
+}

@@ -1,0 +1,100 @@
+#include "review/reports.h"
+
+#include "review/report_file.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace
+{
+
+// Positions are points from the page's bottom edge, as on paper; the painter counts from the top.
+constexpr double kPageWidth = 612;
+constexpr double kPageHeight = 792;
+constexpr double kLeft = 100;
+constexpr double kRightMargin = 20;
+constexpr double kTitleY = 750;
+constexpr double kFirstRowY = 700;
+constexpr double kLineStep = 20;
+
+QString write_document(const PdfReport &report, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return file.errorString();
+    }
+    QString failure;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("Veltrum"));
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            return QStringLiteral("cannot start the document");
+        }
+        // A font every machine here has, at a size that leaves room between lines 20 points apart.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(12);
+        painter.setFont(font);
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        const double width = kPageWidth - kLeft - kRightMargin;
+
+        auto draw = [&](double y, const QString &text) {
+            painter.drawText(QPointF(kLeft, kPageHeight - y), metrics.elidedText(text, Qt::ElideRight, width));
+        };
+        // The next line at `y`, or at the top of a new page when it would come under the bottom margin.
+        auto place = [&](double y) {
+            if (y < kPdfBottom) {
+                writer.newPage();
+                return kFirstRowY;
+            }
+            return y;
+        };
+
+        draw(kTitleY, report.title);
+        double y = kFirstRowY;
+        for (const ReportRow &row : report.rows) {
+            y = place(y);
+            draw(y, QStringLiteral("%1 - %2 - %3 %4").arg(row.dia, row.projecte, row.temps, report.rowWord));
+            y -= kLineStep;
+        }
+        // The total stands one free line below the rows.
+        y = place(y - kLineStep);
+        draw(y, report.totalLine);
+        if (!painter.end()) {
+            failure = QStringLiteral("cannot finish the document");
+        }
+    }
+    if (failure.isEmpty() && file.error() != QFileDevice::NoError) {
+        failure = file.errorString();
+    }
+    if (failure.isEmpty() && !file.flush()) {
+        failure = file.errorString();
+    }
+    file.close();
+    if (failure.isEmpty() && file.error() != QFileDevice::NoError) {
+        failure = file.errorString();
+    }
+    return failure;
+}
+
+} // namespace
+
+ReportResult write_pdf_report(const PdfReport &report, const QString &path)
+{
+    const QString error = replace_file(path, [&](const QString &part) { return write_document(report, part); });
+    if (!error.isEmpty()) {
+        return ReportResult::failure(error);
+    }
+    return ReportResult::success();
+}

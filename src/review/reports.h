@@ -1,0 +1,63 @@
+#pragma once
+// The project hours reports: a spreadsheet, a PDF document and an HTML page with a bar chart, written from the
+// rows the project hours window lists. The writers take plain data, show nothing and return whether the file was
+// written; a report is put in place of its target only once it is complete, so a failure leaves the target as it
+// was and no partial file behind.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One listed row as the window shows it.
+struct ReportRow {
+    QString dia;      // day text
+    QString projecte; // project name
+    QString temps;    // duration text
+};
+
+struct ReportResult {
+    bool ok = false;
+    QString error; // why the report was not written, when !ok
+
+    static ReportResult success() { return {true, {}}; }
+    static ReportResult failure(const QString &why) { return {false, why}; }
+};
+
+// The sum of the rows' durations in seconds. No value when a duration text cannot be read or the sum leaves the
+// 64-bit range; `error` (when given) then says which row.
+std::optional<qint64> report_total_seconds(const QList<ReportRow> &rows, QString *error = nullptr);
+
+struct ExcelReport {
+    QList<ReportRow> rows;
+    QString total; // the report total as a duration sum text: "3:25:00"
+};
+
+struct PdfReport {
+    QString title;   // the title line
+    QString rowWord; // the word written after each row's duration
+    QList<ReportRow> rows;
+    QString totalLine; // the whole total line: "TOTAL: 3:25:00"
+};
+
+struct HtmlReport {
+    QString projecte;   // the chosen project's name, empty when none is chosen
+    QString chartTitle; // the chart's title
+    QList<ReportRow> rows;
+    QString total; // the report total as a duration sum text
+};
+
+// One worksheet: the header "Data", "Projecte", "Temps", the rows, then ("", "Total", total). Every cell is text.
+ReportResult write_excel_report(const ExcelReport &report, const QString &path);
+
+// US Letter pages, every line at x = 100 points: the title at 750 points from the bottom, the rows from 700 down by
+// 20 points each, the total line 40 points below the last row (680 with no rows). A line that would come lower than
+// kPdfBottom continues at 700 on a new page; a line wider than the page is cut short with an ellipsis.
+ReportResult write_pdf_report(const PdfReport &report, const QString &path);
+inline constexpr double kPdfBottom = 20;
+
+// A UTF-8 page with the headings and an interactive bar chart: one bar per row, bars of one colour per project.
+ReportResult write_html_report(const HtmlReport &report, const QString &path);
+
+// The address the page loads the chart script from: one fixed version.
+QString chart_script_address();
