@@ -91,9 +91,8 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
 
     timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, 1.0);
 
-    mouse = [] { return Pointer::position(); };
     try {
-        posMouse = mouse();
+        posMouse = Pointer::position();
     } catch (const std::exception &) {
         posMouse.reset();
     }
@@ -517,7 +516,7 @@ void Toplevel1::auto_stop_step()
     if (auto_stop_off(threshold)) {
         return;
     }
-    const bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, mouse());
+    const bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, Pointer::position());
     // The first movement after an automatic stop tells the user why the timer is no longer running.
     if (m_autoStopUntold && moved) {
         m_autoStopUntold = false;

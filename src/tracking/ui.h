@@ -108,7 +108,6 @@ public:
     std::optional<QPoint> posMousex;
     QDateTime inici_temp_dia;
     std::unique_ptr<TimerService> timer;
-    std::function<QPoint()> mouse;
 
     // The text table of the start-up language.
     TextTable texts;
