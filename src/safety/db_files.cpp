@@ -152,7 +152,7 @@ FileResult copy_database(const QString &source, const QString &target, Placement
     }
     // Both connections are closed here, so the part can go.
     if (!why.isEmpty()) {
-        return failed(QStringLiteral("%1: %2").arg(shown_path(source), why));
+        return failed(QStringLiteral("%1 cannot be copied to %2: %3").arg(shown_path(source), shown_path(target), why));
     }
 
     if (keep_times) {
