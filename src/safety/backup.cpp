@@ -21,6 +21,8 @@ const QString kTempFolder = QStringLiteral("temp_restore");
 const QString kKeepFolder = QStringLiteral("Backup");
 const QString kLegacyArchive = QStringLiteral("Orbalis_backup.zip");
 const QString kLegacyMember = QStringLiteral("orbalisbd.db");
+// zlib's own default level; libzip would otherwise take the slowest, level 9.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 // libzip takes UTF-8 paths on Windows and the file system's encoding elsewhere.
 QByteArray zip_path(const QString &path)
@@ -191,7 +193,7 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         zip_source_free(source);
         return archive_error();
     }
-    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0
+    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0
         || zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
         return archive_error();
     }
@@ -240,6 +242,7 @@ FileResult import_database(const QString &db_location, const QString &file_path)
         // Across file systems a rename cannot be had: a copy beside the database is put in place instead.
         const FileResult copy = safety::copy_database(candidate, db_location, safety::Placement::Replace, false);
         if (!copy) {
+            safety::forget_kept(kept, db_location);
             return failed_import(error + QLatin1String("; ") + copy.error);
         }
     }

@@ -110,6 +110,7 @@ RestoreResult restore_pre_update_copy()
 
     const FileResult put = safety::copy_database(copy, live, safety::Placement::Replace, false);
     if (!put) {
+        safety::forget_kept(result.kept, live);
         return restore_failed(put.error);
     }
     std::error_code ec;

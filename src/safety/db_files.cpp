@@ -193,8 +193,28 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
                                                                                           system_text(ec)));
     }
     const QString target = dated_name(folder, QFileInfo(db_location).fileName());
+
+    // The file is about to be replaced, not written again: a second name for it keeps it whole, byte for byte and
+    // at no cost. The engine reads it first, which rolls back any transaction a crashed writer left in its journal,
+    // so that the file is complete by itself.
+    bool settled = false;
+    try {
+        SQLite::Database db = open_existing(db_location);
+        SQLite::Statement(db, "SELECT count(*) FROM sqlite_master").executeStep();
+        settled = true;
+    } catch (const std::exception &) {
+    }
+    if (settled) {
+        const QString name = free_name(target);
+        fs::create_hard_link(fs_path(db_location), fs_path(name), ec);
+        if (!ec) {
+            return FileResult::success(name);
+        }
+    }
+
+    // Where links cannot be had, a copy.
     FileResult kept = copy_database(db_location, target, Placement::NewName, true);
-    if (kept || check_database(db_location, false)) {
+    if (kept || settled) {
         return kept;
     }
     // A damaged file is what an import is often meant to mend; the engine cannot copy it, so its bytes are kept.
@@ -211,6 +231,14 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
     }
     remove_quietly(part);
     return FileResult::failure(error);
+}
+
+void forget_kept(const QString &kept, const QString &db_location)
+{
+    std::error_code ec;
+    if (!kept.isEmpty() && fs::equivalent(fs_path(kept), fs_path(db_location), ec)) {
+        fs::remove(fs_path(kept), ec);
+    }
 }
 
 FileResult check_database(const QString &path, bool add_missing_tables)

@@ -29,9 +29,14 @@ enum class Placement {
 // `file` of the result is the path the copy took.
 FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times);
 
-// Keeps the database at `db_location` in `folder` under a new dated name (see dated_name) with its file times,
-// before it is replaced. A file the engine cannot read as a database is kept byte for byte instead.
+// Keeps the database at `db_location` in `folder` under a new dated name (see dated_name), byte for byte with its
+// file times, just before it is replaced: as a second name of the same file where the file system allows, otherwise
+// as a copy. A file the engine cannot read as a database is kept byte for byte by a plain copy.
 FileResult keep_aside(const QString &db_location, const QString &folder);
+
+// After a replacement that failed: removes `kept` if it is a second name of the database still in place (it would
+// change with it), so that what stays in the folder is a copy or nothing.
+void forget_kept(const QString &kept, const QString &db_location);
 
 // Whether `path` holds an SQLite 3 database that the engine opens and reads and finds sound. With
 // `add_missing_tables` the three tables of the time database are then created where missing.

@@ -296,6 +296,8 @@ private slots:
         QCOMPARE(readFile(live()), before);
         QCOMPARE(readFile(copy()), pending);
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        // Nothing kept aside stays that would change with the database still in use.
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
         QCOMPARE(m_boxes.shown.size(), 1);
         QVERIFY(m_boxes.shown.first().startsWith(QLatin1String("error|not_err_restaura_copia_titol|")));
     }
