@@ -173,6 +173,12 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_canvi_any5_text"), {QStringLiteral("any_actual")}},
         {QStringLiteral("nova_versio_link"), {QStringLiteral("verUltim")}},
         {QStringLiteral("not_err_copia_seguretat_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_err_export_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_err_import_text2"), {QStringLiteral("e")}},
+        {QStringLiteral("not_canvi_any3_text"), {QStringLiteral("backup_filename")}},
+        {QStringLiteral("not_err_canvi_any_text3"), {QStringLiteral("e")}},
+        {QStringLiteral("not_restaura_copia_text"), {QStringLiteral("fitxer")}},
+        {QStringLiteral("not_err_restaura_copia_text"), {QStringLiteral("e")}},
     };
     return fields.value(key);
 }
@@ -207,14 +213,19 @@ const QStringList &all_text_keys()
                  "projhores_pdf_text", "projhores_html_titol",
                  // archive export and import
                  "not_export_titol", "not_export_text", "not_import_titol", "not_import_text",
-                 "not_err_import_titol", "not_err_import_text",
+                 "not_err_import_titol", "not_err_import_text", "not_err_export_titol", "not_err_export_text",
+                 "not_err_import_text2",
                  // year-end rollover
                  "not_canvi_any_titol", "not_canvi_any_text", "not_canvi_any_pergunta", "not_canvi_any2_text",
                  "not_canvi_any2_pergunta", "not_err_canvi_any_titol", "not_err_canvi_any_text",
-                 "not_canvi_any4_text", "not_err_canvi_any_text2", "not_canvi_any5_text",
+                 "not_canvi_any4_text", "not_err_canvi_any_text2", "not_canvi_any5_text", "not_canvi_any3_text",
+                 "not_err_canvi_any_text3",
                  // new-version check and pre-update copy
                  "nova_versio", "connectant", "nova_versio_link", "err_connexio", "not_copia_seguretat_titol",
-                 "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text"}) {
+                 "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text",
+                 // start-up restore of the pre-update copy
+                 "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
+                 "not_err_restaura_copia_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

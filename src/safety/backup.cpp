@@ -1,0 +1,251 @@
+#include "safety/backup.h"
+
+#include "shell/log.h"
+#include "shell/variables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <memory>
+#include <vector>
+
+using safety::FileResult;
+
+namespace {
+
+const QString kTempFolder = QStringLiteral("temp_restore");
+const QString kKeepFolder = QStringLiteral("Backup");
+const QString kLegacyArchive = QStringLiteral("Orbalis_backup.zip");
+const QString kLegacyMember = QStringLiteral("orbalisbd.db");
+// zlib's own default level; libzip would otherwise take the slowest, level 9.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
+// libzip takes UTF-8 paths on Windows and the file system's encoding elsewhere.
+QByteArray zip_path(const QString &path)
+{
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+QString zip_error_text(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+FileResult failed_export(const QString &why)
+{
+    logger().error(QStringLiteral("Error en exportar la base de dades: %1").arg(why));
+    return FileResult::failure(why);
+}
+
+FileResult failed_import(const QString &why)
+{
+    logger().error(QStringLiteral("Error en importar la base de dades: %1").arg(why));
+    return FileResult::failure(why);
+}
+
+// Writes the one member `member` of the archive at `archive_path` to `target`. Reads the member to its end, so that
+// libzip's CRC test runs, and never writes more than the size the archive declares for it. `target` gets the bytes
+// only when all of them were read and checked.
+FileResult extract_member(const QString &archive_path, const QString &member, const QString &target)
+{
+    const QString shown = safety::shown_path(archive_path);
+    int code = 0;
+    const Archive archive(zip_open(zip_path(archive_path).constData(), ZIP_RDONLY, &code));
+    if (!archive) {
+        if (code == ZIP_ER_NOZIP) {
+            return FileResult::failure(QStringLiteral("%1 is not a ZIP archive").arg(shown));
+        }
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown, zip_error_text(code)));
+    }
+
+    // The whole name, exact and case-sensitive: a member of that name inside a folder is not it.
+    const zip_int64_t index = zip_name_locate(archive.get(), member.toUtf8().constData(), 0);
+    if (index < 0) {
+        return FileResult::failure(QStringLiteral("%1 holds no member \"%2\"").arg(shown, member));
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        return FileResult::failure(
+            QStringLiteral("%1: %2: %3").arg(shown, member, QString::fromLocal8Bit(zip_strerror(archive.get()))));
+    }
+    const QString encrypted = QStringLiteral("%1: the member \"%2\" is encrypted").arg(shown, member);
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+        return FileResult::failure(encrypted);
+    }
+    zip_file_t *entry = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);
+    if (!entry) {
+        zip_error_t *error = zip_get_error(archive.get());
+        if (zip_error_code_zip(error) == ZIP_ER_NOPASSWD) {
+            return FileResult::failure(encrypted);
+        }
+        return FileResult::failure(
+            QStringLiteral("%1: %2: %3").arg(shown, member, QString::fromLocal8Bit(zip_error_strerror(error))));
+    }
+
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        zip_fclose(entry);
+        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString()));
+    }
+    std::vector<char> buffer(1 << 20);
+    zip_uint64_t total = 0;
+    QString why;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+        if (n < 0) {
+            // The error belongs to the open member and goes with it.
+            why = QStringLiteral("%1: %2: %3")
+                      .arg(shown, member, QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(entry))));
+            break;
+        }
+        if (n == 0) {
+            if (total != stat.size) {
+                why = QStringLiteral("%1: the member \"%2\" is shorter than the archive says").arg(shown, member);
+            }
+            break;
+        }
+        if (zip_uint64_t(n) > stat.size - total) {
+            why = QStringLiteral("%1: the member \"%2\" is longer than the archive says").arg(shown, member);
+            break;
+        }
+        total += zip_uint64_t(n);
+        if (out.write(buffer.data(), n) != n) {
+            why = QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString());
+            break;
+        }
+    }
+    const int closed = zip_fclose(entry);
+    if (why.isEmpty() && closed != 0) {
+        why = QStringLiteral("%1: %2: %3").arg(shown, member, zip_error_text(closed));
+    }
+    if (!why.isEmpty()) {
+        out.cancelWriting();
+        return FileResult::failure(why);
+    }
+    if (!out.commit()) {
+        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString()));
+    }
+    return FileResult::success(target);
+}
+
+} // namespace
+
+FileResult export_database(const QString &db_location, const QString &backup_path)
+{
+    const QFileInfo live(db_location);
+    if (!live.exists()) {
+        return failed_export(QStringLiteral("%1: no such file").arg(safety::shown_path(db_location)));
+    }
+    const QDateTime modified = live.lastModified();
+
+    // The archive holds a copy taken through the engine, never the file itself while a journal may belong to it.
+    // libzip reads its source only when the archive is closed, so the copy lives until then.
+    const QString snapshot = safety::temp_beside(db_location);
+    struct Remove {
+        QString path;
+        ~Remove() { safety::remove_quietly(path); }
+    } remove{snapshot};
+    const FileResult copy = safety::copy_database(db_location, snapshot, safety::Placement::Replace, false);
+    if (!copy) {
+        return failed_export(copy.error);
+    }
+
+    const QString shown = safety::shown_path(backup_path);
+    int code = 0;
+    Archive archive(zip_open(zip_path(backup_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!archive) {
+        return failed_export(QStringLiteral("%1: %2").arg(shown, zip_error_text(code)));
+    }
+    auto archive_error = [&]() {
+        return failed_export(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(zip_strerror(archive.get()))));
+    };
+    zip_error_t error;
+    zip_error_init(&error);
+    // Length -1: the whole file.
+    zip_source_t *source = zip_source_file_create(zip_path(snapshot).constData(), 0, -1, &error);
+    if (!source) {
+        const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return failed_export(QStringLiteral("%1: %2").arg(safety::shown_path(db_location), text));
+    }
+    zip_error_fini(&error);
+    const zip_int64_t index = zip_file_add(archive.get(), live.fileName().toUtf8().constData(), source,
+                                           ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return archive_error();
+    }
+    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0
+        || zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
+        return archive_error();
+    }
+    // libzip writes the archive to a new file beside it and renames that over the old one only when complete.
+    if (zip_close(archive.get()) != 0) {
+        return archive_error();
+    }
+    archive.release();
+    return FileResult::success(backup_path);
+}
+
+FileResult import_database(const QString &db_location, const QString &file_path)
+{
+    if (!QDir().mkpath(kTempFolder)) {
+        return failed_import(QStringLiteral("the folder %1 cannot be created").arg(kTempFolder));
+    }
+    const QString name = variables().nom_bd;
+    const QString member = QFileInfo(file_path).fileName() == kLegacyArchive ? kLegacyMember : name;
+    // Whatever the member is called, it is written under the one name the folder is used with.
+    const QString candidate = QDir(kTempFolder).filePath(name);
+
+    const FileResult extracted = extract_member(file_path, member, candidate);
+    if (!extracted) {
+        return failed_import(extracted.error);
+    }
+    const FileResult accepted = safety::check_database(candidate, true);
+    if (!accepted) {
+        return failed_import(accepted.error);
+    }
+
+    QString kept;
+    if (QFileInfo::exists(db_location)) {
+        const FileResult keep = safety::keep_aside(db_location, kKeepFolder);
+        if (!keep) {
+            return failed_import(QStringLiteral("the database in use cannot be kept: %1").arg(keep.error));
+        }
+        kept = keep.file;
+        logger().info(QStringLiteral("Base de dades desada abans d'importar: %1").arg(safety::shown_path(kept)));
+    } else {
+        // Journal files without their database would be taken as the new one's.
+        safety::remove_quietly(db_location);
+    }
+
+    QString error;
+    if (!safety::replace_file(candidate, db_location, &error)) {
+        // Across file systems a rename cannot be had: a copy beside the database is put in place instead.
+        const FileResult copy = safety::copy_database(candidate, db_location, safety::Placement::Replace, false);
+        if (!copy) {
+            safety::forget_kept(kept, db_location);
+            return failed_import(error + QLatin1String("; ") + copy.error);
+        }
+    }
+    QDir(kTempFolder).removeRecursively();
+    return FileResult::success(kept);
+}

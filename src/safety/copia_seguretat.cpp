@@ -1,0 +1,139 @@
+#include "safety/copia_seguretat.h"
+
+#include "db/db_manager.h"
+#include "shell/desktop.h"
+#include "shell/log.h"
+#include "shell/variables.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+using safety::FileResult;
+
+namespace {
+
+const QString kFolder = QStringLiteral("Backup");
+
+RestoreResult restore_failed(const QString &why)
+{
+    logger().error(QStringLiteral("Error en restaurar la còpia prèvia a l'actualització: %1").arg(why));
+    RestoreResult result;
+    result.end = RestoreEnd::Failed;
+    result.error = why;
+    return result;
+}
+
+} // namespace
+
+QString pre_update_copy_path()
+{
+    return QDir(kFolder).filePath(QStringLiteral("backup_temp.db"));
+}
+
+FileResult make_pre_update_copy()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(kFolder.toStdU16String()), ec);
+    if (ec) {
+        return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2")
+                                       .arg(kFolder, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+    return safety::copy_database(Connexio().db_path, pre_update_copy_path(), safety::Placement::Replace, true);
+}
+
+void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes)
+{
+    const FileResult copy = make_pre_update_copy();
+    try {
+        if (copy) {
+            boxes.information(texts[QStringLiteral("not_copia_seguretat_titol")],
+                              texts[QStringLiteral("not_copia_seguretat_text")]);
+        } else {
+            boxes.error(texts[QStringLiteral("not_err_copia_seguretat_titol")],
+                        fill(texts[QStringLiteral("not_err_copia_seguretat_text")], {{QStringLiteral("e"), copy.error}}));
+        }
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error en la còpia de seguretat: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (opcio == 2 && variables().urlact) {
+        Desktop::open(QUrl(*variables().urlact));
+    }
+}
+
+RestoreResult restore_pre_update_copy()
+{
+    RestoreResult result;
+    if (!variables().bd_temp) {
+        return result;
+    }
+    variables().bd_temp = false;
+    const QString copy = pre_update_copy_path();
+    if (!QFileInfo::exists(copy)) {
+        result.end = RestoreEnd::NoCopy;
+        return result;
+    }
+
+    // A copy the engine cannot use would destroy the database it replaced; it is set aside instead, so that the
+    // next start does not meet it again.
+    const FileResult sound = safety::check_database(copy, false);
+    if (!sound) {
+        const QString aside = safety::dated_name(kFolder, QFileInfo(copy).fileName());
+        QString moved;
+        if (safety::place_new(copy, aside, &moved)) {
+            moved = QStringLiteral("; it was set aside as %1").arg(safety::shown_path(aside));
+        } else {
+            moved = QStringLiteral("; %1").arg(moved);
+        }
+        return restore_failed(sound.error + moved);
+    }
+
+    const QString live = Connexio().db_path;
+    if (QFileInfo::exists(live)) {
+        // Times recorded after the copy was taken would be lost with the database they are in.
+        if (!safety::same_content(live, copy)) {
+            const FileResult keep = safety::keep_aside(live, kFolder);
+            if (!keep) {
+                return restore_failed(QStringLiteral("the database in use cannot be kept: %1").arg(keep.error));
+            }
+            result.kept = keep.file;
+            logger().info(QStringLiteral("Base de dades desada abans de restaurar la còpia prèvia a l'actualització: %1")
+                              .arg(safety::shown_path(keep.file)));
+        }
+    } else {
+        // Journal files without their database would be taken as the restored one's.
+        safety::remove_quietly(live);
+    }
+
+    const FileResult put = safety::copy_database(copy, live, safety::Placement::Replace, false);
+    if (!put) {
+        safety::forget_kept(result.kept, live);
+        return restore_failed(put.error);
+    }
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(copy.toStdU16String()), ec);
+    result.end = result.kept.isEmpty() ? RestoreEnd::Restored : RestoreEnd::Kept;
+    return result;
+}
+
+RestoreResult restore_step(const TextTable &texts, const Boxes &boxes)
+{
+    const RestoreResult result = restore_pre_update_copy();
+    try {
+        if (result.end == RestoreEnd::Kept) {
+            boxes.information(texts[QStringLiteral("not_restaura_copia_titol")],
+                              fill(texts[QStringLiteral("not_restaura_copia_text")],
+                                   {{QStringLiteral("fitxer"), QFileInfo(result.kept).fileName()}}));
+        } else if (result.end == RestoreEnd::Failed) {
+            boxes.error(texts[QStringLiteral("not_err_restaura_copia_titol")],
+                        fill(texts[QStringLiteral("not_err_restaura_copia_text")], {{QStringLiteral("e"), result.error}}));
+        }
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error en restaurar la còpia prèvia a l'actualització: %1")
+                           .arg(QString::fromUtf8(e.what())));
+    }
+    return result;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The pre-update copy: the database copied to "Backup/backup_temp.db" before the download page opens, and put back
+// over the database at the next start.
+
+#include "safety/boxes.h"
+#include "safety/db_files.h"
+#include "shell/texts.h"
+
+#include <QString>
+
+// "Backup/backup_temp.db".
+QString pre_update_copy_path();
+
+// Copies the live database to the pre-update copy, replacing an earlier copy only once the new one is complete, with
+// the database's file times.
+safety::FileResult make_pre_update_copy();
+
+// Makes the pre-update copy and tells how it went: information not_copia_seguretat_text, or error
+// not_err_copia_seguretat_text (e). With `opcio` 2 then opens `urlact`, whether the copy succeeded or not.
+void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes);
+
+enum class RestoreEnd {
+    NotPending, // the step already ran in this process
+    NoCopy,     // no pre-update copy: nothing to do
+    Restored,   // the copy replaced the database and is gone
+    Kept,       // as Restored, after the database, which had changed since the copy, was kept aside (`kept`)
+    Failed,     // nothing replaced; `error` says why
+};
+
+struct RestoreResult {
+    RestoreEnd end = RestoreEnd::NotPending;
+    QString kept;  // where the changed database was kept
+    QString error;
+};
+
+// The start-up restore step: once per process (run-time flag bd_temp), puts a pending pre-update copy back over the
+// database. A database that differs from the copy is first kept in "Backup" under a new dated name (logged). The
+// copy is removed only after it replaced the database; a copy that is not a sound database is not put back but set
+// aside under a dated name. Failures are logged.
+RestoreResult restore_pre_update_copy();
+
+// The restore step with its boxes: information not_restaura_copia_text (fitxer) when the database was kept aside,
+// error not_err_restaura_copia_text (e) when the step failed, nothing otherwise.
+RestoreResult restore_step(const TextTable &texts, const Boxes &boxes);

@@ -1,0 +1,397 @@
+#include "safety/db_files.h"
+
+#include "db/db_manager.h"
+#include "shell/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace safety {
+
+namespace {
+
+const QByteArray kSqliteMagic("SQLite format 3\0", 16);
+
+fs::path fs_path(const QString &path)
+{
+    return fs::path(path.toStdU16String());
+}
+
+QString system_text(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+bool exists_at(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Opens a database that must already exist. Read-write, so that the engine can roll back a transaction a crashed
+// writer left in the journal before anything is read; the engine falls back to reading only for a write-protected
+// file.
+SQLite::Database open_existing(const QString &path)
+{
+    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+}
+
+bool same_values(SQLite::Statement &a, SQLite::Statement &b)
+{
+    const int columns = a.getColumnCount();
+    if (columns != b.getColumnCount()) {
+        return false;
+    }
+    for (int i = 0; i < columns; ++i) {
+        const SQLite::Column x = a.getColumn(i);
+        const SQLite::Column y = b.getColumn(i);
+        if (x.getType() != y.getType()) {
+            return false;
+        }
+        switch (x.getType()) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            if (x.getInt64() != y.getInt64()) {
+                return false;
+            }
+            break;
+        case SQLITE_FLOAT:
+            if (x.getDouble() != y.getDouble()) {
+                return false;
+            }
+            break;
+        default: {
+            const int size = x.getBytes();
+            if (size != y.getBytes()) {
+                return false;
+            }
+            const void *px = x.getBlob();
+            const void *py = y.getBlob();
+            if (size > 0 && std::memcmp(px, py, size_t(size)) != 0) {
+                return false;
+            }
+        }
+        }
+    }
+    return true;
+}
+
+// Steps both statements to their ends; true when they gave the same rows.
+bool same_rows(SQLite::Statement &a, SQLite::Statement &b)
+{
+    for (;;) {
+        const bool more_a = a.executeStep();
+        const bool more_b = b.executeStep();
+        if (more_a != more_b) {
+            return false;
+        }
+        if (!more_a) {
+            return true;
+        }
+        if (!same_values(a, b)) {
+            return false;
+        }
+    }
+}
+
+QString quoted_name(const QString &name)
+{
+    QString inner = name;
+    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times)
+{
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        return FileResult::failure(QStringLiteral("%1: no such file").arg(shown_path(source)));
+    }
+    // Taken before the engine reads the file, which may change its access time.
+    const QDateTime modified = info.lastModified();
+    const QDateTime accessed = info.lastRead();
+
+    const QString part = temp_beside(target);
+    auto failed = [&part](const QString &why) {
+        remove_quietly(part);
+        return FileResult::failure(why);
+    };
+    QString why;
+    try {
+        SQLite::Database from = open_existing(source);
+        SQLite::Database to(utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // A file nobody else sees yet needs no rollback journal; the engine still syncs it at the end.
+        to.exec("PRAGMA journal_mode=OFF");
+        SQLite::Backup backup(to, from);
+        // All pages in one step: one read transaction on the source, so the copy is one consistent state.
+        const int rc = backup.executeStep(-1);
+        if (rc != SQLITE_DONE) {
+            why = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    // Both connections are closed here, so the part can go.
+    if (!why.isEmpty()) {
+        return failed(QStringLiteral("%1 cannot be copied to %2: %3").arg(shown_path(source), shown_path(target), why));
+    }
+
+    if (keep_times) {
+        QFile copy(part);
+        if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(modified, QFileDevice::FileModificationTime)
+            || !copy.setFileTime(accessed, QFileDevice::FileAccessTime)) {
+            return failed(QStringLiteral("%1: the file times cannot be set: %2")
+                              .arg(shown_path(target), copy.errorString()));
+        }
+    }
+
+    QString error;
+    if (placement == Placement::Replace) {
+        if (!replace_file(part, target, &error)) {
+            return failed(error);
+        }
+        return FileResult::success(target);
+    }
+    // Another program may take the free name in between; then the next one is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = free_name(target);
+        if (place_new(part, name, &error)) {
+            return FileResult::success(name);
+        }
+        if (!exists_at(name)) {
+            break;
+        }
+    }
+    return failed(error);
+}
+
+FileResult keep_aside(const QString &db_location, const QString &folder)
+{
+    std::error_code ec;
+    fs::create_directories(fs_path(folder), ec);
+    if (ec) {
+        return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2").arg(shown_path(folder),
+                                                                                          system_text(ec)));
+    }
+    const QString target = dated_name(folder, QFileInfo(db_location).fileName());
+
+    // The file is about to be replaced, not written again: a second name for it keeps it whole, byte for byte and
+    // at no cost. The engine reads it first, which rolls back any transaction a crashed writer left in its journal,
+    // so that the file is complete by itself.
+    bool settled = false;
+    try {
+        SQLite::Database db = open_existing(db_location);
+        SQLite::Statement(db, "SELECT count(*) FROM sqlite_master").executeStep();
+        settled = true;
+    } catch (const std::exception &) {
+    }
+    if (settled) {
+        const QString name = free_name(target);
+        fs::create_hard_link(fs_path(db_location), fs_path(name), ec);
+        if (!ec) {
+            return FileResult::success(name);
+        }
+    }
+
+    // Where links cannot be had, a copy.
+    FileResult kept = copy_database(db_location, target, Placement::NewName, true);
+    if (kept || settled) {
+        return kept;
+    }
+    // A damaged file is what an import is often meant to mend; the engine cannot copy it, so its bytes are kept.
+    const QString part = temp_beside(target);
+    fs::copy_file(fs_path(db_location), fs_path(part), ec);
+    QString error;
+    if (ec) {
+        error = QStringLiteral("%1: %2").arg(shown_path(db_location), system_text(ec));
+    } else {
+        const QString name = free_name(target);
+        if (place_new(part, name, &error)) {
+            return FileResult::success(name);
+        }
+    }
+    remove_quietly(part);
+    return FileResult::failure(error);
+}
+
+void forget_kept(const QString &kept, const QString &db_location)
+{
+    std::error_code ec;
+    if (!kept.isEmpty() && fs::equivalent(fs_path(kept), fs_path(db_location), ec)) {
+        fs::remove(fs_path(kept), ec);
+    }
+}
+
+FileResult check_database(const QString &path, bool add_missing_tables)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), file.errorString()));
+    }
+    const QByteArray header = file.read(kSqliteMagic.size());
+    file.close();
+    if (header != kSqliteMagic) {
+        return FileResult::failure(QStringLiteral("%1: not an SQLite 3 database").arg(shown_path(path)));
+    }
+    try {
+        SQLite::Database db = open_existing(path);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        QStringList answers;
+        while (check.executeStep()) {
+            answers.append(QString::fromUtf8(check.getColumn(0).getText()));
+        }
+        if (answers != QStringList{QStringLiteral("ok")}) {
+            return FileResult::failure(QStringLiteral("%1: the database is damaged: %2")
+                                           .arg(shown_path(path), answers.mid(0, 3).join(QLatin1String("; "))));
+        }
+        if (add_missing_tables) {
+            Connexio::sql_table(db);
+        }
+    } catch (const std::exception &e) {
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), QString::fromUtf8(e.what())));
+    }
+    return FileResult::success(path);
+}
+
+bool same_content(const QString &a, const QString &b)
+{
+    try {
+        SQLite::Database da = open_existing(a);
+        SQLite::Database db = open_existing(b);
+        // One read transaction on each, so that both are read as one state each.
+        da.exec("BEGIN");
+        db.exec("BEGIN");
+        const char *const schema = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name";
+        SQLite::Statement sa(da, schema);
+        SQLite::Statement sb(db, schema);
+        if (!same_rows(sa, sb)) {
+            return false;
+        }
+        SQLite::Statement tables(da, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                     "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+        while (tables.executeStep()) {
+            const std::string query =
+                utf8(QStringLiteral("SELECT * FROM ") + quoted_name(QString::fromUtf8(tables.getColumn(0).getText())));
+            SQLite::Statement ra(da, query);
+            SQLite::Statement rb(db, query);
+            if (!same_rows(ra, rb)) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString temp_beside(const QString &target)
+{
+    for (;;) {
+        const QString name = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                    QLatin1Char('0'));
+        if (!exists_at(name) && !exists_at(name + QLatin1String("-journal"))) {
+            return name;
+        }
+    }
+}
+
+QString free_name(const QString &path)
+{
+    if (!exists_at(path)) {
+        return path;
+    }
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString name = QDir(folder).filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
+        if (!exists_at(name)) {
+            return name;
+        }
+    }
+}
+
+QString dated_name(const QString &folder, const QString &file_name)
+{
+    const QFileInfo info(file_name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    return free_name(QDir(folder).filePath(info.completeBaseName() + QLatin1Char('_') + stamp + suffix));
+}
+
+bool replace_file(const QString &from, const QString &to, QString *error)
+{
+    std::error_code ec;
+    fs::rename(fs_path(from), fs_path(to), ec);
+    if (ec) {
+        if (error) {
+            *error = QStringLiteral("%1 cannot be replaced: %2").arg(shown_path(to), system_text(ec));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool place_new(const QString &from, const QString &to, QString *error)
+{
+    // A second name for the file fails when the name is taken, so nothing there is ever replaced; the first name
+    // then goes. File systems without links fall back to a look before the rename.
+    std::error_code ec;
+    fs::create_hard_link(fs_path(from), fs_path(to), ec);
+    if (!ec) {
+        fs::remove(fs_path(from), ec);
+        return true;
+    }
+    if (ec != std::errc::file_exists && !exists_at(to)) {
+        ec.clear();
+        fs::rename(fs_path(from), fs_path(to), ec);
+        if (!ec) {
+            return true;
+        }
+    }
+    if (error) {
+        *error = exists_at(to) ? QStringLiteral("%1 already exists").arg(shown_path(to))
+                               : QStringLiteral("%1 cannot be written: %2").arg(shown_path(to), system_text(ec));
+    }
+    return false;
+}
+
+void remove_quietly(const QString &path)
+{
+    std::error_code ec;
+    for (const char *side : {"", "-journal", "-wal", "-shm"}) {
+        fs::remove(fs_path(path + QLatin1String(side)), ec);
+    }
+}
+
+QString shown_path(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative)) {
+        return QDir::toNativeSeparators(absolute);
+    }
+    return QDir::toNativeSeparators(relative);
+}
+
+} // namespace safety

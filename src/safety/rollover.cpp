@@ -1,0 +1,213 @@
+#include "safety/rollover.h"
+
+#include "db/db_manager.h"
+#include "safety/db_files.h"
+#include "shell/clock.h"
+#include "shell/ini.h"
+#include "shell/log.h"
+#include "shell/variables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+const QString kKey = QStringLiteral("any_actual");
+const QString kCopyFolder = QStringLiteral("Backup");
+const QString kTitle = QStringLiteral("not_canvi_any_titol");
+const QString kErrorTitle = QStringLiteral("not_err_canvi_any_titol");
+
+int clock_year()
+{
+    return Clock::now().date().year();
+}
+
+QString number(int year)
+{
+    return QString::number(year);
+}
+
+// Empties both tables in one transaction; the reason when that fails (then both keep every row).
+QString clear_records()
+{
+    const Connexio db;
+    const Connection connection = db.sqlite_conection();
+    if (!connection) {
+        return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
+    }
+    try {
+        in_transaction(*connection, [&] {
+            connection->exec("DELETE FROM temps");
+            connection->exec("DELETE FROM tempdia");
+        });
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// The rollover's texts, all looked up and tried before anything is done, so that a faulty text table stops the
+// rollover before the copy rather than after the clearing.
+struct RolloverTexts {
+    QString title, same_year, question, error_title, copy_error, clear_error, copied, cleared, opened, not_recorded;
+
+    explicit RolloverTexts(const TextTable &texts)
+        : title(texts[kTitle])
+        , same_year(texts[QStringLiteral("not_canvi_any2_text")])
+        , question(texts[QStringLiteral("not_canvi_any2_pergunta")])
+        , error_title(texts[kErrorTitle])
+        , copy_error(texts[QStringLiteral("not_err_canvi_any_text")])
+        , clear_error(texts[QStringLiteral("not_err_canvi_any_text2")])
+        , copied(texts[QStringLiteral("not_canvi_any3_text")])
+        , cleared(texts[QStringLiteral("not_canvi_any4_text")])
+        , opened(texts[QStringLiteral("not_canvi_any5_text")])
+        , not_recorded(texts[QStringLiteral("not_err_canvi_any_text3")])
+    {
+        for (const QString *text : {&copy_error, &clear_error, &not_recorded}) {
+            fill(*text, {{QStringLiteral("e"), QString()}});
+        }
+        fill(copied, {{QStringLiteral("backup_filename"), QString()}});
+        fill(opened, {{QStringLiteral("any_actual"), QString()}});
+        fill(question, {{QStringLiteral("any_guardat"), QString()}, {QStringLiteral("any_actual"), QString()}});
+    }
+};
+
+RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes)
+{
+    RolloverResult result;
+    const int current = clock_year();
+    const int stored = get_any_actual();
+    if (current == stored) {
+        boxes.information(t.title, t.same_year);
+        return result;
+    }
+    if (!boxes.question(t.title, fill(t.question, {{QStringLiteral("any_guardat"), number(stored)},
+                                                   {QStringLiteral("any_actual"), number(current)}}))) {
+        result.end = RolloverEnd::Declined;
+        return result;
+    }
+
+    auto copy_failed = [&](const QString &why) {
+        result.end = RolloverEnd::CopyFailed;
+        result.error = why;
+        boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), why}}));
+        return result;
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(kCopyFolder.toStdU16String()), ec);
+    if (ec) {
+        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2")
+                               .arg(kCopyFolder, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+    const Connexio db;
+    const QString base = QFileInfo(db.nom_bd).completeBaseName();
+    const QString target = QDir(kCopyFolder).filePath(QStringLiteral("%1_%2.db").arg(base).arg(stored));
+    const safety::FileResult copy = safety::copy_database(db.db_path, target, safety::Placement::NewName, true);
+    if (!copy) {
+        return copy_failed(copy.error);
+    }
+    result.copy = copy.file;
+
+    // Straight after the copy: nothing may be recorded in between that the copy would not hold.
+    const QString not_cleared = clear_records();
+    if (!not_cleared.isEmpty()) {
+        result.end = RolloverEnd::ClearFailed;
+        result.error = not_cleared;
+        boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), not_cleared}}));
+        return result;
+    }
+    variables().any_actual = number(current);
+    QString not_written;
+    const bool recorded = update_year_in_file(clock_year(), &not_written);
+
+    boxes.information(t.title, fill(t.copied, {{QStringLiteral("backup_filename"), QFileInfo(copy.file).fileName()}}));
+    boxes.information(t.title, t.cleared);
+    if (!recorded) {
+        result.end = RolloverEnd::YearNotRecorded;
+        result.error = not_written;
+        boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), not_written}}));
+        return result;
+    }
+    result.end = RolloverEnd::Done;
+    boxes.information(t.title, fill(t.opened, {{QStringLiteral("any_actual"), number(current)}}));
+    return result;
+}
+
+} // namespace
+
+int get_any_actual(const QString &config_path)
+{
+    const int fallback = clock_year();
+    QFile file(config_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fallback;
+    }
+    ini::Document doc;
+    if (!doc.parse(file.readAll()) || !doc.hasSection(kGeneral)) {
+        return fallback;
+    }
+    const std::optional<QString> value = doc.value(kGeneral, kKey);
+    if (!value) {
+        return fallback;
+    }
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = value->trimmed();
+    bool ok = false;
+    const int year = text.toInt(&ok);
+    if (!whole.match(text).hasMatch() || !ok) {
+        return fallback;
+    }
+    return year;
+}
+
+bool update_year_in_file(int new_year, QString *error, const QString &config_path)
+{
+    return ini::set_value(config_path, kGeneral, kKey, number(new_year), error);
+}
+
+RolloverResult check_year(const TextTable &texts, const Boxes &boxes)
+{
+    RolloverResult result;
+    const int current = clock_year();
+    const int stored = get_any_actual();
+    if (current == stored) {
+        return result;
+    }
+    try {
+        const QString message = fill(texts[QStringLiteral("not_canvi_any_text")],
+                                     {{QStringLiteral("any_actual"), number(current)},
+                                      {QStringLiteral("any_guardat"), number(stored)}})
+            + QLatin1Char(' ') + texts[QStringLiteral("not_canvi_any_pergunta")];
+        if (!boxes.question(texts[kTitle], message)) {
+            result.end = RolloverEnd::Declined;
+            return result;
+        }
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error en el canvi d'any: %1").arg(QString::fromUtf8(e.what())));
+        result.end = RolloverEnd::NotStarted;
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+    return canvi_any(texts, boxes);
+}
+
+RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes)
+{
+    // A faulty text table is found before anything is done, and must not take the window down with it.
+    try {
+        const RolloverTexts t(texts);
+        return run_rollover(t, boxes);
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error en el canvi d'any: %1").arg(QString::fromUtf8(e.what())));
+        RolloverResult result;
+        result.end = RolloverEnd::NotStarted;
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+}

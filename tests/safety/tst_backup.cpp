@@ -1,0 +1,401 @@
+// The database archive against real files: what the export writes, read back by Python's zipfile and unzip; the
+// round trip; every archive the import must refuse, each leaving the live database as it was; the legacy archive.
+
+#include "safety/backup.h"
+#include "safety_support.h"
+#include "shell/clock.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+
+using namespace safety_test;
+
+namespace {
+
+const QString kLive = QStringLiteral("bd/veltrumbd.db");
+
+// name=path pairs into a new archive; "stored" or "deflate".
+const QString kMakeZip = QStringLiteral(R"(
+import sys, zipfile
+out, method = sys.argv[1], sys.argv[2]
+mode = zipfile.ZIP_DEFLATED if method == 'deflate' else zipfile.ZIP_STORED
+with zipfile.ZipFile(out, 'w', mode) as z:
+    for pair in sys.argv[3:]:
+        name, path = pair.split('=', 1)
+        z.write(path, name)
+)");
+
+// Flips eight bytes in the middle of the first member's data.
+const QString kCorrupt = QStringLiteral(R"(
+import sys, zipfile, struct
+path = sys.argv[1]
+with zipfile.ZipFile(path) as z:
+    i = z.infolist()[0]
+data = bytearray(open(path, 'rb').read())
+n, m = struct.unpack('<HH', data[i.header_offset + 26:i.header_offset + 30])
+pos = i.header_offset + 30 + n + m + i.compress_size // 2
+for k in range(8):
+    data[pos + k] ^= 0xFF
+open(path, 'wb').write(data)
+)");
+
+// Makes the first member declare half its real size, in its local header and in the central directory.
+const QString kShrink = QStringLiteral(R"(
+import sys, zipfile, struct
+path = sys.argv[1]
+with zipfile.ZipFile(path) as z:
+    i = z.infolist()[0]
+data = bytearray(open(path, 'rb').read())
+half = i.file_size // 2
+struct.pack_into('<I', data, i.header_offset + 22, half)
+cd = data.rfind(b'PK\x01\x02')
+struct.pack_into('<I', data, cd + 24, half)
+open(path, 'wb').write(data)
+)");
+
+const QString kDescribe = QStringLiteral(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        print(i.filename, i.compress_type, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, 'encrypted' if i.flag_bits & 1 else 'plain')
+    print('comment', repr(z.comment))
+    print('test', z.testzip())
+)");
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_logDir;
+    std::unique_ptr<WorkDir> m_work;
+    LogLines m_log;
+
+    QString live() const { return m_work->file(kLive); }
+
+    // A database of the closed year's rows at `path`.
+    static void makeYearDatabase(const QString &path)
+    {
+        QVERIFY(makeDatabase(path, yearSql()));
+        QCOMPARE(allRows(path), yearRows());
+    }
+
+    static void makeZip(const QString &archive, const QString &method, const QStringList &members)
+    {
+        const Run r = python(kMakeZip, QStringList{archive, method} + members);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_logDir.isValid());
+        QVERIFY(logger().open(m_logDir.path()));
+        for (const QString &tool : {QStringLiteral("sqlite3"), QStringLiteral("zip"), QStringLiteral("unzip")}) {
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + QLatin1String(" is needed")));
+        }
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<WorkDir>();
+        variables().crea = true;
+        Clock::setNow(QDateTime(QDate(2025, 1, 2), QTime(10, 0, 0)));
+        m_log.mark();
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        m_work.reset();
+    }
+
+    void export_oneDeflatedMemberWithTheFileTime()
+    {
+        makeYearDatabase(live());
+        QVERIFY(setModified(live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+        const QString archive = m_work->file(QStringLiteral("out/Veltrum_backup.zip"));
+        QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
+
+        const safety::FileResult result = export_database(kLive, archive);
+        QVERIFY2(result.ok, qPrintable(result.error));
+
+        // Member times have a resolution of two seconds.
+        const Run described = python(kDescribe, {archive});
+        QCOMPARE(described.out, QStringLiteral("veltrumbd.db 8 2024-03-05 14:07:08 plain\ncomment b''\ntest None"));
+        const Run listed = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+        QCOMPARE(listed.out, QStringLiteral("veltrumbd.db"));
+        const Run extracted = run(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-d"),
+                                                            m_work->file(QStringLiteral("check")), archive});
+        QCOMPARE(extracted.exitCode, 0);
+        QCOMPARE(allRows(m_work->file(QStringLiteral("check/veltrumbd.db"))), yearRows());
+
+        // Nothing of the export's own is left beside the database or the archive; the database is as it was.
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(QFileInfo(archive).path()), QStringList{QStringLiteral("Veltrum_backup.zip")});
+        QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(m_log.lines(), QStringList());
+    }
+
+    void export_replacesAnExistingFile()
+    {
+        makeYearDatabase(live());
+        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        QVERIFY(writeFile(archive, "an older file of that name"));
+
+        QVERIFY(export_database(kLive, archive).ok);
+        QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).out, QStringLiteral("veltrumbd.db"));
+    }
+
+    void export_failureIsToldAndLogged_data()
+    {
+        QTest::addColumn<bool>("withDatabase");
+        QTest::addColumn<QString>("archive");
+
+        QTest::newRow("no database file") << false << QStringLiteral("Veltrum_backup.zip");
+        QTest::newRow("archive folder missing") << true << QStringLiteral("missing/Veltrum_backup.zip");
+        QTest::newRow("archive path is a folder") << true << QStringLiteral("folder.zip");
+    }
+
+    void export_failureIsToldAndLogged()
+    {
+        QFETCH(bool, withDatabase);
+        QFETCH(QString, archive);
+        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        QVERIFY(QDir().mkpath(QStringLiteral("folder.zip")));
+        if (withDatabase) {
+            makeYearDatabase(live());
+        }
+        // An archive written earlier under that name stays whole.
+        QVERIFY(writeFile(m_work->file(QStringLiteral("Veltrum_backup.zip")), "the earlier archive"));
+        const QStringList before = entries(m_work->path());
+
+        const safety::FileResult result = export_database(kLive, archive);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.error.isEmpty());
+        const QStringList lines = m_log.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("ERROR - Error en exportar la base de dades: ")),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.first().endsWith(result.error), qPrintable(lines.first()));
+
+        QCOMPARE(readFile(m_work->file(QStringLiteral("Veltrum_backup.zip"))), QByteArray("the earlier archive"));
+        QCOMPARE(entries(m_work->path()), before);
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))),
+                 withDatabase ? QStringList{QStringLiteral("veltrumbd.db")} : QStringList());
+    }
+
+    void roundTrip_everyRowBackAndTheReplacedDatabaseKept()
+    {
+        makeYearDatabase(live());
+        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        QVERIFY(export_database(kLive, archive).ok);
+
+        // Times recorded after the export are in the database the import replaces.
+        QCOMPARE(sqlite3(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
+                 QString());
+        QVERIFY(setModified(live(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0))));
+        const QString replaced = QStringLiteral("tempdia|1|30/12/2024|01:30:00\n"
+                                                "tempdia|2|31/12/2024|00:45:10\n"
+                                                "projectes|1|Alfa\n"
+                                                "projectes|2|Beta\n"
+                                                "projectes|3|Àrea\n"
+                                                "projectes|4|Nou");
+        QCOMPARE(allRows(live()), replaced);
+
+        const safety::FileResult result = import_database(kLive, archive);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(allRows(live()), yearRows());
+
+        QCOMPARE(result.file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
+        QCOMPARE(allRows(m_work->file(result.file)), replaced);
+        QCOMPARE(QFileInfo(m_work->file(result.file)).lastModified(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0)));
+        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
+                                    "INFO - Base de dades desada abans d'importar: Backup/veltrumbd_2025-01-02_10-00-00.db")});
+        QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+
+        // A second import in the same second keeps the database under a name of its own.
+        QCOMPARE(import_database(kLive, archive).file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.db"));
+        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"))), replaced);
+        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.db"))), yearRows());
+    }
+
+    void import_withoutDatabase_createsIt()
+    {
+        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
+        makeZip(m_work->file(QStringLiteral("Veltrum_backup.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("Veltrum_backup.zip")));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.file, QString());
+        QCOMPARE(allRows(live()), yearRows());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
+        QCOMPARE(m_log.lines(), QStringList());
+    }
+
+    void import_legacyArchive_becomesTheDatabase()
+    {
+        QVERIFY(makeDatabase(live(), QStringLiteral("CREATE TABLE projectes(id integer primary key, nom text);"
+                                                    "INSERT INTO projectes(nom) VALUES('Old');")));
+        makeYearDatabase(m_work->file(QStringLiteral("src/orbalisbd.db")));
+        // Another member of the current name is not looked at.
+        QVERIFY(writeFile(m_work->file(QStringLiteral("src/veltrumbd.db")), "not this one"));
+        const QString archive = m_work->file(QStringLiteral("old/Orbalis_backup.zip"));
+        QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
+        makeZip(archive, QStringLiteral("deflate"),
+                {QStringLiteral("orbalisbd.db=") + m_work->file(QStringLiteral("src/orbalisbd.db")),
+                 QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        const QByteArray archiveBytes = readFile(archive);
+
+        const safety::FileResult result = import_database(kLive, archive);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(allRows(live()), yearRows());
+        QCOMPARE(readFile(archive), archiveBytes);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
+    }
+
+    void import_missingTablesAddedBeforeItGoesLive()
+    {
+        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        QVERIFY(makeDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")),
+                             QStringLiteral("CREATE TABLE projectes(id integer primary key, nom text);"
+                                            "INSERT INTO projectes(nom) VALUES('Sol');")));
+        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+
+        QVERIFY(import_database(kLive, m_work->file(QStringLiteral("a.zip"))).ok);
+        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
+                                                "SELECT nom FROM projectes;")),
+                 QStringLiteral("projectes\ntempdia\ntemps\nSol"));
+    }
+
+    void import_refusedArchiveLeavesTheDatabase_data()
+    {
+        QTest::addColumn<QString>("archiveName");
+        // How the archive is made: "text" a file that is no ZIP; otherwise method and members, then a damage.
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("members"); // name=source, source a file under src/
+        QTest::addColumn<QString>("damage");      // "", "corrupt", "shrink", "encrypt"
+        QTest::addColumn<QString>("reason");      // a piece of the failure's reason
+
+        const QString db = QStringLiteral("good.db");
+        QTest::newRow("not a ZIP") << "Veltrum_backup.zip" << "text" << QStringList() << "" << "is not a ZIP archive";
+        QTest::newRow("member inside a folder")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"copia/veltrumbd.db=" + db} << ""
+            << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("legacy name holding only the current member")
+            << "Orbalis_backup.zip" << "deflate" << QStringList{"veltrumbd.db=" + db} << ""
+            << "holds no member \"orbalisbd.db\"";
+        QTest::newRow("legacy name in other case")
+            << "orbalis_backup.zip" << "deflate" << QStringList{"orbalisbd.db=" + db} << ""
+            << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("member name in other case")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"Veltrumbd.db=" + db} << ""
+            << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("encrypted member") << "Veltrum_backup.zip" << "zip" << QStringList{"veltrumbd.db=" + db}
+                                          << "encrypt" << "is encrypted";
+        QTest::newRow("corrupted stored member") << "Veltrum_backup.zip" << "stored"
+                                                 << QStringList{"veltrumbd.db=" + db} << "corrupt" << "CRC";
+        QTest::newRow("corrupted deflated member") << "Veltrum_backup.zip" << "deflate"
+                                                   << QStringList{"veltrumbd.db=" + db} << "corrupt" << "veltrumbd.db";
+        QTest::newRow("member longer than declared") << "Veltrum_backup.zip" << "deflate"
+                                                     << QStringList{"veltrumbd.db=" + db} << "shrink"
+                                                     << "longer than the archive says";
+        QTest::newRow("member that is not a database")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=notes.txt"} << ""
+            << "not an SQLite 3 database";
+        QTest::newRow("empty member") << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=empty.db"}
+                                      << "" << "not an SQLite 3 database";
+        QTest::newRow("truncated database") << "Veltrum_backup.zip" << "deflate"
+                                            << QStringList{"veltrumbd.db=truncated.db"} << "" << "malformed";
+    }
+
+    void import_refusedArchiveLeavesTheDatabase()
+    {
+        QFETCH(QString, archiveName);
+        QFETCH(QString, method);
+        QFETCH(QStringList, members);
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+
+        // The sources: a sound database of many pages, one cut to half its length, notes, an empty file.
+        const QString src = m_work->file(QStringLiteral("src"));
+        QVERIFY(makeDatabase(src + QStringLiteral("/good.db"),
+                             yearSql()
+                                 + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                  "WHERE x < 3000) INSERT INTO temps(dia, projecte, temps) "
+                                                  "SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' FROM n;")));
+        const QByteArray good = readFile(src + QStringLiteral("/good.db"));
+        QVERIFY(good.size() > 40000);
+        QVERIFY(writeFile(src + QStringLiteral("/truncated.db"), good.left(good.size() / 2)));
+        QVERIFY(writeFile(src + QStringLiteral("/notes.txt"), QByteArray("these are notes, not a database\n").repeated(200)));
+        QVERIFY(writeFile(src + QStringLiteral("/empty.db"), QByteArray()));
+
+        const QString archive = m_work->file(QStringLiteral("in/") + archiveName);
+        QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
+        QStringList pairs;
+        for (const QString &m : members) {
+            pairs.append(m.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + src + QLatin1Char('/')
+                         + m.section(QLatin1Char('='), 1));
+        }
+        if (method == QLatin1String("text")) {
+            QVERIFY(writeFile(archive, "PK this only looks like an archive\n"));
+        } else if (damage == QLatin1String("encrypt")) {
+            // zip names the member after the file: copy the source to that name first.
+            QVERIFY(QDir().mkpath(src + QStringLiteral("/named")));
+            QVERIFY(QFile::copy(src + QStringLiteral("/good.db"), src + QStringLiteral("/named/veltrumbd.db")));
+            const Run r = run(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-P"),
+                                                      QStringLiteral("secret"), archive,
+                                                      src + QStringLiteral("/named/veltrumbd.db")});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QVERIFY(python(kDescribe, {archive}).out.contains(QLatin1String("encrypted")));
+        } else {
+            makeZip(archive, method, pairs);
+        }
+        if (damage == QLatin1String("corrupt")) {
+            QCOMPARE(python(kCorrupt, {archive}).exitCode, 0);
+        } else if (damage == QLatin1String("shrink")) {
+            QCOMPARE(python(kShrink, {archive}).exitCode, 0);
+        }
+
+        makeYearDatabase(live());
+        QVERIFY(setModified(live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+        const QByteArray before = readFile(live());
+
+        const safety::FileResult result = import_database(kLive, archive);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+
+        QCOMPARE(readFile(live()), before);
+        QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
+        // The folder of the extraction stays, with nothing in it but what passed the archive's own tests.
+        QVERIFY(QFileInfo(QStringLiteral("temp_restore")).isDir());
+        for (const QString &name : entries(QStringLiteral("temp_restore"))) {
+            QCOMPARE(name, QStringLiteral("veltrumbd.db"));
+        }
+        QCOMPARE(m_log.lines(), QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
+    }
+
+    void import_folderCannotBeCreated()
+    {
+        makeYearDatabase(live());
+        QVERIFY(writeFile(m_work->file(QStringLiteral("temp_restore")), "a file in the folder's place"));
+        const QByteArray before = readFile(live());
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("any.zip")));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("the folder temp_restore cannot be created"));
+        QCOMPARE(readFile(live()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"

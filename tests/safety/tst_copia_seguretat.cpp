@@ -1,0 +1,307 @@
+// The pre-update copy and its restore at the next start, on real files: the copy with its boxes and the download
+// page, a copy cut short by a full disk, and every way the restore step ends.
+
+#include "safety/copia_seguretat.h"
+#include "safety_support.h"
+#include "shell/clock.h"
+#include "shell/desktop.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace safety_test;
+
+namespace {
+
+const QString kLive = QStringLiteral("bd/veltrumbd.db");
+const QString kCopy = QStringLiteral("Backup/backup_temp.db");
+const QString kUrl = QStringLiteral("https://veltrum.example.com/");
+
+QString box(const QString &kind, const QString &title, const QString &text)
+{
+    return kind + QLatin1Char('|') + title + QLatin1Char('|') + text;
+}
+
+// The working directory's folder that takes no new file for as long as this lives (where chattr can do it).
+struct Immutable {
+    explicit Immutable(const QString &folder) : path(folder)
+    {
+        set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), path}).exitCode == 0;
+    }
+    ~Immutable()
+    {
+        if (set) {
+            run(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        }
+    }
+    QString path;
+    bool set = false;
+};
+
+} // namespace
+
+class TestCopiaSeguretat : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_logDir;
+    std::unique_ptr<WorkDir> m_work;
+    ScriptedBoxes m_boxes;
+    QList<QUrl> m_opened;
+    LogLines m_log;
+    const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
+
+    QString live() const { return m_work->file(kLive); }
+    QString copy() const { return m_work->file(kCopy); }
+
+    void makeLive()
+    {
+        QVERIFY(makeDatabase(live(), yearSql()));
+        QVERIFY(setModified(live(), m_dbTime));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_logDir.isValid());
+        QVERIFY(logger().open(m_logDir.path()));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(), "sqlite3 is needed");
+        Desktop::setOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<WorkDir>();
+        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        variables().crea = true;
+        variables().bd_temp = true;
+        variables().urlact = kUrl;
+        m_boxes = ScriptedBoxes();
+        m_opened.clear();
+        Clock::setNow(QDateTime(QDate(2025, 1, 2), QTime(10, 0, 0)));
+        m_log.mark();
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        m_work.reset();
+    }
+
+    void copy_replacesTheEarlierOneWithTheFileTimes_data()
+    {
+        QTest::addColumn<int>("opcio");
+        QTest::addColumn<int>("pagesOpened");
+        QTest::newRow("option 2 opens the page") << 2 << 1;
+        QTest::newRow("option 1 does not") << 1 << 0;
+    }
+
+    void copy_replacesTheEarlierOneWithTheFileTimes()
+    {
+        QFETCH(int, opcio);
+        QFETCH(int, pagesOpened);
+        makeLive();
+        QVERIFY(writeFile(copy(), "an earlier copy"));
+
+        fer_copia_seguretat(opcio, shortTexts(), m_boxes.boxes());
+        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("information"), QStringLiteral("not_copia_seguretat_titol"),
+                                                QStringLiteral("not_copia_seguretat_text"))});
+        QCOMPARE(m_opened, QList<QUrl>(pagesOpened, QUrl(kUrl)));
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(QFileInfo(copy()).lastModified(), m_dbTime);
+        QCOMPARE(QFileInfo(copy()).lastRead(), m_dbTime.addSecs(-3600));
+        QCOMPARE(allRows(copy()), yearRows());
+    }
+
+    void copyFails_errorBoxAndThePageStillOpens()
+    {
+        fer_copia_seguretat(2, shortTexts(), m_boxes.boxes());
+        QCOMPARE(m_boxes.shown,
+                 QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_copia_seguretat_titol"),
+                                 QStringLiteral("not_err_copia_seguretat_text e=bd/veltrumbd.db: no such file"))});
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(kUrl)});
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList());
+    }
+
+    void copyCutShortByAFullDisk_earlierCopyStaysAndNoPartFile()
+    {
+        // A database of some 400 kB; a process that may write files of 64 kB at most.
+        QVERIFY(makeDatabase(live(), yearSql()
+                                         + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                          "FROM n WHERE x < 8000) INSERT INTO temps(dia, projecte, "
+                                                          "temps) SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' "
+                                                          "FROM n;")));
+        QVERIFY(QFileInfo(live()).size() > 256 * 1024);
+        QVERIFY(makeDatabase(copy(), yearSql()));
+        const QByteArray earlier = readFile(copy());
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const safety::FileResult result = make_pre_update_copy();
+            _exit(result.ok ? 1 : (result.error.isEmpty() ? 2 : 0));
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        QCOMPARE(readFile(copy()), earlier);
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+    }
+
+    void restore_runsOncePerProcess()
+    {
+        makeLive();
+        QVERIFY(makeDatabase(copy(), QStringLiteral("CREATE TABLE projectes(id integer primary key, nom text);")));
+        variables().bd_temp = false;
+
+        QCOMPARE(restore_step(shortTexts(), m_boxes.boxes()).end, RestoreEnd::NotPending);
+        QCOMPARE(allRows(live()), yearRows());
+        QVERIFY(QFileInfo::exists(copy()));
+    }
+
+    void restore_nothingPending_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("no folder Backup") << false;
+        QTest::newRow("no copy in it") << true;
+    }
+
+    void restore_nothingPending()
+    {
+        QFETCH(bool, folder);
+        makeLive();
+        if (folder) {
+            QVERIFY(writeFile(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db")), "a year copy"));
+        }
+        const QByteArray before = readFile(live());
+
+        QCOMPARE(restore_step(shortTexts(), m_boxes.boxes()).end, RestoreEnd::NoCopy);
+        QVERIFY(!variables().bd_temp);
+        QCOMPARE(readFile(live()), before);
+        QCOMPARE(m_boxes.shown, QStringList());
+        QCOMPARE(m_log.lines(), QStringList());
+        QCOMPARE(restore_step(shortTexts(), m_boxes.boxes()).end, RestoreEnd::NotPending);
+    }
+
+    void restore_pendingCopyOfAnUnchangedDatabase_putBackAndGone()
+    {
+        makeLive();
+        QVERIFY(make_pre_update_copy().ok);
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RestoreEnd::Restored);
+        // Put back as a new file: the database's own times are not carried over.
+        QVERIFY(QFileInfo(live()).lastModified() != m_dbTime);
+        QCOMPARE(allRows(live()), yearRows());
+        QVERIFY(!QFileInfo::exists(copy()));
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(m_boxes.shown, QStringList());
+        QCOMPARE(m_log.lines(), QStringList());
+    }
+
+    void restore_noDatabase_theCopyBecomesIt()
+    {
+        QVERIFY(makeDatabase(copy(), yearSql()));
+
+        QCOMPARE(restore_step(shortTexts(), m_boxes.boxes()).end, RestoreEnd::Restored);
+        QCOMPARE(allRows(live()), yearRows());
+        QVERIFY(!QFileInfo::exists(copy()));
+    }
+
+    void restore_databaseChangedAfterTheCopy_keptAsideFirst()
+    {
+        makeLive();
+        QVERIFY(make_pre_update_copy().ok);
+        // Times recorded after the click, with this version.
+        QCOMPARE(sqlite3(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
+                                                "VALUES('2/1/2025', 'Beta', '02:00:00');")),
+                 QString());
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RestoreEnd::Kept);
+        QCOMPARE(result.kept, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
+        QCOMPARE(m_boxes.shown,
+                 QStringList{box(QStringLiteral("information"), QStringLiteral("not_restaura_copia_titol"),
+                                 QStringLiteral("not_restaura_copia_text fitxer=veltrumbd_2025-01-02_10-00-00.db"))});
+        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
+                                    "INFO - Base de dades desada abans de restaurar la còpia prèvia a l'actualització: "
+                                    "Backup/veltrumbd_2025-01-02_10-00-00.db")});
+        QCOMPARE(allRows(live()), yearRows());
+        QCOMPARE(allRows(m_work->file(result.kept)),
+                 QStringLiteral("temps|1|30/12/2024|Alfa|01:30:00\n"
+                                "temps|2|31/12/2024|Àrea|00:45:10\n"
+                                "temps|3|2/1/2025|Beta|02:00:00\n"
+                                "tempdia|1|30/12/2024|01:30:00\n"
+                                "tempdia|2|31/12/2024|00:45:10\n"
+                                "projectes|1|Alfa\n"
+                                "projectes|2|Beta\n"
+                                "projectes|3|Àrea"));
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 QStringList{QStringLiteral("veltrumbd_2025-01-02_10-00-00.db")});
+    }
+
+    void restore_copyNotADatabase_setAsideAndTheDatabaseUntouched()
+    {
+        makeLive();
+        QVERIFY(writeFile(copy(), QByteArray("SQLite format 3") + QByteArray(4096, '\x7f')));
+        const QByteArray before = readFile(live());
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RestoreEnd::Failed);
+        QVERIFY2(result.error.endsWith(QLatin1String("; it was set aside as Backup/backup_temp_2025-01-02_10-00-00.db")),
+                 qPrintable(result.error));
+        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
+                                                QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
+        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
+                                    "ERROR - Error en restaurar la còpia prèvia a l'actualització: ")
+                                    + result.error});
+        QCOMPARE(readFile(live()), before);
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});
+    }
+
+    void restore_swapFails_theCopyStaysForTheNextStart()
+    {
+        makeLive();
+        QVERIFY(make_pre_update_copy().ok);
+        QCOMPARE(sqlite3(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
+        const QByteArray before = readFile(live());
+        const QByteArray pending = readFile(copy());
+        {
+            const Immutable lock(m_work->file(QStringLiteral("bd")));
+            if (!lock.set) {
+                QSKIP("chattr +i is not available here (it needs root on a file system with attributes)");
+            }
+            const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+            QCOMPARE(result.end, RestoreEnd::Failed);
+        }
+        QCOMPARE(readFile(live()), before);
+        QCOMPARE(readFile(copy()), pending);
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        // Nothing kept aside stays that would change with the database still in use.
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(m_boxes.shown.size(), 1);
+        QVERIFY(m_boxes.shown.first().startsWith(QLatin1String("error|not_err_restaura_copia_titol|")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopiaSeguretat)
+#include "tst_copia_seguretat.moc"
