@@ -2,8 +2,18 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QFileInfo>
 
 namespace {
+// "zip" for "ZIP Files (*.zip)"; empty when the filter names no single extension.
+QString filter_suffix(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 std::unique_ptr<Dialogs> &installed()
 {
     static std::unique_ptr<Dialogs> dialogs;
@@ -28,7 +38,17 @@ bool Dialogs::question(QWidget *parent, const QString &title, const QString &tex
 
 QString Dialogs::saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    QFileDialog dialog(parent, title, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString suffix = filter_suffix(filter);
+    if (!suffix.isEmpty()) {
+        dialog.setDefaultSuffix(suffix);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
@@ -45,4 +65,13 @@ Dialogs &Dialogs::instance()
 void Dialogs::install(std::unique_ptr<Dialogs> dialogs)
 {
     installed() = std::move(dialogs);
+}
+
+QString with_default_suffix(const QString &path, const QString &filter)
+{
+    const QString suffix = filter_suffix(filter);
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty()) {
+        return path;
+    }
+    return path + QLatin1Char('.') + suffix;
 }

@@ -16,7 +16,8 @@ public:
     virtual void error(QWidget *parent, const QString &title, const QString &text);
     // Yes/no question; true for yes.
     virtual bool question(QWidget *parent, const QString &title, const QString &text);
-    // Empty when cancelled.
+    // Empty when cancelled. The save dialog asks before it replaces a file and adds the filter's extension to a name
+    // typed without one.
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter);
     virtual QString openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter);
 
@@ -24,3 +25,7 @@ public:
     // Replaces the implementation; nullptr restores the real one.
     static void install(std::unique_ptr<Dialogs> dialogs);
 };
+
+// The name with the extension of a one-type filter ("ZIP Files (*.zip)") added when it has no extension of its own;
+// an empty name stays empty.
+QString with_default_suffix(const QString &path, const QString &filter);

@@ -176,10 +176,6 @@ void Toplevel1::logdoc()
 void Toplevel1::gestio_projectes() {}
 void Toplevel1::gestio_hores_projectes() {}
 void Toplevel1::gestio_hores_dies() {}
-void Toplevel1::export_bd() {}
-void Toplevel1::import_bd() {}
-void Toplevel1::canvi_any() {}
-void Toplevel1::fer_copia_seguretat(int) {}
 
 void Toplevel1::canviar_idioma_ca()
 {

@@ -14,6 +14,8 @@
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/session_recording.h"
+#include "safety/copia_seguretat.h"
+#include "safety/rollover.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -258,6 +260,10 @@ void Toplevel1::init_threads()
                            .arg(QString::fromLocal8Bit(ec.message().c_str())));
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
+
+    // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
+    restore_step(texts, boxes());
+    check_year(texts, boxes());
 
     update_rellotge();
 

@@ -3,6 +3,7 @@
 // the project selector, the footer and the menu bar.
 
 #include "db/db_manager.h"
+#include "safety/boxes.h"
 #include "safety/version_check.h"
 #include "shell/texts.h"
 #include "shell/ui_call.h"
@@ -146,6 +147,14 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The data-safety flows' boxes, shown over this window.
+    Boxes boxes();
+    // A running session is recorded, as Stop records it, before the database file is replaced or cleared.
+    void finish_running_session();
+    // Today's total as the database now holds it (after an import or a rollover replaced the records).
+    void reload_daily_total();
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

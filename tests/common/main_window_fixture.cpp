@@ -22,7 +22,11 @@ MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QS
                                      const QDateTime &now)
 {
     dir.installData();
-    dir.write(QStringLiteral("config.ini"), config_ini(config));
+    // The stored year is the clock's, so that no start-of-year question comes unless a test asks for one.
+    QList<QPair<QString, std::optional<QString>>> settings = {
+        {QStringLiteral("any_actual"), QString::number(now.date().year())}};
+    settings += config;
+    dir.write(QStringLiteral("config.ini"), config_ini(settings));
     QDir(dir.path()).mkpath(QStringLiteral("bd"));
     load_variables(dir.file(QStringLiteral("config.ini")));
     variables().crea = true;

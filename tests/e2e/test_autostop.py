@@ -30,6 +30,27 @@ def fail(message):
     sys.exit(1)
 
 
+def pixel(env, x, y):
+    """The colour of one screen pixel as (r, g, b), 0-255."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=20).stdout
+    for line in out.splitlines():
+        if line.startswith("0,0:"):
+            values = line.split("(", 1)[1].split(")", 1)[0].split(",")
+            return tuple(int(float(v)) for v in values[:3])
+    return (0, 0, 0)
+
+
+def is_green(rgb):
+    r, g, b = rgb
+    return g > 150 and r < 80 and b < 140
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r > 180 and g < 120 and b < 120
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, type=Path)
@@ -58,18 +79,30 @@ def main():
             if not xs.activate(env, window):
                 fail(f"window {window} could not be activated")
 
-            # Choose the one project by its initial, then press Start with the pointer.
-            xs.run(["xdotool", "key", "--window", str(window), "Tab"], env)
-            time.sleep(0.3)
-            xs.run(["xdotool", "type", "--window", str(window), "a"], env)
-            xs.run(["xdotool", "key", "--window", str(window), "Return"], env)  # closes the open list
+            # Choose the one project by its initial (once the project list has arrived), then press Start with the
+            # pointer. The buttons' colours tell the states apart: Start turns green when a project is chosen, Stop
+            # turns red while the session runs.
             info = xs.window_info(env, window)
             menu = info["height"] - xs.CLIENT_HEIGHT
             sx = info["x"] + round(0.52 * xs.CLIENT_WIDTH) + 55
             sy = info["y"] + menu + round(0.545 * xs.CLIENT_HEIGHT) + 20
-            time.sleep(0.3)
+            tx = info["x"] + round(0.75 * xs.CLIENT_WIDTH) + 8
+
+            cx = info["x"] + round(0.059 * xs.CLIENT_WIDTH) + 100
+            cy = info["y"] + menu + round(0.576 * xs.CLIENT_HEIGHT) + 15
+
+            def choose():
+                # A click gives the selector the keyboard (and opens its list); a disabled one ignores it.
+                xs.run(["xdotool", "mousemove", "--sync", str(cx), str(cy), "click", "1"], env)
+                xs.run(["xdotool", "type", "--window", str(window), "a"], env)
+                xs.run(["xdotool", "key", "--window", str(window), "Return"], env)  # closes the open list
+                return xs.wait_until(lambda: is_green(pixel(env, sx - 50, sy)), 2, 0.1)
+            if not xs.wait_until(choose, 20, 0.1):
+                fail("typing the project's initial never made Start ready")
             if xs.run(["xdotool", "mousemove", "--sync", str(sx), str(sy), "click", "1"], env).returncode:
                 fail("Start could not be clicked")
+            if not xs.wait_until(lambda: is_red(pixel(env, tx, sy)), 10, 0.1):
+                fail("the session did not start at the click on Start")
 
             # The pointer rests; the session stops by itself and is recorded.
             rows = xs.wait_until(lambda: xs.sqlite(db, "SELECT projecte FROM temps"), STOP_DEADLINE, 0.2)

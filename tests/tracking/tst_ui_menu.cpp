@@ -377,7 +377,7 @@ void TestUiMenu::switch_relabelsMainWindow()
     Table after = installed(to);
     after[QStringLiteral("app_name")] = title;
     QCOMPARE(w->windowTitle(), QStringLiteral("Veltrum - Quennet"));
-    const QString notice = rights_notice(w->Label1->text(), QStringLiteral("2026"), before.value("txt_drets"));
+    const QString notice = rights_notice(w->Label1->text(), QStringLiteral("2024"), before.value("txt_drets"));
     QVERIFY2(!notice.isEmpty(), qPrintable(w->Label1->text()));
     // No clock tick has run: the date label is filled by the switch itself.
     QVERIFY(w->data_txt->text().isEmpty());
@@ -387,14 +387,17 @@ void TestUiMenu::switch_relabelsMainWindow()
     QVERIFY(f.dialogs->shown.isEmpty());
     check_labels(w, after);
     QCOMPARE(w->Label1->text(),
-             QStringLiteral("2026 ") + notice + QStringLiteral(" - ") + after.value("txt_drets") +
+             QStringLiteral("2024 ") + notice + QStringLiteral(" - ") + after.value("txt_drets") +
                  QStringLiteral(" - v3.0.5"));
     check_menus(w, after, true);
     QCOMPARE(w->data_txt->text(), weekday + QStringLiteral(" 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
     QCOMPARE(variables().lang.value_or(QString()), to);
     QCOMPARE(read_file(f.dir.file(QStringLiteral("config.ini"))),
-             config_ini({{QStringLiteral("debug"), QStringLiteral("True")}, {QStringLiteral("language"), to}}) + "\n");
+             config_ini({{QStringLiteral("debug"), QStringLiteral("True")},
+                         {QStringLiteral("language"), to},
+                         {QStringLiteral("any_actual"), QStringLiteral("2024")}}) +
+                 "\n");
 }
 
 void TestUiMenu::switch_sameLanguageAgain_reloadsAndRewritesConfig()
@@ -701,7 +704,7 @@ void TestUiMenu::about_showsVersionRuntimeAndCurrentYear()
     }
 
     // The footer keeps the year it was built with until a switch rebuilds it.
-    QVERIFY2(w->Label1->text().startsWith(QStringLiteral("2026 ")), qPrintable(w->Label1->text()));
+    QVERIFY2(w->Label1->text().startsWith(QStringLiteral("2024 ")), qPrintable(w->Label1->text()));
     w->action(QStringLiteral("menu_idioma_cat"))->trigger();
     QVERIFY2(w->Label1->text().startsWith(QStringLiteral("2027 ")), qPrintable(w->Label1->text()));
 }

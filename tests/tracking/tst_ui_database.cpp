@@ -1,0 +1,264 @@
+// The main window's database commands and start-up steps, against real files: the archive export and import, the
+// year-end rollover, the new-version notice with its pre-update copy, and the order of the start-up steps.
+
+#include "main_window_fixture.h"
+
+#include "shell/variables.h"
+#include "tracking/autocomplete_combobox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+void quiet_timer(Toplevel1 *w)
+{
+    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
+}
+
+void run_session(Toplevel1 *w, const QString &project, double seconds)
+{
+    w->projectes->setText(project);
+    w->select_combobox();
+    w->onclick_btn_start();
+    w->_update_labels(seconds);
+}
+
+// What an independent reader sees in an archive: "name|size" per member.
+QStringList zip_members(const QString &archive)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+                            "print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED, sep='|')"),
+             archive});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
+        return {QStringLiteral("unreadable: ") + QString::fromUtf8(p.readAllStandardError())};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
+QStringList sql_file(const QString &db, const QString &statement)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, statement});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
+        return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+QStringList kinds(const QList<ScriptedDialogs::Shown> &shown)
+{
+    QStringList k;
+    for (const auto &s : shown) {
+        k.append(s.kind);
+    }
+    return k;
+}
+
+} // namespace
+
+class TestUiDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportWritesTheArchiveWithItsExtension();
+    void exportFailureIsToldInABox();
+    void importRecordsTheRunningSessionFirstAndReloads();
+    void importRefusalIsToldAndChangesNothing();
+    void cancelledDialogsChangeNothing();
+    void rolloverRecordsTheRunningSessionIntoTheYearCopy();
+    void startupRestoresBeforeTheYearCheck();
+    void noticeClickOnlyWhenANewerVersionIsOffered();
+    void noticeClickCopiesThenOpensTheDownloadPage();
+};
+
+void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("copia"))};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+    QVERIFY(QFileInfo(f.dir.file(QStringLiteral("copia.zip"))).isFile());
+    QCOMPARE(zip_members(f.dir.file(QStringLiteral("copia.zip"))), QStringList{QStringLiteral("veltrumbd.db|True")});
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications[0].title, QStringLiteral("Còpia exportada"));
+}
+
+void TestUiDatabase::exportFailureIsToldInABox()
+{
+    MainWindowFixture f;
+    f.startUp();
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("no/such/folder/copia.zip"))};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
+    QVERIFY(f.notifications.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("no"))));
+}
+
+void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
+{
+    // An archive of another database: two projects and today's total of one hour.
+    MainWindowFixture f;
+    const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    sql_file(other, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+                                   "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                                   "CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                                   "INSERT INTO projectes(nom) VALUES('Beta'), ('Gamma');"
+                                   "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
+    QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
+                                                        f.dir.file(QStringLiteral("arxiu.zip")), other}),
+             0);
+
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    run_session(w, QStringLiteral("Alfa"), 30.0);
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+    w->action(QStringLiteral("menu_restaura"))->trigger();
+
+    QVERIFY(!w->entry_running);
+    QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    // The counter follows the imported rows, so the exit does not write the old total over them.
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:00"));
+    // The replaced database, with the session recorded just before, is kept in Backup.
+    const QStringList kept = QDir(f.dir.file(QStringLiteral("Backup"))).entryList({QStringLiteral("*.db")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/") + kept[0]), QStringLiteral("SELECT projecte, temps FROM temps")),
+             QStringList{QStringLiteral("Alfa|00:00:30")});
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
+    w->onExit();
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
+}
+
+void TestUiDatabase::importRefusalIsToldAndChangesNothing()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
+    const QStringList before = f.sql(QStringLiteral("SELECT * FROM projectes"));
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+    f.window()->action(QStringLiteral("menu_restaura"))->trigger();
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
+    QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
+}
+
+void TestUiDatabase::cancelledDialogsChangeNothing()
+{
+    MainWindowFixture f;
+    f.startUp();
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+    f.window()->action(QStringLiteral("menu_restaura"))->trigger();
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("open")}));
+    QVERIFY(f.notifications.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup"))));
+}
+
+void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
+{
+    MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dialogs->answers = {false}; // not at start-up
+    f.startUp();
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    run_session(w, QStringLiteral("Alfa"), 42.0);
+    f.dialogs->answers = {true};
+    w->action(QStringLiteral("menu_fiany"))->trigger();
+
+    QVERIFY(!w->entry_running);
+    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+             QStringList{QStringLiteral("Alfa|00:00:42")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+    QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2024")));
+    // The closed year's total is not written back into the new year at exit.
+    w->onExit();
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:00")});
+}
+
+void TestUiDatabase::startupRestoresBeforeTheYearCheck()
+{
+    // A pending pre-update copy holding last year's records, and a stored year the clock has left behind.
+    MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('4/3/2024', 'Alfa', '02:00:00')"));
+    QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
+    QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
+    f.dialogs->answers = {true, true};
+    f.startUp();
+
+    // The copy went back first, then the year was closed: the rollover is not undone by the restore.
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
+    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT temps FROM temps")),
+             QStringList{QStringLiteral("02:00:00")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+    QCOMPARE(f.dialogs->shown.first().kind, QStringLiteral("question"));
+}
+
+void TestUiDatabase::noticeClickOnlyWhenANewerVersionIsOffered()
+{
+    MainWindowFixture f;
+    f.startUp();
+    Toplevel1 *w = f.window();
+    // The check against 127.0.0.1:9 fails: the notice says so in red, and a click does nothing.
+    QTRY_COMPARE(w->Label3->text(), QStringLiteral("No s'ha pogut comprovar si hi ha versions noves"));
+    QCOMPARE(w->Label3->textFormat(), Qt::PlainText);
+    QTest::mouseClick(w->Label3, Qt::LeftButton);
+    QVERIFY(f.opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup"))));
+}
+
+void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
+{
+    // A real endpoint on 127.0.0.1 that names a later version.
+    QProcess server;
+    server.setProgram(QStringLiteral("/usr/bin/python3"));
+    server.setArguments({QStringLiteral(VELTRUM_SOURCE_DIR "/tests/safety/version_server.py")});
+    server.start();
+    QVERIFY(server.waitForStarted());
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            server.waitForReadyRead(50);
+            out += server.readAllStandardOutput();
+            return out.contains('\n');
+        },
+        10000));
+    const QByteArray port = out.split(' ').value(1).trimmed();
+    QVERIFY(!port.isEmpty());
+
+    MainWindowFixture f({{QStringLiteral("urlver"), QStringLiteral("http://127.0.0.1:%1/body/9.9.9").arg(QString::fromLatin1(port))}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.startUp();
+    Toplevel1 *w = f.window();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Label3->text().contains(QStringLiteral("9.9.9")), 15000);
+    QCOMPARE(w->Label3->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(w->Label3, Qt::LeftButton);
+    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/backup_temp.db")), QStringLiteral("SELECT nom FROM projectes")),
+             QStringList{QStringLiteral("Alfa")});
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("information")});
+    QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://veltrum.example.com/"))});
+    server.closeWriteChannel();
+    server.waitForFinished(5000);
+}
+
+QTEST_MAIN(TestUiDatabase)
+#include "tst_ui_database.moc"
