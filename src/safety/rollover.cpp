@@ -1,5 +1,7 @@
 #include "safety/rollover.h"
 
+#include "shell/files.h"
+
 #include "db/db_manager.h"
 #include "safety/db_files.h"
 #include "shell/clock.h"
@@ -144,12 +146,9 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes)
 int get_any_actual(const QString &config_path)
 {
     const int fallback = clock_year();
-    QFile file(config_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fallback;
-    }
+    const FileContent file = read_whole_file(config_path, ini::kMaxFileSize);
     ini::Document doc;
-    if (!doc.parse(file.readAll()) || !doc.hasSection(kGeneral)) {
+    if (!file.ok() || !doc.parse(file.content) || !doc.hasSection(kGeneral)) {
         return fallback;
     }
     const std::optional<QString> value = doc.value(kGeneral, kKey);
