@@ -12,6 +12,7 @@
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/placer.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -159,6 +160,16 @@ void load_projects(Toplevel1 *window, Connexio db)
     }
 }
 
+// A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
+// symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
+quint64 key_identity(const QKeyEvent *event)
+{
+    if (event->nativeScanCode() != 0) {
+        return (quint64(1) << 32) | event->nativeScanCode();
+    }
+    return quint64(uint(event->key()));
+}
+
 // A whole decimal number as the settings file may hold it: blanks around, an optional sign, digits.
 qint64 whole_number(const std::optional<QString> &text)
 {
@@ -280,10 +291,17 @@ void Toplevel1::build_tracking_widgets()
     place->placeRelative(projectes, 0.059, 0.576, 0.405, 0.12);
     connect(projectes, &QComboBox::textActivated, this, [this] { select_combobox(); });
     projectes->on_key_press = [this](const QKeyEvent *event) {
-        m_selectorPress = event->key();
+        m_selectorPresses.insert(key_identity(event));
         keypress(event);
     };
     projectes->on_key_release = [this](const QKeyEvent *event) { on_key_release(event); };
+    // A key pressed in the selector but let go after the keyboard moved elsewhere never comes up here: forget the
+    // keys held when the selector gets the keyboard anew (not back from its own list).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now == projectes && !(old && old->window() == projectes->view()->window())) {
+            m_selectorPresses.clear();
+        }
+    });
 
     btn_start = new QPushButton(kStartGlyph + texts.get(QStringLiteral("start_button")), area);
     btn_start->setObjectName(QStringLiteral("btn_start"));
@@ -632,10 +650,10 @@ void Toplevel1::keypress(const QKeyEvent *event)
 
 void Toplevel1::on_key_release(const QKeyEvent *event)
 {
-    // Only the release of a key pressed in the selector chooses: the release of a menu's mnemonic key, pressed
-    // while the menu had the keyboard, must not change the project.
-    const bool pressedHere = event->key() == m_selectorPress;
-    m_selectorPress = 0;
+    // Only the release of a key pressed in the selector (or its open list) chooses: the release of a menu's
+    // mnemonic key, pressed while the menu had the keyboard, must not change the project. Each key is tracked until
+    // its own release, so letters typed quickly, whose presses and releases overlap, each choose.
+    const bool pressedHere = m_selectorPresses.remove(key_identity(event));
     if (!projectes->isEnabled() || !pressedHere) {
         return;
     }
