@@ -229,6 +229,9 @@ void AutocompleteCombobox::focusInEvent(QFocusEvent *event)
     // still counts.
     if (event->reason() != Qt::PopupFocusReason) {
         _reset_buffer();
+        if (on_focus_in) {
+            on_focus_in();
+        }
     }
 }
 

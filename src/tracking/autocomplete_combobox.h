@@ -39,6 +39,8 @@ public:
     // Called with every key press the selector or its open list sees before anything else, Escape on the closed
     // selector among them; Escape in the open list only closes the list and is not handed on.
     std::function<void(const QKeyEvent *)> on_key_press;
+    // Called when the selector gains the keyboard focus anew, not back from a popup (its own list, a menu).
+    std::function<void()> on_focus_in;
 
     QStringList _all_values;
     QString _buffer;

@@ -12,7 +12,6 @@
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/placer.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -160,16 +159,6 @@ void load_projects(Toplevel1 *window, Connexio db)
     }
 }
 
-// A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
-// symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
-quint64 key_identity(const QKeyEvent *event)
-{
-    if (event->nativeScanCode() != 0) {
-        return (quint64(1) << 32) | event->nativeScanCode();
-    }
-    return quint64(uint(event->key()));
-}
-
 // A whole decimal number as the settings file may hold it: blanks around, an optional sign, digits.
 qint64 whole_number(const std::optional<QString> &text)
 {
@@ -252,6 +241,18 @@ void Toplevel1::build_styles()
     setStyleSheet(styleSheet() + button_style_sheet());
 }
 
+namespace {
+// A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
+// symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
+quint64 key_identity(const QKeyEvent *event)
+{
+    if (event->nativeScanCode() != 0) {
+        return (quint64(1) << 32) | event->nativeScanCode();
+    }
+    return quint64(uint(event->key()));
+}
+} // namespace
+
 void Toplevel1::build_tracking_widgets()
 {
     QWidget *area = centralWidget();
@@ -296,12 +297,8 @@ void Toplevel1::build_tracking_widgets()
     };
     projectes->on_key_release = [this](const QKeyEvent *event) { on_key_release(event); };
     // A key pressed in the selector but let go after the keyboard moved elsewhere never comes up here: forget the
-    // keys held when the selector gets the keyboard anew (not back from its own list).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (now == projectes && !(old && old->window() == projectes->view()->window())) {
-            m_selectorPresses.clear();
-        }
-    });
+    // keys held when the selector gets the keyboard anew.
+    projectes->on_focus_in = [this] { m_selectorPresses.clear(); };
 
     btn_start = new QPushButton(kStartGlyph + texts.get(QStringLiteral("start_button")), area);
     btn_start->setObjectName(QStringLiteral("btn_start"));

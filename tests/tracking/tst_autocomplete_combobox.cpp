@@ -514,19 +514,25 @@ void TestAutocompleteCombobox::disabledSelectorIgnoresKeys()
     QCOMPARE(index, 0);
 }
 
+// Gaining the focus anew empties the buffer and tells the owner; the focus coming back from the open list does
+// neither.
 void TestAutocompleteCombobox::focusInResetsBuffer()
 {
     build({"Alba", "Alfa", "Beta"});
+    int told = 0;
+    combo->on_focus_in = [&told] { ++told; };
     type("a");
     type("Escape");
     QTRY_VERIFY(!listOpen());
     QCOMPARE(combo->_buffer, QString("a"));
+    QCOMPARE(told, 0);
 
     other->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(other->hasFocus());
     combo->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(combo->hasFocus());
     QCOMPARE(combo->_buffer, QString());
+    QCOMPARE(told, 1);
     // The list stays as last narrowed until the next key press.
     QCOMPARE(items(), (QStringList{"Alba", "Alfa"}));
 
