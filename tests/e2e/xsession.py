@@ -102,6 +102,14 @@ class VersionEndpoint:
         self.server.server_close()
 
 
+def holds_display_lock(n, pid):
+    """Whether the X server lock of display :n names process `pid` (a server writes it before it listens)."""
+    try:
+        return int(Path(f"/tmp/.X{n}-lock").read_text().strip()) == pid
+    except (OSError, ValueError):
+        return False
+
+
 class XSession:
     """Xvfb on a free display number in :90-:99 with openbox; both are ended on exit, whatever happened."""
 
@@ -123,8 +131,9 @@ class XSession:
         env = dict(base_env, DISPLAY=name)
         ready = wait_until(lambda: xvfb.poll() is not None
                            or run(["xdpyinfo"], env).returncode == 0, 15, 0.1)
-        if xvfb.poll() is not None or not ready:
-            # Another server took the number between our look and its start: try the next one.
+        if xvfb.poll() is not None or not ready or not holds_display_lock(n, xvfb.pid):
+            # Another server took the number between our look and its start (xdpyinfo may then have reached that
+            # server before ours gave up): try the next one.
             stop_process(xvfb)
             return False
         self.xvfb, self.display, self.env = xvfb, name, env
