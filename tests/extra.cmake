@@ -5,6 +5,13 @@ add_test(NAME e2e/startup
           --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR})
 set_tests_properties(e2e/startup PROPERTIES TIMEOUT 600)
 
+# The project selector typed at with real key events (xdotool); its pictures stay under the build folder.
+add_test(NAME e2e/keys
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_keys.py
+          --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR}
+          --shots ${CMAKE_BINARY_DIR}/screenshots/keys)
+set_tests_properties(e2e/keys PROPERTIES TIMEOUT 600)
+
 # The session timer runs under ThreadSanitizer too; keep the caller's options and add our suppressions.
 set_property(TEST tracking/tst_timer_service APPEND PROPERTY ENVIRONMENT_MODIFICATION
   "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tracking/tsan.supp")

@@ -88,6 +88,7 @@ AutocompleteCombobox::AutocompleteCombobox(QWidget *parent, const QStringList &v
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) {
             m_text = itemText(index);
+            announce_text();
             update();
         }
     });
@@ -150,7 +151,18 @@ void AutocompleteCombobox::setText(const QString &text)
 {
     m_text = text;
     sync_current_item();
+    announce_text();
     update();
+}
+
+void AutocompleteCombobox::announce_text()
+{
+    // The base class names a read-only combo box after its current item, and a shown name outside the list leaves
+    // no current item: the accessible name, which assistive technology falls back to, carries the name shown.
+    // Setting it announces the change.
+    if (accessibleName() != m_text) {
+        setAccessibleName(m_text);
+    }
 }
 
 bool AutocompleteCombobox::handle_press(QKeyEvent *event, bool &gone)
@@ -182,6 +194,10 @@ bool AutocompleteCombobox::eventFilter(QObject *watched, QEvent *event)
     auto *key_event = static_cast<QKeyEvent *>(event);
 
     if (event->type() == QEvent::KeyPress) {
+        // Escape in the open list closes the list, as in any combo box, and does nothing more.
+        if (key_event->key() == Qt::Key_Escape) {
+            return false;
+        }
         bool gone = false;
         const bool taken = handle_press(key_event, gone);
         if (gone) {
@@ -213,6 +229,9 @@ void AutocompleteCombobox::focusInEvent(QFocusEvent *event)
     // still counts.
     if (event->reason() != Qt::PopupFocusReason) {
         _reset_buffer();
+        if (on_focus_in) {
+            on_focus_in();
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 // The selector keeps the text it shows itself: a read-only selector may show a name that is not (or no longer) in
 // its list, so the shown text is not tied to the current item. A choice from the drop-down list sets it before the
 // base class's activated/textActivated signals reach anybody else; the type-ahead sets it without a choice. Read it
-// with text(), not QComboBox::currentText().
+// with text(), not QComboBox::currentText(). Its accessible name is always the text shown.
 
 #include <QComboBox>
 #include <QStringList>
@@ -36,8 +36,11 @@ public:
 
     // Called with every key release on the selector or its open drop-down list, after the selector's own handling.
     std::function<void(const QKeyEvent *)> on_key_release;
-    // Called with every key press the selector or its open list sees before anything else (Escape among them).
+    // Called with every key press the selector or its open list sees before anything else, Escape on the closed
+    // selector among them; Escape in the open list only closes the list and is not handed on.
     std::function<void(const QKeyEvent *)> on_key_press;
+    // Called when the selector gains the keyboard focus anew, not back from a popup (its own list, a menu).
+    std::function<void()> on_focus_in;
 
     QStringList _all_values;
     QString _buffer;
@@ -56,6 +59,8 @@ private:
     // Replaces the items offered; the shown text stays, and the current item follows it when it is in the list.
     void set_items(const QStringList &items);
     void sync_current_item();
+    // Gives assistive technology the name shown as the accessible name.
+    void announce_text();
 
     QString m_text;
 };

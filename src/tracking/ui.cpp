@@ -131,6 +131,18 @@ void Toplevel1::build_styles()
     setStyleSheet(styleSheet() + look::button_style_sheet());
 }
 
+namespace {
+// A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
+// symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
+quint64 key_identity(const QKeyEvent *event)
+{
+    if (event->nativeScanCode() != 0) {
+        return (quint64(1) << 32) | event->nativeScanCode();
+    }
+    return quint64(uint(event->key()));
+}
+} // namespace
+
 void Toplevel1::build_tracking_widgets()
 {
     QWidget *area = centralWidget();
@@ -172,13 +184,16 @@ void Toplevel1::build_tracking_widgets()
             guard(QStringLiteral("Error a select_combobox: "), [this] { select_combobox(); }));
     projectes->on_key_press = [this](const QKeyEvent *event) {
         guarded(QStringLiteral("Error a keypress: "), [&] {
-            m_selectorPress = event->key();
+            m_selectorPresses.insert(key_identity(event));
             keypress(event);
         });
     };
     projectes->on_key_release = [this](const QKeyEvent *event) {
         guarded(QStringLiteral("Error a on_key_release: "), [&] { on_key_release(event); });
     };
+    // A key pressed in the selector but let go after the keyboard moved elsewhere never comes up here: forget the
+    // keys held when the selector gets the keyboard anew.
+    projectes->on_focus_in = [this] { m_selectorPresses.clear(); };
 
     btn_start = new QPushButton(Toplevel1::kStartGlyph + texts.get(QStringLiteral("start_button")), area);
     btn_start->setObjectName(QStringLiteral("btn_start"));
@@ -472,10 +487,10 @@ void Toplevel1::keypress(const QKeyEvent *event)
 
 void Toplevel1::on_key_release(const QKeyEvent *event)
 {
-    // Only the release of a key pressed in the selector chooses: the release of a menu's mnemonic key, pressed
-    // while the menu had the keyboard, must not change the project.
-    const bool pressedHere = event->key() == m_selectorPress;
-    m_selectorPress = 0;
+    // Only the release of a key pressed in the selector (or its open list) chooses: the release of a menu's
+    // mnemonic key, pressed while the menu had the keyboard, must not change the project. Each key is tracked until
+    // its own release, so letters typed quickly, whose presses and releases overlap, each choose.
+    const bool pressedHere = m_selectorPresses.remove(key_identity(event));
     if (!projectes->isEnabled() || !pressedHere) {
         return;
     }

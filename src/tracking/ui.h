@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -187,8 +188,8 @@ private:
     bool m_dailyTotalKnown = false;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
-    // The last key pressed in the selector, until its release.
-    int m_selectorPress = 0;
+    // The keys pressed in the selector or its open list and not yet released there.
+    QSet<quint64> m_selectorPresses;
 };
 
 // The language switch: relabels the main window from the new language's table and records the choice.

@@ -10,6 +10,7 @@ import datetime
 import http.server
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -103,47 +104,66 @@ class VersionEndpoint:
 
 
 class XSession:
-    """Xvfb on a free display number in :90-:99 with openbox; both are ended on exit, whatever happened."""
+    """Xvfb on a display number it picks itself, with openbox; both are ended on exit, whatever happened.
 
-    def __init__(self, home, first=90, last=99):
+    The server chooses the number (-displayfd): it takes the first one whose lock and every listening socket it
+    gets, so sessions started at the same time, here or by other test runs on the machine, never share one."""
+
+    def __init__(self, home):
         self.home = Path(home)
-        self.first = first
-        self.last = last
         self.xvfb = None
         self.wm = None
         self.display = None
         self.env = None
 
-    def _try_display(self, n, base_env):
-        if Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
-            return False
-        name = f":{n}"
-        xvfb = subprocess.Popen(["Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=base_env)
-        env = dict(base_env, DISPLAY=name)
-        ready = wait_until(lambda: xvfb.poll() is not None
-                           or run(["xdpyinfo"], env).returncode == 0, 15, 0.1)
-        if xvfb.poll() is not None or not ready:
-            # Another server took the number between our look and its start: try the next one.
-            stop_process(xvfb)
-            return False
-        self.xvfb, self.display, self.env = xvfb, name, env
-        return True
+    def _start_server(self, base_env, timeout=15):
+        read_end, write_end = os.pipe()
+        try:
+            # -noreset: by default the server resets when its last client leaves, and a client connecting
+            # meanwhile (openbox just after a probe such as xprop) is turned away.
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                          "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=base_env)
+        finally:
+            os.close(write_end)
+        # The server writes the number, then a newline, once it accepts connections.
+        answer = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not answer.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    break
+                chunk = os.read(read_end, 32)
+                if not chunk:
+                    break  # the server ended without a display
+                answer += chunk
+        finally:
+            os.close(read_end)
+        number = answer.strip().decode("ascii", "replace")
+        if not answer.endswith(b"\n") or not number.isdigit():
+            raise RuntimeError(f"Xvfb gave no display within {timeout} s (status {self.xvfb.poll()}, "
+                               f"answer {answer!r})")
+        self.display = f":{number}"
+        self.env = dict(base_env, DISPLAY=self.display)
 
     def __enter__(self):
         base_env = clean_environment(self.home)
-        for n in range(self.first, self.last + 1):
-            if self._try_display(n, base_env):
-                break
-        else:
-            raise RuntimeError(f"no free X display in :{self.first}-:{self.last}")
         try:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._start_server(base_env)
+            wm_log = self.home / "openbox.log"
+            with open(wm_log, "w") as log:
+                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdout=log, stderr=subprocess.STDOUT)
+
             # openbox is ready once it has announced itself on the root window.
-            if not wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                         self.env).stdout, 15, 0.1):
-                raise RuntimeError(f"openbox did not start on {self.display}")
+            def announced():
+                return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout
+
+            wait_until(lambda: self.wm.poll() is not None or announced(), 15, 0.1)
+            if self.wm.poll() is not None or not announced():
+                raise RuntimeError(f"openbox did not start on {self.display} (status {self.wm.poll()}, "
+                                   f"output {wm_log.read_text(errors='replace').strip()!r})")
         except BaseException:
             self.close()
             raise

@@ -5,6 +5,7 @@
 #include "tracking/autocomplete_combobox.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +61,13 @@ Key key_named(const QString &name)
     return {Qt::Key(c.toUpper().unicode()), name, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier};
 }
 
+// The selector's name as assistive technology reads it.
+QString accessible_name(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no accessible interface)");
+}
+
 } // namespace
 
 class TestAutocompleteCombobox : public QObject
@@ -84,6 +92,8 @@ private slots:
     void focusInResetsBuffer();
     void setValuesKeepsTextAndBuffer_data();
     void setValuesKeepsTextAndBuffer();
+    void accessibleNameIsTheShownName_data();
+    void accessibleNameIsTheShownName();
 
 private:
     // Builds a shown, active window holding a selector with `names` (as after a list load) and a line edit.
@@ -400,11 +410,14 @@ void TestAutocompleteCombobox::typingWhileListOpen()
     QCOMPARE(items(), QStringList{"Altar"});
     QCOMPARE(combo->text(), QString("Altar"));
 
-    // Escape is offered to the owner once and still closes the list; the focus coming back keeps the buffer.
+    // Escape in the open list closes the list and does nothing more: the owner is not offered it (its Escape
+    // would end the program). The focus coming back keeps the buffer.
     offered.clear();
-    type("Escape");
-    QCOMPARE(offered, QStringList{"\x1b"});
+    press("Escape");
+    QCOMPARE(offered, QStringList{});
     QTRY_VERIFY(!listOpen());
+    release("Escape");
+    QCOMPARE(offered, QStringList{});
     QVERIFY(combo->hasFocus());
     QCOMPARE(combo->_buffer, QString("alt"));
     type("Backspace");
@@ -422,7 +435,7 @@ void TestAutocompleteCombobox::typingWhileListOpen()
     QCOMPARE(textActivated.at(0).at(0).toString(), QString("Alba"));
     QCOMPARE(combo->text(), QString("Alba"));
 
-    // Escape on the closed selector is offered as well.
+    // Escape on the closed selector is the owner's.
     offered.clear();
     type("Escape");
     QCOMPARE(offered, QStringList{"\x1b"});
@@ -501,19 +514,25 @@ void TestAutocompleteCombobox::disabledSelectorIgnoresKeys()
     QCOMPARE(index, 0);
 }
 
+// Gaining the focus anew empties the buffer and tells the owner; the focus coming back from the open list does
+// neither.
 void TestAutocompleteCombobox::focusInResetsBuffer()
 {
     build({"Alba", "Alfa", "Beta"});
+    int told = 0;
+    combo->on_focus_in = [&told] { ++told; };
     type("a");
     type("Escape");
     QTRY_VERIFY(!listOpen());
     QCOMPARE(combo->_buffer, QString("a"));
+    QCOMPARE(told, 0);
 
     other->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(other->hasFocus());
     combo->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(combo->hasFocus());
     QCOMPARE(combo->_buffer, QString());
+    QCOMPARE(told, 1);
     // The list stays as last narrowed until the next key press.
     QCOMPARE(items(), (QStringList{"Alba", "Alfa"}));
 
@@ -554,6 +573,42 @@ void TestAutocompleteCombobox::setValuesKeepsTextAndBuffer()
     type("Backspace");
     QCOMPARE(items(), values);
     QCOMPARE(combo->text(), values.isEmpty() ? text : values.front());
+}
+
+// Assistive technology reads the name the selector shows, also when the type-ahead shows a name that is not in the
+// narrowed list.
+void TestAutocompleteCombobox::accessibleNameIsTheShownName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("shown");
+
+    const QStringList five{"Alba", "Alfa", "Beta", "Bosc", "Cel"};
+    QTest::newRow("stepping choice outside the narrowed list") << five << QStringList{"a", "a", "b"} << "Bosc";
+    QTest::newRow("stepping choice inside the narrowed list") << five << QStringList{"a"} << "Alfa";
+    QTest::newRow("stepping choice after a letter no name continues with")
+        << five << QStringList{"c", "e", "a"} << "Alfa";
+    QTest::newRow("full list after Backspace") << five << QStringList{"b", "Backspace"} << "Alba";
+    QTest::newRow("Down on the closed selector") << five << QStringList{"Down"} << "Alba";
+    QTest::newRow("nothing shown") << five << QStringList{"z"} << "";
+}
+
+void TestAutocompleteCombobox::accessibleNameIsTheShownName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+
+    build(names);
+    typeAll(keys);
+
+    QCOMPARE(combo->text(), shown);
+    QCOMPARE(accessible_name(combo), shown);
+    QCOMPARE(combo->accessibleName(), shown);
+
+    // A list load that drops the name shown keeps it shown, and so keeps the name.
+    combo->set_values({"Zeta"});
+    QCOMPARE(accessible_name(combo), shown);
 }
 
 QTEST_MAIN(TestAutocompleteCombobox)

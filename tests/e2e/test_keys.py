@@ -1,0 +1,324 @@
+#!/usr/bin/python3
+"""The project selector typed at with real key events: the real veltrum under a private X server with openbox,
+driven by xdotool.
+
+Usage: test_keys.py --program PATH/TO/veltrum --source REPO_DIR --shots DIR
+
+Each case starts the program in a fresh working directory whose database was made beforehand with sqlite3: the
+three tables and the projects Alba, Alfa, Beta, Bosc and Cel. The choice a case makes is checked through what the
+program does with it: Start, pressed from the keyboard, runs a session, Stop records it, and the `temps` row names
+the project. Cases:
+- overlapping letters (b down, e down, b up, e up) choose Bosc;
+- Shift let go before its letter (Shift down, a down, Shift up, a up) chooses Alfa;
+- Escape with the selector's list open closes the list and the program goes on; Escape with the list closed ends
+  it with the exit save;
+- the release of a menu mnemonic (Alt+F, I, A: File > Language > Castellà) chooses nothing: the next a typed in
+  the selector is still the first a after the list load, Alfa.
+Pictures of the main window go to the folder given by --shots.
+"""
+
+import argparse
+import ctypes
+import datetime
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xsession as xs  # noqa: E402
+
+PROJECTS = ("Alba", "Alfa", "Beta", "Bosc", "Cel")
+WINDOW_DEADLINE = 30   # seconds for the main window to show
+LOAD_DEADLINE = 30     # seconds for the selector to offer the stored projects
+STEP_DEADLINE = 10     # seconds for one key's visible effect (the list opening or closing, a row written)
+EXIT_DEADLINE = 15     # seconds for the process to end after Escape
+
+# The project counter box, as fractions of the 511 x 258 client area below the menu bar: a spot where a click
+# does nothing but close an open popup.
+NEUTRAL_SPOT = (0.03 + 0.303 / 2, 0.037 + 0.323 / 2)
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+def autorepeat_off(display):
+    """Keys held down while a busy machine is slow must not repeat: turn the server's autorepeat off."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class KeyboardState(ctypes.Structure):
+        _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
+                    ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
+                    ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                    ("auto_repeats", ctypes.c_char * 32)]
+
+    x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.POINTER(KeyboardState)]
+    dpy = x11.XOpenDisplay(display.encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        x11.XAutoRepeatOff(dpy)
+        state = KeyboardState()
+        x11.XGetKeyboardControl(dpy, ctypes.byref(state))
+        if state.global_auto_repeat != 0:
+            raise RuntimeError(f"autorepeat still on for {display}")
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def prepare_database(workdir):
+    db = Path(workdir) / "bd" / "veltrumbd.db"
+    db.parent.mkdir()
+    values = ", ".join(f"('{name}')" for name in PROJECTS)
+    xs.sqlite(db, xs.TABLE_STATEMENTS + f"INSERT INTO projectes(nom) VALUES {values};")
+    return db
+
+
+class Program:
+    """One start of veltrum in a prepared working directory, and the keyboard and mouse of its user."""
+
+    def __init__(self, program, workdir, env, shots):
+        self.env = env
+        self.shots = shots
+        self.workdir = Path(workdir)
+        self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.started_day = datetime.date.today()
+        self.stderr = ""
+        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env),
+                                WINDOW_DEADLINE, 0.1)
+        if windows is True or not windows:
+            self.kill()
+            raise CaseFailed(f"no main window within {WINDOW_DEADLINE} s (status {self.proc.returncode}, "
+                             f"stderr {self.stderr.strip()!r})")
+        self.window = windows[0]
+
+    # --- what the program shows ------------------------------------------------------------------------------
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def popups(self):
+        """The program's visible windows other than the main window: the selector's list or a menu."""
+        result = xs.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], self.env)
+        ids = [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
+        return [w for w in ids if w != self.window]
+
+    def wait_popup(self, open_, what):
+        seen = xs.wait_until(lambda: bool(self.popups()) == open_ or not self.running(), STEP_DEADLINE)
+        check(self.running(), f"the program ended (status {self.proc.returncode}) while waiting for {what}")
+        check(seen and bool(self.popups()) == open_, f"{what}: not seen within {STEP_DEADLINE} s")
+
+    def query(self, sql):
+        """Rows through the sqlite3 client, waiting out a moment's lock by the program."""
+        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(self.db), sql],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        check(result.returncode == 0, f"sqlite3 {self.db}: {result.stderr.strip()}")
+        return [line.split("\t") for line in result.stdout.splitlines()]
+
+    def sessions(self):
+        return self.query("SELECT dia, projecte FROM temps ORDER BY id")
+
+    def daily_rows(self):
+        return self.query("SELECT dia, temps FROM tempdia ORDER BY id")
+
+    def shot(self, name):
+        """A picture of the screen around the main window, open lists and menus included (they are windows of
+        their own)."""
+        path = Path(self.shots) / name
+        info = xs.window_info(self.env, self.window)
+        area = f"{info['width']}x{info['height'] + 40}+{info['x']}+{info['y']}"
+        result = xs.run(["import", "-window", "root", "-crop", area, "+repage", str(path)], self.env, timeout=60)
+        check(result.returncode == 0, f"screenshot {path}: {result.stderr.strip()}")
+        return path
+
+    # --- the user's keyboard and mouse -----------------------------------------------------------------------
+
+    def keys(self, *args):
+        """xdotool's key commands (key, keydown, keyup and their keys), sent to the active main window as real
+        key events."""
+        check(xs.activate(self.env, self.window), f"window {self.window} could not be made the active window")
+        result = xs.run(["xdotool", *args], self.env)
+        check(result.returncode == 0, f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+
+    def click_neutral_spot(self):
+        info = xs.window_info(self.env, self.window)
+        top = info["y"] + info["height"] - xs.CLIENT_HEIGHT
+        x = round(info["x"] + NEUTRAL_SPOT[0] * xs.CLIENT_WIDTH)
+        y = round(top + NEUTRAL_SPOT[1] * xs.CLIENT_HEIGHT)
+        # No --sync: it waits for a movement, and the pointer may already be there from the case before. The
+        # motion and the click reach the server in this order anyway.
+        xs.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], self.env)
+
+    def wait_projects_offered(self):
+        """Waits for the project list load: Tab puts the focus in the selector once it is enabled, and Backspace
+        there opens the full list once it has names (choosing nothing). A click beside the list closes it."""
+        def list_opens():
+            if not self.running():
+                return True
+            self.keys("key", "Tab", "BackSpace")
+            return bool(xs.wait_until(self.popups, 1))
+
+        opened = xs.wait_until(list_opens, LOAD_DEADLINE, 0.2)
+        check(self.running(), f"the program ended (status {self.proc.returncode}) before its projects showed")
+        check(opened, f"the selector offered no list within {LOAD_DEADLINE} s")
+        self.click_neutral_spot()
+        self.wait_popup(False, "the list closing after a click beside it")
+
+    def start_and_stop(self):
+        """Start and Stop from the keyboard: Tab to the enabled button, Space to press it. Returns the sessions."""
+        before = len(self.sessions())
+        self.keys("key", "Tab", "space")
+        self.keys("key", "Tab", "space")
+        rows = xs.wait_until(lambda: len(self.sessions()) > before and self.sessions(), STEP_DEADLINE)
+        check(rows, f"no session recorded after Start and Stop from the keyboard (temps {self.sessions()}); "
+                    "Start was not enabled, so no project was chosen")
+        return rows
+
+    def escape_ends(self):
+        self.keys("key", "Escape")
+        try:
+            _, self.stderr = self.proc.communicate(timeout=EXIT_DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"still running {EXIT_DEADLINE} s after Escape with the list closed")
+        check(self.proc.returncode == 0, f"exit status {self.proc.returncode} (stderr {self.stderr.strip()!r})")
+
+    def today_texts(self):
+        return {xs.day_text(self.started_day), xs.day_text(datetime.date.today())}
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        try:
+            self.stderr = self.proc.communicate(timeout=10)[1] or ""
+        except (subprocess.TimeoutExpired, ValueError):
+            pass
+
+
+# --- the cases -------------------------------------------------------------------------------------------------
+
+def chosen_by(key_steps, project, picture):
+    """Types `key_steps` into the selector (its list closed), closes the list the typing opened, and checks that
+    Start and Stop then record `project`."""
+    def case(app):
+        app.keys(*key_steps)
+        app.wait_popup(True, "the list opening as the letters are typed")
+        app.keys("key", "Escape")
+        app.wait_popup(False, "the list closing on Escape")
+        shot = app.shot(picture)
+        rows = app.start_and_stop()
+        check(rows[-1][1] == project, f"the session was recorded under {rows[-1][1]!r} (expected {project!r})")
+        app.escape_ends()
+        return f"temps {rows}, picture {shot}"
+    return case
+
+
+def escape_in_open_list(app):
+    app.keys("key", "Tab", "b")
+    app.wait_popup(True, "the list opening on b")
+    app.shot("keys-list-open.png")
+    app.keys("key", "Escape")
+    app.wait_popup(False, "the list closing on Escape")
+    # The program takes the next key as usual (Backspace takes the buffer back to b and opens the list again):
+    # Escape ended nothing and saved nothing.
+    app.keys("key", "BackSpace")
+    app.wait_popup(True, "the list opening again on Backspace after Escape")
+    check(app.running(), f"the program ended (status {app.proc.returncode}) on Escape in the open list")
+    check(app.daily_rows() == [], f"tempdia {app.daily_rows()} after Escape in the open list (expected no row)")
+    app.keys("key", "Escape")
+    app.wait_popup(False, "the list closing on the second Escape")
+    check(app.running(), f"the program ended (status {app.proc.returncode}) on Escape in the open list")
+
+    app.escape_ends()
+    rows = app.daily_rows()
+    check(len(rows) == 1 and rows[0][0] in app.today_texts() and rows[0][1] == "00:00:00",
+          f"tempdia after Escape with the list closed: {rows} (expected one row [today, 00:00:00])")
+    return f"still running after Escape in the open list; exit save {rows}"
+
+
+def mnemonic_release(app):
+    config = app.workdir / "config.ini"
+    app.keys("key", "Tab")
+    # The press of a chooses Castellà and closes the menus; its release reaches the selector.
+    app.keys("key", "alt+f", "i", "a")
+    check(xs.wait_until(lambda: re.search(r"^language\s*=\s*es_ES\s*$", config.read_text(encoding="utf-8"),
+                                          re.MULTILINE), STEP_DEADLINE),
+          f"File > Language > Castellà did not run: {config.read_text(encoding='utf-8')!r}")
+    app.wait_popup(False, "the menus closing")
+    check(app.sessions() == [], f"temps {app.sessions()} before any Start")
+    # Had the mnemonic's release chosen Alfa, this a would step on to Alba.
+    return chosen_by(("key", "a"), "Alfa", "keys-after-mnemonic.png")(app)
+
+
+CASES = [
+    ("overlapping letters: b down, e down, b up, e up",
+     chosen_by(("keydown", "b", "keydown", "e", "keyup", "b", "keyup", "e"), "Bosc", "keys-overlapping.png")),
+    ("Shift let go before its letter: Shift down, a down, Shift up, a up",
+     chosen_by(("keydown", "shift", "keydown", "a", "keyup", "shift", "keyup", "a"), "Alfa", "keys-shift.png")),
+    ("Escape in the open list, then with the list closed", escape_in_open_list),
+    ("release of a menu mnemonic typed from the selector", mnemonic_release),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--shots", required=True, type=Path)
+    args = parser.parse_args()
+    xs.end_on_signals()
+    program = args.program.resolve()
+    if not program.is_file():
+        print(f"FAIL: program {program} not found", file=sys.stderr)
+        return 2
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-keys-") as tmp, xs.VersionEndpoint() as endpoint, \
+            xs.XSession(Path(tmp) / "x-home") as x:
+        autorepeat_off(x.display)
+        for number, (name, case) in enumerate(CASES):
+            root = Path(tmp) / f"case{number:02d}"
+            shots = args.shots / f"case{number:02d}"
+            shots.mkdir(parents=True, exist_ok=True)
+            app = None
+            try:
+                workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url)
+                prepare_database(workdir)
+                env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
+                app = Program(program, workdir, env, shots)
+                app.wait_projects_offered()
+                detail = case(app)
+                print(f"ok   {name}: {detail}")
+            except CaseFailed as failure:
+                failures.append(name)
+                print(f"FAIL {name}: {failure}")
+            except Exception:  # a broken case must not hide the others
+                failures.append(name)
+                print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
+            finally:
+                if app is not None:
+                    app.kill()
+            sys.stdout.flush()
+    if failures:
+        print(f"{len(failures)} of {len(CASES)} cases failed: {', '.join(failures)}")
+        return 1
+    print(f"all {len(CASES)} cases passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
