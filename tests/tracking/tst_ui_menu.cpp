@@ -300,7 +300,7 @@ void TestUiMenu::menus_byDebugSetting()
     QFETCH(QString, debug);
     QFETCH(bool, debugEntries);
     MainWindowFixture f({{QStringLiteral("debug"), debug}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
 
@@ -317,7 +317,7 @@ void TestUiMenu::menus_byDebugSetting()
 void TestUiMenu::keyboard_opensEveryCascadeAndSwitchesLanguage()
 {
     MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     w->show();
@@ -443,7 +443,7 @@ void TestUiMenu::switch_whileRunning_keepsSessionCountersAndClock()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
@@ -503,7 +503,7 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
@@ -534,7 +534,7 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
 void TestUiMenu::switch_missingTable_showsErrorAndChangesOnlyLang()
 {
     MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QVERIFY(QFile::remove(f.dir.file(QStringLiteral("lang/es_ES.json"))));
@@ -603,7 +603,7 @@ void TestUiMenu::switch_brokenTable_stopsWhereItFailsWithoutMessage()
 void TestUiMenu::switch_configDeleted_writesNewFileWithLanguageOnly()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QVERIFY(QFile::remove(f.dir.file(QStringLiteral("config.ini"))));
@@ -663,7 +663,7 @@ void TestUiMenu::switch_configNotWritable_printsLineOnly()
 void TestUiMenu::about_showsVersionRuntimeAndCurrentYear()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     const Table ca = installed(QStringLiteral("ca_ES"));

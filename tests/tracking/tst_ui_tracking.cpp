@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -30,11 +31,15 @@ void choose(Toplevel1 *w, const QString &project)
     w->select_combobox();
 }
 
-// A started-up window with one project, its session running under a quiet timer.
-Toplevel1 *start_session(MainWindowFixture &f, const QString &project)
+// A started-up window with one project, its session running under a quiet timer; null (the test failed) when the
+// start-up did not complete.
+Toplevel1 *start_session(MainWindowFixture &f, const QString &project,
+                         std::source_location where = std::source_location::current())
 {
-    f.addProjects({project});
-    f.startUp();
+    f.addProjects({project}, where);
+    if (!f.startUp(where)) {
+        return nullptr;
+    }
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, project);
@@ -47,6 +52,24 @@ void tick(Toplevel1 *w, double seconds)
 {
     w->_update_labels(seconds);
 }
+
+// The selector's enabled changes as they happen, with the thread each one happens on.
+class EnabledLog : public QObject
+{
+public:
+    QList<bool> states;
+    QList<QThread *> threads;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            states.append(static_cast<QWidget *>(watched)->isEnabled());
+            threads.append(QThread::currentThread());
+        }
+        return false;
+    }
+};
 
 int count_matching(const QStringList &lines, const QString &needle)
 {
@@ -123,7 +146,7 @@ void TestUiTracking::startAndStopWithinFirstSecond()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
     choose(w, QStringLiteral("Alfa"));
@@ -158,7 +181,7 @@ void TestUiTracking::threeSessionsKeepOneDailyRow()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
 
@@ -191,7 +214,7 @@ void TestUiTracking::threeSessionsKeepOneDailyRow()
 void TestUiTracking::exitWithNothingTracked()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     w->onExit();
     QTRY_VERIFY(w.isNull());
@@ -203,6 +226,7 @@ void TestUiTracking::exitDuringSessionRecordsIt()
 {
     MainWindowFixture f;
     QPointer<Toplevel1> w(start_session(f, QStringLiteral("Alfa")));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     const int before = f.notifications.size();
@@ -231,7 +255,7 @@ void TestUiTracking::windowManagerClose()
     QFETCH(QStringList, totals);
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -269,7 +293,7 @@ void TestUiTracking::restartRestoresStoredTotal()
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
               .arg(stored));
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QTRY_COMPARE(w->_daily_seconds, seconds);
     QCOMPARE(w->temps_dia->text(), shown);
@@ -290,7 +314,7 @@ void TestUiTracking::firstRowOfTheDayIsRestored()
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:10:00'), ('5/3/2024', '00:20:00'), "
                          "('05/03/2024', '00:30:00')"));
-    f.startUp();
+    QVERIFY(f.startUp());
     QTRY_COMPARE(f.window()->temps_dia->text(), QStringLiteral("00:10:00"));
 }
 
@@ -298,6 +322,7 @@ void TestUiTracking::projectNamedNoGetsNoSessionRow()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("No"));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -310,6 +335,7 @@ void TestUiTracking::hundredHourCounter()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     tick(w, 100 * 3600 + 0.5); // halfway rounds to the even second
     QCOMPARE(w->temps_proj->text(), QStringLiteral("100:00:00"));
     tick(w, 100 * 3600 + 1.5);
@@ -322,7 +348,7 @@ void TestUiTracking::deletedProjectStaysShown()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -341,6 +367,7 @@ void TestUiTracking::tickAfterStopChangesNothing()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -355,6 +382,7 @@ void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     f.addProjects({QStringLiteral("Beta")});
     // From a worker, as the start-up load and the project list window do.
     std::thread([w] { w->dades_combobox(); }).join();
@@ -367,7 +395,7 @@ void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
 void TestUiTracking::startWithEmptySelector()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     w->onclick_btn_start();
     QCOMPARE(w->porces, QStringLiteral("Marxa"));
@@ -385,7 +413,7 @@ void TestUiTracking::realTimerTicksReachCounters()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
@@ -399,7 +427,7 @@ void TestUiTracking::autoStopAtThreshold()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("5")}});
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp(); // the first clock tick sees the pointer for the first time
+    QVERIFY(f.startUp()); // the first clock tick sees the pointer for the first time
     Toplevel1 *w = f.window();
     quiet_timer(w);
     QCOMPARE(w->contadorAutoParada, 0);
@@ -458,6 +486,7 @@ void TestUiTracking::autoStopThresholds()
     QFETCH(bool, logs);
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     const int before = count_matching(f.logLines(), QStringLiteral("Error a auto-stop: "));
     for (int i = 0; i < 8; ++i) {
         w->update_rellotge();
@@ -472,6 +501,7 @@ void TestUiTracking::typingDoesNotPreventAutoStop()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(w, Qt::Key_A);
         w->update_rellotge();
@@ -483,6 +513,7 @@ void TestUiTracking::autoStopNoticeOnNextMovement()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     w->update_rellotge();
     w->update_rellotge();
     QVERIFY(!w->entry_running);
@@ -503,7 +534,7 @@ void TestUiTracking::autoStopNoticeOnNextMovement()
 void TestUiTracking::clockTicksEverySecond()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QCOMPARE(w->data_txt->text(), QStringLiteral("Dimarts 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
@@ -519,7 +550,7 @@ void TestUiTracking::typeAheadWorkedTable()
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Bosc"),
                    QStringLiteral("Cel")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -559,7 +590,7 @@ void TestUiTracking::typeAheadOnDisabledSelector()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alba"));
@@ -577,7 +608,7 @@ void TestUiTracking::releaseOfKeyPressedElsewhereChoosesNothing()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     choose(w, QStringLiteral("Beta"));
     // A menu mnemonic typed while the menu has the keyboard: only its release reaches the selector.
@@ -591,7 +622,7 @@ void TestUiTracking::releaseOfKeyPressedElsewhereChoosesNothing()
 void TestUiTracking::escapeInSelectorRunsExit()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -609,23 +640,29 @@ void TestUiTracking::workersPostInOrderOnUiThread()
     Toplevel1 *w = f.build();
     // Every change the workers ask for runs on the UI thread, in the order asked.
     QList<QThread *> threads;
-    QList<bool> enabledSeen;
     QObject probe;
     connect(w->projectes, &QComboBox::currentTextChanged, &probe, [&] { threads.append(QThread::currentThread()); });
+    EnabledLog selector;
+    w->projectes->installEventFilter(&selector);
     w->init_threads();
-    QTRY_VERIFY(w->projectes->isEnabled());
+    // The list arrives in the load's last post: by then the selector has been locked and unlocked again.
+    QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    QCOMPARE(selector.states, (QList<bool>{false, true}));
     QTRY_COMPARE(w->temps_dia->text(), QStringLiteral("00:00:42"));
-    QCOMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    threads += selector.threads;
     for (QThread *t : threads) {
         QCOMPARE(t, qApp->thread());
     }
     // A reload's lock and unlock arrive in that order, however fast the read.
     for (int i = 0; i < 20; ++i) {
+        selector.states.clear();
         std::thread([w] { w->dades_combobox(); }).join();
         QVERIFY(w->projectes->isEnabled()); // nothing has run yet
         QCoreApplication::processEvents();
         QVERIFY(w->projectes->isEnabled());
+        QCOMPARE(selector.states, (QList<bool>{false, true}));
     }
+    w->projectes->removeEventFilter(&selector);
 }
 
 QTEST_MAIN(TestUiTracking)
