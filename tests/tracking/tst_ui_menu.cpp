@@ -487,10 +487,10 @@ void TestUiMenu::switch_whileRunning_keepsSessionCountersAndClock()
     QVERIFY(cycle);
     QSignalSpy ticks(cycle, &QTimer::timeout);
     const int still = w->contadorAutoParada;
+    const QStringList shownTimes = {QStringLiteral("09:00:01"), QStringLiteral("09:00:02"), QStringLiteral("09:00:03")};
     for (int i = 1; i <= 3; ++i) {
         Clock::advance(1);
-        const QString expected = Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
-        QTRY_COMPARE(w->rellotge_txt->text(), expected);
+        QTRY_COMPARE(w->rellotge_txt->text(), shownTimes[i - 1]);
         QCOMPARE(ticks.count(), i);
         QCOMPARE(w->contadorAutoParada, still + i);
     }

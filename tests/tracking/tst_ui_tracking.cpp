@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -185,19 +186,23 @@ void TestUiTracking::threeSessionsKeepOneDailyRow()
     Toplevel1 *w = f.window();
     quiet_timer(w);
 
-    const QList<QPair<QString, int>> sessions = {
-        {QStringLiteral("Alfa"), 10}, {QStringLiteral("Beta"), 20}, {QStringLiteral("Alfa"), 30}};
-    int total = 0;
-    for (const auto &[project, seconds] : sessions) {
-        choose(w, project);
+    struct Session {
+        QString project;
+        int seconds;
+        QString dayTotal;
+    };
+    const Session sessions[] = {{QStringLiteral("Alfa"), 10, QStringLiteral("00:00:10")},
+                                {QStringLiteral("Beta"), 20, QStringLiteral("00:00:30")},
+                                {QStringLiteral("Alfa"), 30, QStringLiteral("00:01:00")}};
+    for (const Session &session : sessions) {
+        choose(w, session.project);
         w->onclick_btn_start();
-        for (int s = 1; s <= seconds; ++s) {
+        for (int s = 1; s <= session.seconds; ++s) {
             tick(w, s);
         }
         w->onclick_btn_stop();
-        total += seconds;
         // The day keeps one row, holding the total so far.
-        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{counter_text(total)});
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{session.dayTotal});
     }
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps ORDER BY id")),
              (QStringList{QStringLiteral("Alfa|00:00:10"), QStringLiteral("Beta|00:00:20"),
@@ -277,11 +282,17 @@ void TestUiTracking::restartRestoresStoredTotal_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << QStringLiteral("01:02:03") << 3723.0 << QStringLiteral("01:02:03");
-    QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00");
-    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3");
-    QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00");
-    QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00");
+    QTest::addColumn<QString>("afterOneTick");
+    QTest::newRow("plain") << QStringLiteral("01:02:03") << 3723.0 << QStringLiteral("01:02:03")
+                           << QStringLiteral("01:02:04");
+    QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00")
+                                << QStringLiteral("25:10:01");
+    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3")
+                                     << QStringLiteral("01:02:04");
+    QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
+                                       << QStringLiteral("00:00:01");
+    QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
+                             << QStringLiteral("00:00:01");
 }
 
 void TestUiTracking::restartRestoresStoredTotal()
@@ -289,6 +300,7 @@ void TestUiTracking::restartRestoresStoredTotal()
     QFETCH(QString, stored);
     QFETCH(double, seconds);
     QFETCH(QString, shown);
+    QFETCH(QString, afterOneTick);
     MainWindowFixture f;
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
@@ -305,7 +317,7 @@ void TestUiTracking::restartRestoresStoredTotal()
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     tick(w, 1);
-    QCOMPARE(w->temps_dia->text(), counter_text(seconds + 1));
+    QCOMPARE(w->temps_dia->text(), afterOneTick);
 }
 
 void TestUiTracking::firstRowOfTheDayIsRestored()
@@ -420,7 +432,13 @@ void TestUiTracking::realTimerTicksReachCounters()
     QTRY_VERIFY_WITH_TIMEOUT(w->_daily_seconds >= 2.0, 10000);
     QVERIFY(w->_last_project_seconds >= 1.0);
     w->onclick_btn_stop();
-    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps")), QStringList{w->temporal_guardat});
+    // The session's length depends on the machine; what is stored is a duration of a second or more, as shown.
+    const QStringList stored = f.sql(QStringLiteral("SELECT temps FROM temps"));
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^00:0[0-9]:[0-5][0-9]$")).match(stored[0]).hasMatch(),
+             qPrintable(stored[0]));
+    QVERIFY(stored[0] != QLatin1String("00:00:00"));
+    QCOMPARE(stored[0], w->temps_proj->text());
 }
 
 void TestUiTracking::autoStopAtThreshold()
