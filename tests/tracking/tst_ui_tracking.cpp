@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,6 +90,8 @@ class TestUiTracking : public QObject
 
 private slots:
     void initialStateIsNoProject();
+    void widgetPlacement_data();
+    void widgetPlacement();
     void startAndStopWithinFirstSecond();
     void threeSessionsKeepOneDailyRow();
     void exitWithNothingTracked();
@@ -105,6 +108,8 @@ private slots:
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
+    void sessionPastMidnightKeepsDayOfStart_data();
+    void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
     void autoStopOffNeverSamples();
@@ -141,6 +146,46 @@ void TestUiTracking::initialStateIsNoProject()
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->data_txt->text(), QString());
     QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+}
+
+void TestUiTracking::widgetPlacement_data()
+{
+    // Each widget's top-left corner is its fractions of its parent's width and height, rounded to the pixel; its
+    // size is fixed, or fractions of the parent too. The window's area is 511 x 258 px, each counter frame 155 x 83.
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Frame1") << QStringLiteral("Frame1") << QStringLiteral("central") << QRect(15, 10, 155, 83);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("Frame1") << QRect(10, 8, 126, 20);
+    QTest::newRow("temps_proj") << QStringLiteral("temps_proj") << QStringLiteral("Frame1") << QRect(10, 37, 137, 30);
+    QTest::newRow("Frame1_4") << QStringLiteral("Frame1_4") << QStringLiteral("central") << QRect(340, 10, 155, 83);
+    QTest::newRow("Label2_5") << QStringLiteral("Label2_5") << QStringLiteral("Frame1_4") << QRect(8, 8, 126, 20);
+    QTest::newRow("temps_dia") << QStringLiteral("temps_dia") << QStringLiteral("Frame1_4") << QRect(9, 39, 137, 30);
+    QTest::newRow("data_txt") << QStringLiteral("data_txt") << QStringLiteral("central") << QRect(179, 21, 150, 20);
+    QTest::newRow("rellotge_txt") << QStringLiteral("rellotge_txt") << QStringLiteral("central")
+                                  << QRect(198, 44, 118, 30);
+    QTest::newRow("Label6") << QStringLiteral("Label6") << QStringLiteral("central") << QRect(30, 126, 70, 15);
+    QTest::newRow("projectes") << QStringLiteral("projectes") << QStringLiteral("central") << QRect(30, 149, 207, 31);
+    QTest::newRow("btn_start") << QStringLiteral("btn_start") << QStringLiteral("central") << QRect(266, 141, 110, 40);
+    QTest::newRow("btn_stop") << QStringLiteral("btn_stop") << QStringLiteral("central") << QRect(383, 141, 110, 40);
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("central") << QRect(7, 235, 472, 20);
+}
+
+void TestUiTracking::widgetPlacement()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    MainWindowFixture f;
+    Toplevel1 *w = f.build();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->centralWidget()->size(), QSize(511, 258));
+    auto *child = w->findChild<QWidget *>(widget);
+    QVERIFY(child);
+    QVERIFY(child->parentWidget());
+    QCOMPARE(child->parentWidget()->objectName(), parent);
+    QCOMPARE(child->geometry(), geometry);
 }
 
 void TestUiTracking::startAndStopWithinFirstSecond()
@@ -439,6 +484,51 @@ void TestUiTracking::realTimerTicksReachCounters()
              qPrintable(stored[0]));
     QVERIFY(stored[0] != QLatin1String("00:00:00"));
     QCOMPARE(stored[0], w->temps_proj->text());
+}
+
+void TestUiTracking::sessionPastMidnightKeepsDayOfStart_data()
+{
+    QTest::addColumn<bool>("startAfterMidnight");
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("started before midnight, stopped after") << false << false;
+    QTest::newRow("started before midnight, exit after") << false << true;
+    QTest::newRow("started and stopped after midnight") << true << false;
+}
+
+void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
+{
+    QFETCH(bool, startAfterMidnight);
+    QFETCH(bool, byExit);
+    // The window is built on 5 March, two seconds before midnight.
+    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    if (startAfterMidnight) {
+        Clock::advance(4);
+    }
+    w->onclick_btn_start();
+    tick(w, 1);
+    if (!startAfterMidnight) {
+        Clock::advance(4);
+    }
+    // The window sees the new day.
+    w->update_rellotge();
+    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimecres 6/3/2024"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:02"));
+    tick(w, 2);
+    tick(w, 3);
+    if (byExit) {
+        w->onExit();
+        QTRY_VERIFY(w.isNull());
+    } else {
+        w->onclick_btn_stop();
+    }
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:03")});
 }
 
 void TestUiTracking::autoStopAtThreshold()
