@@ -110,20 +110,23 @@ bool MainWindowFixture::startUp(std::source_location where)
     }
     m_window->projectes->removeEventFilter(&watch);
     if (!loaded) {
-        return fail_at(where, QStringLiteral("the project list load did not lock and then unlock the selector within 20 s"));
+        return fail_at(where,
+                       QStringLiteral("the project list load did not lock and then unlock the selector within 20 s"));
     }
     // Today's total, when there is one, arrives from the other worker.
     std::optional<QString> stored;
     try {
         stored = Connexio().load_daily_total(m_window->dia());
     } catch (const std::exception &e) {
-        return fail_at(where, QStringLiteral("today's stored total cannot be read: %1").arg(QString::fromUtf8(e.what())));
+        return fail_at(where,
+                       QStringLiteral("today's stored total cannot be read: %1").arg(QString::fromUtf8(e.what())));
     }
     if (stored && parse_duration(*stored)) {
         const bool arrived =
             QTest::qWaitFor([&] { return !m_window || m_window->temporal_dia_guardat == *stored; }, 20000);
         if (!m_window || !arrived) {
-            return fail_at(where, QStringLiteral("today's stored total \"%1\" did not reach the window within 20 s").arg(*stored));
+            return fail_at(where, QStringLiteral("today's stored total \"%1\" did not reach the window within 20 s")
+                                      .arg(*stored));
         }
     }
     return true;
@@ -139,8 +142,8 @@ QStringList MainWindowFixture::sql(const QString &statement, std::source_locatio
     QProcess p;
     // The start-up worker reading today's total may still hold a read lock: wait for it rather than fail.
     p.start(QStringLiteral("sqlite3"),
-            {QStringLiteral("-batch"), QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
-             dbPath(), statement});
+            {QStringLiteral("-batch"), QStringLiteral("-bail"), QStringLiteral("-cmd"),
+             QStringLiteral(".timeout 10000"), dbPath(), statement});
     if (!p.waitForStarted(10000)) {
         fail_at(where, QStringLiteral("sqlite3 did not start: %1").arg(p.errorString()));
         return {};

@@ -146,7 +146,7 @@ private slots:
         probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
         QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
         LockWaitWatch::install();
-        QVERIFY(sqlite3_vfs_find(nullptr) && sqlite3_vfs_find(nullptr)->xSleep != nullptr);
+        QCOMPARE(QByteArray(sqlite3_vfs_find(nullptr)->zName), QByteArray("veltrum-test-lock-waits"));
     }
 
     void init()
