@@ -12,12 +12,29 @@ add_test(NAME e2e/keys
           --shots ${CMAKE_BINARY_DIR}/screenshots/keys)
 set_tests_properties(e2e/keys PROPERTIES TIMEOUT 600)
 
-# The session timer runs under ThreadSanitizer too; keep the caller's options and add our suppressions.
-set_property(TEST tracking/tst_timer_service APPEND PROPERTY ENVIRONMENT_MODIFICATION
-  "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tracking/tsan.supp")
+# The automatic stop on a real display: the window keeps its native window, and Escape still exits.
+add_test(NAME e2e/autostop
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_autostop.py
+          --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR})
+set_tests_properties(e2e/autostop PROPERTIES TIMEOUT 300)
 
 # Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)
-set_property(TEST shell/tst_notifications APPEND PROPERTY ENVIRONMENT_MODIFICATION
-  "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/tsan_notifications.supp")
+
+# In a ThreadSanitizer tree (VELTRUM_SANITIZE=thread) every test gets, after the caller's own options, the
+# suppressions for Qt's internals, which are not built for it. Tests start other programs through QProcess (sqlite3,
+# python3, dbus-run-session, themselves), and the fixture's sqlite3 can be started by any widget test:
+# die_after_fork=0 lets those children run instead of ThreadSanitizer ending them.
+if(VELTRUM_SANITIZE MATCHES "thread")
+  get_property(veltrum_tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${veltrum_tests})
+    set(options "die_after_fork=0 suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp")
+    if(test STREQUAL "shell/tst_notifications")
+      # D-Bus hands its data between threads inside uninstrumented libraries; see the file for why.
+      string(CONCAT options "die_after_fork=0 ignore_noninstrumented_modules=1 "
+                            "suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/tsan_notifications.supp")
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append: ${options}")
+  endforeach()
+endif()

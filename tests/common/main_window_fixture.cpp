@@ -73,6 +73,13 @@ Toplevel1 *MainWindowFixture::build()
 }
 
 namespace {
+// Fails the running test at the caller's line; false, for the caller to return.
+bool fail_at(const std::source_location &where, const QString &message)
+{
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+    return false;
+}
+
 // Sees the project list load lock the selector and then unlock it: the load's last post has run.
 class ReloadWatch : public QObject
 {
@@ -93,7 +100,7 @@ protected:
 };
 } // namespace
 
-void MainWindowFixture::startUp()
+bool MainWindowFixture::startUp(std::source_location where)
 {
     if (!m_window) {
         build();
@@ -101,15 +108,32 @@ void MainWindowFixture::startUp()
     ReloadWatch watch;
     m_window->projectes->installEventFilter(&watch);
     m_window->init_threads();
-    QTest::qWaitFor([&] { return watch.done; }, 20000);
-    if (m_window) {
-        m_window->projectes->removeEventFilter(&watch);
+    const bool loaded = QTest::qWaitFor([&] { return watch.done || !m_window; }, 20000);
+    if (!m_window) {
+        return fail_at(where, QStringLiteral("the main window was destroyed during the start-up"));
+    }
+    m_window->projectes->removeEventFilter(&watch);
+    if (!loaded) {
+        return fail_at(where,
+                       QStringLiteral("the project list load did not lock and then unlock the selector within 20 s"));
     }
     // Today's total, when there is one, arrives from the other worker.
-    const std::optional<QString> stored = Connexio().load_daily_total(m_window->dia());
-    if (stored && parse_duration(*stored)) {
-        QTest::qWaitFor([&] { return m_window->temporal_dia_guardat == *stored; }, 20000);
+    std::optional<QString> stored;
+    try {
+        stored = Connexio().load_daily_total(m_window->dia());
+    } catch (const std::exception &e) {
+        return fail_at(where,
+                       QStringLiteral("today's stored total cannot be read: %1").arg(QString::fromUtf8(e.what())));
     }
+    if (stored && parse_duration(*stored)) {
+        const bool arrived =
+            QTest::qWaitFor([&] { return !m_window || m_window->temporal_dia_guardat == *stored; }, 20000);
+        if (!m_window || !arrived) {
+            return fail_at(where, QStringLiteral("today's stored total \"%1\" did not reach the window within 20 s")
+                                      .arg(*stored));
+        }
+    }
+    return true;
 }
 
 QString MainWindowFixture::dbPath() const
@@ -117,26 +141,51 @@ QString MainWindowFixture::dbPath() const
     return dir.file(QStringLiteral("bd/veltrumbd.db"));
 }
 
-QStringList MainWindowFixture::sql(const QString &statement) const
+QStringList MainWindowFixture::sql(const QString &statement, std::source_location where) const
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {dbPath(), statement});
-    p.waitForFinished(10000);
+    // The start-up worker reading today's total may still hold a read lock: wait for it rather than fail.
+    p.start(QStringLiteral("sqlite3"),
+            {QStringLiteral("-batch"), QStringLiteral("-bail"), QStringLiteral("-cmd"),
+             QStringLiteral(".timeout 10000"), dbPath(), statement});
+    if (!p.waitForStarted(10000)) {
+        fail_at(where, QStringLiteral("sqlite3 did not start: %1").arg(p.errorString()));
+        return {};
+    }
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        fail_at(where, QStringLiteral("sqlite3 did not finish within 30 s: %1").arg(statement));
+        return {};
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        fail_at(where, QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
+                           .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
+                                                                         : QStringLiteral("crash"),
+                                statement, err));
+        return {};
+    }
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
-void MainWindowFixture::addProjects(const QStringList &names) const
+void MainWindowFixture::addProjects(const QStringList &names, std::source_location where) const
 {
     Connexio db;
     Connection c = db.sqlite_conection();
     if (!c) {
+        fail_at(where, QStringLiteral("no connection to %1 to add projects").arg(dbPath()));
         return;
     }
-    for (const QString &n : names) {
-        SQLite::Statement insert(*c, "INSERT INTO `projectes`(`nom`) VALUES(?)");
-        insert.bind(1, n.toStdString());
-        insert.exec();
+    try {
+        for (const QString &n : names) {
+            SQLite::Statement insert(*c, "INSERT INTO `projectes`(`nom`) VALUES(?)");
+            insert.bind(1, n.toStdString());
+            insert.exec();
+        }
+    } catch (const std::exception &e) {
+        fail_at(where, QStringLiteral("adding projects failed: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 
 struct Notification {
     QString title;
@@ -31,16 +32,18 @@ public:
 
     // Builds the main window with the text table of the settings' language (not shown, no start-up sequence).
     Toplevel1 *build();
-    // Runs the start-up sequence and waits for its workers' posts to arrive.
-    void startUp();
+    // Runs the start-up sequence and waits for its workers' posts to arrive. When they do not arrive the running
+    // test fails at the caller's line and this returns false: call it as QVERIFY(f.startUp()).
+    [[nodiscard]] bool startUp(std::source_location where = std::source_location::current());
 
     Toplevel1 *window() const { return m_window.data(); }
 
-    // Runs SQL through the sqlite3 tool on the database file; returns its output lines.
-    QStringList sql(const QString &statement) const;
+    // Runs SQL through the sqlite3 tool on the database file; returns its output lines. A tool that does not start,
+    // does not finish or ends with a non-zero status fails the running test at the caller's line, with its stderr.
+    QStringList sql(const QString &statement, std::source_location where = std::source_location::current()) const;
     QString dbPath() const;
-    // Adds projects straight into the database.
-    void addProjects(const QStringList &names) const;
+    // Adds projects straight into the database; a failure fails the running test at the caller's line.
+    void addProjects(const QStringList &names, std::source_location where = std::source_location::current()) const;
     // Lines of the log written since the fixture began.
     QStringList logLines() const;
 

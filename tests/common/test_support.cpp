@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 void ScriptedDialogs::information(QWidget *, const QString &title, const QString &text)
 {
@@ -50,17 +51,24 @@ WorkDir::~WorkDir()
     QDir::setCurrent(m_previous);
 }
 
-void WorkDir::write(const QString &name, const QByteArray &content) const
+namespace {
+void fail_at(const std::source_location &where, const QString &message)
+{
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+}
+} // namespace
+
+void WorkDir::write(const QString &name, const QByteArray &content, std::source_location where) const
 {
     const QString path = file(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.write(content);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
+        fail_at(where, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
     }
 }
 
-void WorkDir::installData() const
+void WorkDir::installData(std::source_location where) const
 {
     const QString source = QStringLiteral(VELTRUM_SOURCE_DIR "/data");
     for (const QString &folder : {QStringLiteral("lang"), QStringLiteral("img")}) {
@@ -70,7 +78,9 @@ void WorkDir::installData() const
             const QString to = file(folder + QLatin1Char('/') + QFileInfo(from).fileName());
             QDir().mkpath(QFileInfo(to).absolutePath());
             QFile::remove(to);
-            QFile::copy(from, to);
+            if (!QFile::copy(from, to)) {
+                fail_at(where, QStringLiteral("cannot copy %1 to %2").arg(from, to));
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <source_location>
 
 // Answers boxes and file dialogs from a script and records every one shown.
 class ScriptedDialogs : public Dialogs
@@ -43,10 +44,12 @@ public:
     ~WorkDir();
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
-    // Writes a file (creating folders) relative to the directory.
-    void write(const QString &name, const QByteArray &content) const;
-    // Copies data/lang (and data/img) of the source tree into the directory.
-    void installData() const;
+    // Writes a file (creating folders) relative to the directory; a failure fails the running test at the caller's
+    // line.
+    void write(const QString &name, const QByteArray &content,
+               std::source_location where = std::source_location::current()) const;
+    // Copies data/lang (and data/img) of the source tree into the directory; a failure fails the running test.
+    void installData(std::source_location where = std::source_location::current()) const;
 
 private:
     QTemporaryDir m_dir;

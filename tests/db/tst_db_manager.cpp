@@ -14,10 +14,13 @@
 #include <QTest>
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -36,6 +39,35 @@ QByteArray notADatabase()
     }
     return bytes;
 }
+
+// Counts how often connections of this process wait for a lock held elsewhere. The engine's busy handler sleeps
+// between its tries through the file system layer; this layer is the engine's own default one with that one call
+// wrapped, made the default for the whole run.
+class LockWaitWatch
+{
+public:
+    static void install()
+    {
+        static sqlite3_vfs watched = [] {
+            s_real = sqlite3_vfs_find(nullptr);
+            sqlite3_vfs copy = *s_real;
+            copy.zName = "veltrum-test-lock-waits";
+            copy.xSleep = &LockWaitWatch::sleep;
+            return copy;
+        }();
+        sqlite3_vfs_register(&watched, 1);
+    }
+    static int waits() { return s_waits.load(); }
+
+private:
+    static int sleep(sqlite3_vfs *, int microseconds)
+    {
+        ++s_waits;
+        return s_real->xSleep(s_real, microseconds);
+    }
+    static inline sqlite3_vfs *s_real = nullptr;
+    static inline std::atomic<int> s_waits{0};
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -56,21 +88,33 @@ private:
 
     QString dbFile() const { return m_work->file(QStringLiteral("bd/veltrumbd.db")); }
 
-    // Runs SQL through the sqlite3 command-line tool; its output, trimmed.
-    static QString sqlite3(const QString &file, const QString &sql)
+    // Runs SQL through the sqlite3 command-line tool; its output, trimmed. A tool that does not start, does not
+    // finish or ends with a non-zero status fails the running test at the caller's line, with its stderr.
+    static QString sqlite3(const QString &file, const QString &sql,
+                           std::source_location where = std::source_location::current())
     {
+        auto fail = [&where](const QString &message) {
+            QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+            return QStringLiteral("<sqlite3 failed>");
+        };
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), file});
         if (!p.waitForStarted()) {
-            qWarning("sqlite3 did not start");
-            return QStringLiteral("<no sqlite3>");
+            return fail(QStringLiteral("sqlite3 did not start: %1").arg(p.errorString()));
         }
         p.write(sql.toUtf8() + "\n");
         p.closeWriteChannel();
-        p.waitForFinished(30000);
-        const QByteArray err = p.readAllStandardError();
-        if (!err.isEmpty()) {
-            qWarning("sqlite3: %s", err.constData());
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return fail(QStringLiteral("sqlite3 did not finish within 30 s: %1").arg(sql));
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            return fail(QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
+                            .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
+                                                                          : QStringLiteral("crash"),
+                                 sql, err));
         }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -101,6 +145,8 @@ private slots:
         QProcess probe;
         probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
         QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+        LockWaitWatch::install();
+        QCOMPARE(QByteArray(sqlite3_vfs_find(nullptr)->zName), QByteArray("veltrum-test-lock-waits"));
     }
 
     void init()
@@ -287,11 +333,11 @@ private slots:
     void saves_storeValuesAsGiven()
     {
         const Connexio db;
-        const QString day = day_text(QDate(2024, 3, 5));
+        const QString day = QStringLiteral("5/3/2024");
         const QString project = QStringLiteral("O'Brien'); DROP TABLE temps; --");
-        db.save_daily_time(day, duration_text(3 * 3600));
-        db.save_project_time(day, project, duration_text(100 * 3600));
-        db.save_project_time(day, QStringLiteral("Àrea"), duration_text(59));
+        db.save_daily_time(day, QStringLiteral("03:00:00"));
+        db.save_project_time(day, project, QStringLiteral("100:00:00"));
+        db.save_project_time(day, QStringLiteral("Àrea"), QStringLiteral("00:00:59"));
 
         QCOMPARE(sqlite3(dbFile(), QStringLiteral("SELECT id, dia, projecte, temps FROM temps ORDER BY id;")),
                  QStringLiteral("1|5/3/2024|O'Brien'); DROP TABLE temps; --|100:00:00\n2|5/3/2024|Àrea|00:00:59"));
@@ -382,40 +428,63 @@ private slots:
         Connexio().sqlite_conection();
 
         QProcess holder;
-        holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), dbFile()});
+        holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), dbFile()});
         QVERIFY(holder.waitForStarted());
         holder.write("BEGIN EXCLUSIVE;\n"
                      "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:01:00');\n"
                      "INSERT INTO projectes(nom) VALUES('Gamma');\n"
                      ".print locked\n");
-        while (!holder.readAllStandardOutput().contains("locked")) {
-            QVERIFY(holder.waitForReadyRead(10000));
+        // The holder says so once it holds the exclusive lock.
+        QByteArray said;
+        while (!said.contains("locked\n")) {
+            QVERIFY2(holder.waitForReadyRead(10000), said.constData());
+            said += holder.readAllStandardOutput();
         }
 
-        QString failure;
-        QStringList projects;
-        std::thread worker([&] {
+        // Shared with the worker, which may outlive this function if it never comes back.
+        struct Outcome {
+            std::atomic<bool> done{false};
+            QString failure;
+            QStringList projects;
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        const int waitsBefore = LockWaitWatch::waits();
+        std::thread worker([outcome, operation] {
             try {
                 const Connexio db;
                 if (operation == 0) {
-                    projects = db.get_projects();
+                    outcome->projects = db.get_projects();
                 } else if (operation == 1) {
                     db.save_daily_time(QStringLiteral("5/3/2024"), QStringLiteral("00:02:00"));
                 } else {
                     db.store_daily_total(QStringLiteral("5/3/2024"), QStringLiteral("00:02:00"));
                 }
             } catch (const std::exception &e) {
-                failure = QString::fromUtf8(e.what());
+                outcome->failure = QString::fromUtf8(e.what());
+            } catch (...) {
+                outcome->failure = QStringLiteral("a failure that is not an exception");
             }
+            outcome->done = true;
         });
-        QTest::qWait(1000);
+        // The operation runs into the lock and waits for it: the engine's busy handler sleeps between its tries.
+        const bool metTheLock =
+            QTest::qWaitFor([&] { return LockWaitWatch::waits() > waitsBefore || outcome->done; }, 10000);
+        const bool doneWhileLocked = outcome->done;
         holder.write("COMMIT;\n.quit\n");
         holder.closeWriteChannel();
-        const bool finished = holder.waitForFinished(10000);
-        worker.join();
-        QVERIFY(finished);
+        const bool holderFinished = holder.waitForFinished(10000);
+        const bool workerDone = QTest::qWaitFor([&] { return outcome->done.load(); }, 20000);
+        if (workerDone) {
+            worker.join();
+        } else {
+            worker.detach();
+        }
+        QVERIFY2(workerDone, "the operation did not come back once the lock was released");
+        QCOMPARE(outcome->failure, QString());
+        QVERIFY2(metTheLock && !doneWhileLocked, "the operation did not wait for the lock");
+        QVERIFY(holderFinished);
+        const QStringList projects = outcome->projects;
 
-        QCOMPARE(failure, QString());
         const QString rows = sqlite3(dbFile(), QStringLiteral("SELECT id, dia, temps FROM tempdia ORDER BY id;"))
                              + QLatin1Char('|') + projects.join(QLatin1Char(','));
         QCOMPARE(rows, expected);
@@ -426,7 +495,7 @@ private slots:
     {
         // Several threads find the file missing and crea set at once, as the start-up workers may.
         constexpr int kThreads = 4;
-        constexpr int kRows = 10;
+        constexpr int kRows = 10; // one digit: the rows hold "00:00:00" to "00:00:09"
         QStringList failures[kThreads];
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
@@ -434,7 +503,7 @@ private slots:
                 const Connexio db;
                 for (int r = 0; r < kRows; ++r) {
                     try {
-                        db.save_daily_time(QStringLiteral("%1/1/2024").arg(t + 1), duration_text(r));
+                        db.save_daily_time(QStringLiteral("%1/1/2024").arg(t + 1), QStringLiteral("00:00:0%1").arg(r));
                     } catch (const std::exception &e) {
                         failures[t].append(QString::fromUtf8(e.what()));
                     }
@@ -449,7 +518,7 @@ private slots:
         for (int t = 0; t < kThreads; ++t) {
             QCOMPARE(failures[t], QStringList());
             for (int r = 0; r < kRows; ++r) {
-                expected.append(QStringLiteral("%1/1/2024|%2").arg(t + 1).arg(duration_text(r)));
+                expected.append(QStringLiteral("%1/1/2024|00:00:0%2").arg(t + 1).arg(r));
             }
         }
         QCOMPARE(sqlite3(dbFile(), QStringLiteral("SELECT dia, temps FROM tempdia ORDER BY dia, temps;")),

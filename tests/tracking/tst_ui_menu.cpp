@@ -255,6 +255,8 @@ private slots:
     void menus_byDebugSetting_data();
     void menus_byDebugSetting();
     void keyboard_opensEveryCascadeAndSwitchesLanguage();
+    void ampersandInText_isShownAndMnemonicStillWorks_data();
+    void ampersandInText_isShownAndMnemonicStillWorks();
 
     void switch_relabelsMainWindow_data();
     void switch_relabelsMainWindow();
@@ -300,7 +302,7 @@ void TestUiMenu::menus_byDebugSetting()
     QFETCH(QString, debug);
     QFETCH(bool, debugEntries);
     MainWindowFixture f({{QStringLiteral("debug"), debug}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
 
@@ -317,7 +319,7 @@ void TestUiMenu::menus_byDebugSetting()
 void TestUiMenu::keyboard_opensEveryCascadeAndSwitchesLanguage()
 {
     MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     w->show();
@@ -345,6 +347,63 @@ void TestUiMenu::keyboard_opensEveryCascadeAndSwitchesLanguage()
         QCOMPARE(shown(w->filemenu->title()), installed(code).value("menu_file"));
     }
     QVERIFY(f.dialogs->shown.isEmpty());
+}
+
+void TestUiMenu::ampersandInText_isShownAndMnemonicStillWorks_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("entry"); // the switch to run first; empty: the texts the window was built with
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("about");
+    QTest::newRow("built") << QStringLiteral("ca_ES") << QString() << QStringLiteral("Ajuda & suport")
+                           << QStringLiteral("R&D: quant a Veltrum");
+    QTest::newRow("relabelled by a switch") << QStringLiteral("es_ES") << QStringLiteral("menu_idioma_es")
+                                            << QStringLiteral("Ayuda & soporte")
+                                            << QStringLiteral("I&D: acerca de Veltrum");
+}
+
+void TestUiMenu::ampersandInText_isShownAndMnemonicStillWorks()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, entry);
+    QFETCH(QString, help);
+    QFETCH(QString, about);
+    MainWindowFixture f;
+    edit_table(f, code, [&](QJsonObject &o) {
+        o[QStringLiteral("menu_help")] = help;
+        o[QStringLiteral("menu_sobre")] = about;
+    });
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    QVERIFY(w);
+    if (!entry.isEmpty()) {
+        w->action(entry)->trigger();
+    }
+
+    // A single '&' in a label marks its mnemonic: the text's own '&' is written "&&" and shows as it is.
+    QCOMPARE(shown(w->helpmenu->title()), help);
+    QCOMPARE(w->helpmenu->menuAction()->iconText(), help);
+    QAction *sobre = w->action(QStringLiteral("menu_sobre"));
+    QVERIFY(sobre);
+    QCOMPARE(shown(sobre->text()), about);
+    QCOMPARE(sobre->iconText(), about);
+    for (const QString &label : {w->helpmenu->title(), sobre->text()}) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(label);
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(label));
+        QVERIFY2(QChar(mnemonic[0].key()).isLetterOrNumber(), qPrintable(label));
+    }
+
+    // Alt with the Help menu's mnemonic opens it; the about entry's mnemonic then runs the about box.
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    press_mnemonic(w, w->helpmenu->title(), true);
+    QTRY_VERIFY(w->helpmenu->isVisible());
+    press_mnemonic(w->helpmenu, sobre->text(), false);
+    QTRY_COMPARE(f.dialogs->shown.size(), 1);
+    QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("information"));
+    QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Quant a Veltrum"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TestUiMenu::switch_relabelsMainWindow_data()
@@ -446,7 +505,7 @@ void TestUiMenu::switch_whileRunning_keepsSessionCountersAndClock()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
@@ -490,10 +549,10 @@ void TestUiMenu::switch_whileRunning_keepsSessionCountersAndClock()
     QVERIFY(cycle);
     QSignalSpy ticks(cycle, &QTimer::timeout);
     const int still = w->contadorAutoParada;
+    const QStringList shownTimes = {QStringLiteral("09:00:01"), QStringLiteral("09:00:02"), QStringLiteral("09:00:03")};
     for (int i = 1; i <= 3; ++i) {
         Clock::advance(1);
-        const QString expected = Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
-        QTRY_COMPARE(w->rellotge_txt->text(), expected);
+        QTRY_COMPARE(w->rellotge_txt->text(), shownTimes[i - 1]);
         QCOMPARE(ticks.count(), i);
         QCOMPARE(w->contadorAutoParada, still + i);
     }
@@ -506,7 +565,7 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
@@ -537,7 +596,7 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
 void TestUiMenu::switch_missingTable_showsErrorAndChangesOnlyLang()
 {
     MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QVERIFY(QFile::remove(f.dir.file(QStringLiteral("lang/es_ES.json"))));
@@ -606,7 +665,7 @@ void TestUiMenu::switch_brokenTable_stopsWhereItFailsWithoutMessage()
 void TestUiMenu::switch_configDeleted_writesNewFileWithLanguageOnly()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     QVERIFY(QFile::remove(f.dir.file(QStringLiteral("config.ini"))));
@@ -666,7 +725,7 @@ void TestUiMenu::switch_configNotWritable_printsLineOnly()
 void TestUiMenu::about_showsVersionRuntimeAndCurrentYear()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QVERIFY(w);
     const Table ca = installed(QStringLiteral("ca_ES"));

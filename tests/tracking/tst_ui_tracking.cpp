@@ -10,10 +10,13 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -30,11 +33,15 @@ void choose(Toplevel1 *w, const QString &project)
     w->select_combobox();
 }
 
-// A started-up window with one project, its session running under a quiet timer.
-Toplevel1 *start_session(MainWindowFixture &f, const QString &project)
+// A started-up window with one project, its session running under a quiet timer; null (the test failed) when the
+// start-up did not complete.
+Toplevel1 *start_session(MainWindowFixture &f, const QString &project,
+                         std::source_location where = std::source_location::current())
 {
-    f.addProjects({project});
-    f.startUp();
+    f.addProjects({project}, where);
+    if (!f.startUp(where)) {
+        return nullptr;
+    }
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, project);
@@ -47,6 +54,24 @@ void tick(Toplevel1 *w, double seconds)
 {
     w->_update_labels(seconds);
 }
+
+// The selector's enabled changes as they happen, with the thread each one happens on.
+class EnabledLog : public QObject
+{
+public:
+    QList<bool> states;
+    QList<QThread *> threads;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            states.append(static_cast<QWidget *>(watched)->isEnabled());
+            threads.append(QThread::currentThread());
+        }
+        return false;
+    }
+};
 
 int count_matching(const QStringList &lines, const QString &needle)
 {
@@ -65,6 +90,8 @@ class TestUiTracking : public QObject
 
 private slots:
     void initialStateIsNoProject();
+    void widgetPlacement_data();
+    void widgetPlacement();
     void startAndStopWithinFirstSecond();
     void threeSessionsKeepOneDailyRow();
     void exitWithNothingTracked();
@@ -81,6 +108,8 @@ private slots:
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
+    void sessionPastMidnightKeepsDayOfStart_data();
+    void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
     void autoStopOffNeverSamples();
@@ -119,11 +148,51 @@ void TestUiTracking::initialStateIsNoProject()
     QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
 }
 
+void TestUiTracking::widgetPlacement_data()
+{
+    // Each widget's top-left corner is its fractions of its parent's width and height, rounded to the pixel; its
+    // size is fixed, or fractions of the parent too. The window's area is 511 x 258 px, each counter frame 155 x 83.
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Frame1") << QStringLiteral("Frame1") << QStringLiteral("central") << QRect(15, 10, 155, 83);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("Frame1") << QRect(10, 8, 126, 20);
+    QTest::newRow("temps_proj") << QStringLiteral("temps_proj") << QStringLiteral("Frame1") << QRect(10, 37, 137, 30);
+    QTest::newRow("Frame1_4") << QStringLiteral("Frame1_4") << QStringLiteral("central") << QRect(340, 10, 155, 83);
+    QTest::newRow("Label2_5") << QStringLiteral("Label2_5") << QStringLiteral("Frame1_4") << QRect(8, 8, 126, 20);
+    QTest::newRow("temps_dia") << QStringLiteral("temps_dia") << QStringLiteral("Frame1_4") << QRect(9, 39, 137, 30);
+    QTest::newRow("data_txt") << QStringLiteral("data_txt") << QStringLiteral("central") << QRect(179, 21, 150, 20);
+    QTest::newRow("rellotge_txt") << QStringLiteral("rellotge_txt") << QStringLiteral("central")
+                                  << QRect(198, 44, 118, 30);
+    QTest::newRow("Label6") << QStringLiteral("Label6") << QStringLiteral("central") << QRect(30, 126, 70, 15);
+    QTest::newRow("projectes") << QStringLiteral("projectes") << QStringLiteral("central") << QRect(30, 149, 207, 31);
+    QTest::newRow("btn_start") << QStringLiteral("btn_start") << QStringLiteral("central") << QRect(266, 141, 110, 40);
+    QTest::newRow("btn_stop") << QStringLiteral("btn_stop") << QStringLiteral("central") << QRect(383, 141, 110, 40);
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("central") << QRect(7, 235, 472, 20);
+}
+
+void TestUiTracking::widgetPlacement()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    MainWindowFixture f;
+    Toplevel1 *w = f.build();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->centralWidget()->size(), QSize(511, 258));
+    auto *child = w->findChild<QWidget *>(widget);
+    QVERIFY(child);
+    QVERIFY(child->parentWidget());
+    QCOMPARE(child->parentWidget()->objectName(), parent);
+    QCOMPARE(child->geometry(), geometry);
+}
+
 void TestUiTracking::startAndStopWithinFirstSecond()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
     choose(w, QStringLiteral("Alfa"));
@@ -158,23 +227,27 @@ void TestUiTracking::threeSessionsKeepOneDailyRow()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
 
-    const QList<QPair<QString, int>> sessions = {
-        {QStringLiteral("Alfa"), 10}, {QStringLiteral("Beta"), 20}, {QStringLiteral("Alfa"), 30}};
-    int total = 0;
-    for (const auto &[project, seconds] : sessions) {
-        choose(w, project);
+    struct Session {
+        QString project;
+        int seconds;
+        QString dayTotal;
+    };
+    const Session sessions[] = {{QStringLiteral("Alfa"), 10, QStringLiteral("00:00:10")},
+                                {QStringLiteral("Beta"), 20, QStringLiteral("00:00:30")},
+                                {QStringLiteral("Alfa"), 30, QStringLiteral("00:01:00")}};
+    for (const Session &session : sessions) {
+        choose(w, session.project);
         w->onclick_btn_start();
-        for (int s = 1; s <= seconds; ++s) {
+        for (int s = 1; s <= session.seconds; ++s) {
             tick(w, s);
         }
         w->onclick_btn_stop();
-        total += seconds;
         // The day keeps one row, holding the total so far.
-        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{counter_text(total)});
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{session.dayTotal});
     }
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps ORDER BY id")),
              (QStringList{QStringLiteral("Alfa|00:00:10"), QStringLiteral("Beta|00:00:20"),
@@ -191,7 +264,7 @@ void TestUiTracking::threeSessionsKeepOneDailyRow()
 void TestUiTracking::exitWithNothingTracked()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     w->onExit();
     QTRY_VERIFY(w.isNull());
@@ -203,6 +276,7 @@ void TestUiTracking::exitDuringSessionRecordsIt()
 {
     MainWindowFixture f;
     QPointer<Toplevel1> w(start_session(f, QStringLiteral("Alfa")));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     const int before = f.notifications.size();
@@ -231,7 +305,7 @@ void TestUiTracking::windowManagerClose()
     QFETCH(QStringList, totals);
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -253,11 +327,17 @@ void TestUiTracking::restartRestoresStoredTotal_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << QStringLiteral("01:02:03") << 3723.0 << QStringLiteral("01:02:03");
-    QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00");
-    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3");
-    QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00");
-    QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00");
+    QTest::addColumn<QString>("afterOneTick");
+    QTest::newRow("plain") << QStringLiteral("01:02:03") << 3723.0 << QStringLiteral("01:02:03")
+                           << QStringLiteral("01:02:04");
+    QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00")
+                                << QStringLiteral("25:10:01");
+    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3")
+                                     << QStringLiteral("01:02:04");
+    QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
+                                       << QStringLiteral("00:00:01");
+    QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
+                             << QStringLiteral("00:00:01");
 }
 
 void TestUiTracking::restartRestoresStoredTotal()
@@ -265,11 +345,12 @@ void TestUiTracking::restartRestoresStoredTotal()
     QFETCH(QString, stored);
     QFETCH(double, seconds);
     QFETCH(QString, shown);
+    QFETCH(QString, afterOneTick);
     MainWindowFixture f;
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
               .arg(stored));
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QTRY_COMPARE(w->_daily_seconds, seconds);
     QCOMPARE(w->temps_dia->text(), shown);
@@ -281,7 +362,7 @@ void TestUiTracking::restartRestoresStoredTotal()
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     tick(w, 1);
-    QCOMPARE(w->temps_dia->text(), counter_text(seconds + 1));
+    QCOMPARE(w->temps_dia->text(), afterOneTick);
 }
 
 void TestUiTracking::firstRowOfTheDayIsRestored()
@@ -290,7 +371,7 @@ void TestUiTracking::firstRowOfTheDayIsRestored()
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:10:00'), ('5/3/2024', '00:20:00'), "
                          "('05/03/2024', '00:30:00')"));
-    f.startUp();
+    QVERIFY(f.startUp());
     QTRY_COMPARE(f.window()->temps_dia->text(), QStringLiteral("00:10:00"));
 }
 
@@ -298,6 +379,7 @@ void TestUiTracking::projectNamedNoGetsNoSessionRow()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("No"));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -310,6 +392,7 @@ void TestUiTracking::hundredHourCounter()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     tick(w, 100 * 3600 + 0.5); // halfway rounds to the even second
     QCOMPARE(w->temps_proj->text(), QStringLiteral("100:00:00"));
     tick(w, 100 * 3600 + 1.5);
@@ -322,7 +405,7 @@ void TestUiTracking::deletedProjectStaysShown()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -341,6 +424,7 @@ void TestUiTracking::tickAfterStopChangesNothing()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     tick(w, 1);
     tick(w, 2);
     w->onclick_btn_stop();
@@ -355,6 +439,7 @@ void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
 {
     MainWindowFixture f;
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     f.addProjects({QStringLiteral("Beta")});
     // From a worker, as the start-up load and the project list window do.
     std::thread([w] { w->dades_combobox(); }).join();
@@ -367,7 +452,7 @@ void TestUiTracking::reloadDuringSessionKeepsSelectorLocked()
 void TestUiTracking::startWithEmptySelector()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     w->onclick_btn_start();
     QCOMPARE(w->porces, QStringLiteral("Marxa"));
@@ -385,21 +470,72 @@ void TestUiTracking::realTimerTicksReachCounters()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     QTRY_VERIFY_WITH_TIMEOUT(w->_daily_seconds >= 2.0, 10000);
     QVERIFY(w->_last_project_seconds >= 1.0);
     w->onclick_btn_stop();
-    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps")), QStringList{w->temporal_guardat});
+    // The session's length depends on the machine; what is stored is a duration of a second or more, as shown.
+    const QStringList stored = f.sql(QStringLiteral("SELECT temps FROM temps"));
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^00:0[0-9]:[0-5][0-9]$")).match(stored[0]).hasMatch(),
+             qPrintable(stored[0]));
+    QVERIFY(stored[0] != QLatin1String("00:00:00"));
+    QCOMPARE(stored[0], w->temps_proj->text());
+}
+
+void TestUiTracking::sessionPastMidnightKeepsDayOfStart_data()
+{
+    QTest::addColumn<bool>("startAfterMidnight");
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("started before midnight, stopped after") << false << false;
+    QTest::newRow("started before midnight, exit after") << false << true;
+    QTest::newRow("started and stopped after midnight") << true << false;
+}
+
+void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
+{
+    QFETCH(bool, startAfterMidnight);
+    QFETCH(bool, byExit);
+    // The window is built on 5 March, two seconds before midnight.
+    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    quiet_timer(w);
+    choose(w, QStringLiteral("Alfa"));
+    if (startAfterMidnight) {
+        Clock::advance(4);
+    }
+    w->onclick_btn_start();
+    tick(w, 1);
+    if (!startAfterMidnight) {
+        Clock::advance(4);
+    }
+    // The window sees the new day.
+    w->update_rellotge();
+    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimecres 6/3/2024"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:02"));
+    tick(w, 2);
+    tick(w, 3);
+    if (byExit) {
+        w->onExit();
+        QTRY_VERIFY(w.isNull());
+    } else {
+        w->onclick_btn_stop();
+    }
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:03")});
 }
 
 void TestUiTracking::autoStopAtThreshold()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("5")}});
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp(); // the first clock tick sees the pointer for the first time
+    QVERIFY(f.startUp()); // the first clock tick sees the pointer for the first time
     Toplevel1 *w = f.window();
     quiet_timer(w);
     QCOMPARE(w->contadorAutoParada, 0);
@@ -458,6 +594,7 @@ void TestUiTracking::autoStopThresholds()
     QFETCH(bool, logs);
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     const int before = count_matching(f.logLines(), QStringLiteral("Error a auto-stop: "));
     for (int i = 0; i < 8; ++i) {
         w->update_rellotge();
@@ -472,6 +609,7 @@ void TestUiTracking::typingDoesNotPreventAutoStop()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(w, Qt::Key_A);
         w->update_rellotge();
@@ -483,6 +621,7 @@ void TestUiTracking::autoStopNoticeOnNextMovement()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
     Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
     w->update_rellotge();
     w->update_rellotge();
     QVERIFY(!w->entry_running);
@@ -503,7 +642,7 @@ void TestUiTracking::autoStopNoticeOnNextMovement()
 void TestUiTracking::clockTicksEverySecond()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QCOMPARE(w->data_txt->text(), QStringLiteral("Dimarts 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
@@ -519,7 +658,7 @@ void TestUiTracking::typeAheadWorkedTable()
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Bosc"),
                    QStringLiteral("Cel")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -559,7 +698,7 @@ void TestUiTracking::typeAheadOnDisabledSelector()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alba"));
@@ -577,7 +716,7 @@ void TestUiTracking::releaseOfKeyPressedElsewhereChoosesNothing()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     choose(w, QStringLiteral("Beta"));
     // A menu mnemonic typed while the menu has the keyboard: only its release reaches the selector.
@@ -591,7 +730,7 @@ void TestUiTracking::releaseOfKeyPressedElsewhereChoosesNothing()
 void TestUiTracking::escapeInSelectorRunsExit()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -609,23 +748,29 @@ void TestUiTracking::workersPostInOrderOnUiThread()
     Toplevel1 *w = f.build();
     // Every change the workers ask for runs on the UI thread, in the order asked.
     QList<QThread *> threads;
-    QList<bool> enabledSeen;
     QObject probe;
     connect(w->projectes, &QComboBox::currentTextChanged, &probe, [&] { threads.append(QThread::currentThread()); });
+    EnabledLog selector;
+    w->projectes->installEventFilter(&selector);
     w->init_threads();
-    QTRY_VERIFY(w->projectes->isEnabled());
+    // The list arrives in the load's last post: by then the selector has been locked and unlocked again.
+    QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    QCOMPARE(selector.states, (QList<bool>{false, true}));
     QTRY_COMPARE(w->temps_dia->text(), QStringLiteral("00:00:42"));
-    QCOMPARE(w->projectes_llista, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    threads += selector.threads;
     for (QThread *t : threads) {
         QCOMPARE(t, qApp->thread());
     }
     // A reload's lock and unlock arrive in that order, however fast the read.
     for (int i = 0; i < 20; ++i) {
+        selector.states.clear();
         std::thread([w] { w->dades_combobox(); }).join();
         QVERIFY(w->projectes->isEnabled()); // nothing has run yet
         QCoreApplication::processEvents();
         QVERIFY(w->projectes->isEnabled());
+        QCOMPARE(selector.states, (QList<bool>{false, true}));
     }
+    w->projectes->removeEventFilter(&selector);
 }
 
 QTEST_MAIN(TestUiTracking)
