@@ -86,7 +86,7 @@ void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("copia"))};
     f.window()->action(QStringLiteral("menu_exporta"))->trigger();
     QVERIFY(QFileInfo(f.dir.file(QStringLiteral("copia.zip"))).isFile());
@@ -98,7 +98,7 @@ void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
 void TestUiDatabase::exportFailureIsToldInABox()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("no/such/folder/copia.zip"))};
     f.window()->action(QStringLiteral("menu_exporta"))->trigger();
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
@@ -122,7 +122,7 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
              0);
 
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     run_session(w, QStringLiteral("Alfa"), 30.0);
@@ -148,7 +148,7 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
     const QStringList before = f.sql(QStringLiteral("SELECT * FROM projectes"));
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
@@ -162,7 +162,7 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
 void TestUiDatabase::cancelledDialogsChangeNothing()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     f.window()->action(QStringLiteral("menu_exporta"))->trigger();
     f.window()->action(QStringLiteral("menu_restaura"))->trigger();
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("open")}));
@@ -176,7 +176,7 @@ void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
     MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
     f.addProjects({QStringLiteral("Alfa")});
     f.dialogs->answers = {false}; // not at start-up
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     run_session(w, QStringLiteral("Alfa"), 42.0);
@@ -203,7 +203,7 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
     QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
     QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
     f.dialogs->answers = {true, true};
-    f.startUp();
+    QVERIFY(f.startUp());
 
     // The copy went back first, then the year was closed: the rollover is not undone by the restore.
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
@@ -216,7 +216,7 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
 void TestUiDatabase::noticeClickOnlyWhenANewerVersionIsOffered()
 {
     MainWindowFixture f;
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     // The check against 127.0.0.1:9 fails: the notice says so in red, and a click does nothing.
     QTRY_COMPARE(w->Label3->text(), QStringLiteral("No s'ha pogut comprovar si hi ha versions noves"));
@@ -247,7 +247,7 @@ void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
 
     MainWindowFixture f({{QStringLiteral("urlver"), QStringLiteral("http://127.0.0.1:%1/body/9.9.9").arg(QString::fromLatin1(port))}});
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QTRY_VERIFY_WITH_TIMEOUT(w->Label3->text().contains(QStringLiteral("9.9.9")), 15000);
     QCOMPARE(w->Label3->cursor().shape(), Qt::PointingHandCursor);

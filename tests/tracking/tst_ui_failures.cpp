@@ -171,7 +171,7 @@ void TestUiFailures::brokenTextCostsOnlyItsNotification()
     MainWindowFixture f;
     set_text(f, key, text);
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -197,7 +197,7 @@ void TestUiFailures::savedIsToldAfterTheRowsAreStored()
 {
     MainWindowFixture f;
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
@@ -234,7 +234,7 @@ void TestUiFailures::failedStopIsToldNotSaved()
         }
     }
     f.addProjects({QStringLiteral("Alfa")});
-    f.startUp();
+    QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
