@@ -173,6 +173,9 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_canvi_any5_text"), {QStringLiteral("any_actual")}},
         {QStringLiteral("nova_versio_link"), {QStringLiteral("verUltim")}},
         {QStringLiteral("not_err_copia_seguretat_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_recuperat_text"),
+         {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("dia")}},
+        {QStringLiteral("not_err_bd_text"), {QStringLiteral("fitxer"), QStringLiteral("e")}},
     };
     return fields.value(key);
 }
@@ -214,7 +217,9 @@ const QStringList &all_text_keys()
                  "not_canvi_any4_text", "not_err_canvi_any_text2", "not_canvi_any5_text",
                  // new-version check and pre-update copy
                  "nova_versio", "connectant", "nova_versio_link", "err_connexio", "not_copia_seguretat_titol",
-                 "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text"}) {
+                 "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text",
+                 // a session recovered from its checkpoint, a database that cannot be used
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;
