@@ -168,7 +168,12 @@ DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
         SQLite::Statement check(db, "PRAGMA quick_check(5)");
         QStringList problems;
         while (check.executeStep()) {
-            problems.append(QString::fromUtf8(check.getColumn(0).getText()));
+            // The engine heads its findings with the database's name ("*** in database main ***").
+            for (const QString &line : QString::fromUtf8(check.getColumn(0).getText()).split(u'\n')) {
+                if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
+                    problems.append(line.trimmed());
+                }
+            }
         }
         if (problems != QStringList{QStringLiteral("ok")}) {
             QString detail = problems.join(QStringLiteral("; "));
@@ -227,10 +232,9 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
     default:
         return unusable(QStringLiteral("not a regular file"));
     }
-    // The permission bits, not what this process may do: root may write anything, yet a file marked read-only
-    // is not to be written.
-    constexpr QFile::Permissions kWrite =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    // The permission bits, not what this process may do (WriteUser asks that): root may write anything, yet a file
+    // marked read-only is not to be written.
+    constexpr QFile::Permissions kWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if ((QFile::permissions(db_path) & kWrite) == 0) {
         return unusable(QStringLiteral("read-only: the file is marked read-only"));
     }
