@@ -123,21 +123,32 @@ QByteArray to_json(const CheckpointData &data, const QString &escrit, const std:
 }
 
 // Replaces the file at `path` with `content` atomically: the old file stays whole unless the new one is complete.
+// Unbuffered, so that a write that falls short (a full disk, a size limit) shows at that write: a buffered write's
+// failure would surface only in the flush inside commit(), which does not fail for it. A short write is retried for
+// its rest, which then fails with the system's reason; the length is checked once more before the commit.
 void save_file(const QString &path, const QByteArray &content)
 {
     if (content.size() > kMaxCheckpointSize) {
         fail(QStringLiteral("%1: the checkpoint would be larger than %2 bytes").arg(path).arg(kMaxCheckpointSize));
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(path + QStringLiteral(": ") + file.errorString());
     }
-    if (file.write(content) != content.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    auto cancel = [&file, &path](const QString &why) {
+        file.cancelWriting(); // the temporary file goes with `file`; the old checkpoint stays
         fail(path + QStringLiteral(": ") + why);
+    };
+    for (qint64 done = 0; done < content.size();) {
+        const qint64 n = file.write(content.constData() + done, content.size() - done);
+        if (n <= 0) {
+            cancel(file.errorString());
+        }
+        done += n;
     }
-    // commit() is where a full disk or a size limit shows.
+    if (file.size() != content.size()) {
+        cancel(QStringLiteral("%1 of %2 bytes written").arg(file.size()).arg(content.size()));
+    }
     if (!file.commit()) {
         fail(path + QStringLiteral(": ") + file.errorString());
     }
