@@ -27,6 +27,11 @@
 // of seconds, an empty project name) is logged and renamed "<name>.damaged", and nothing is written.
 // A checkpoint that cannot be recorded now (no connection, the database locked or failing) is logged and stays
 // for the next start.
+//
+// The window's part, all on the UI thread: recover() once at start-up, before the start-up workers read today's
+// total; write() at Start and every 30 s while the session runs; remove() once a Stop, the exit or a window-manager
+// close has recorded the session (whether or not its writes succeeded: those report themselves). A checkpoint whose
+// removal fails after a Stop would be recorded once more at the next start; the failure is logged.
 
 #include "db/db_manager.h"
 
