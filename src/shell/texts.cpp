@@ -179,6 +179,9 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_err_canvi_any_text3"), {QStringLiteral("e")}},
         {QStringLiteral("not_restaura_copia_text"), {QStringLiteral("fitxer")}},
         {QStringLiteral("not_err_restaura_copia_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_recuperat_text"),
+         {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("dia")}},
+        {QStringLiteral("not_err_bd_text"), {QStringLiteral("fitxer"), QStringLiteral("e")}},
     };
     return fields.value(key);
 }
@@ -225,7 +228,9 @@ const QStringList &all_text_keys()
                  "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text",
                  // start-up restore of the pre-update copy
                  "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
-                 "not_err_restaura_copia_text"}) {
+                 "not_err_restaura_copia_text",
+                 // a session recovered from its checkpoint, a database that cannot be used
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

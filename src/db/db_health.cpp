@@ -1,0 +1,261 @@
+#include "db/db_health.h"
+
+#include "shell/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kHeaderMagic[] = "SQLite format 3"; // followed by a zero byte: 16 bytes in all
+constexpr qint64 kHeaderSize = 100;
+
+// The columns the program's statements name, by table.
+struct TableColumns {
+    const char *table;
+    std::initializer_list<const char *> columns;
+};
+const TableColumns kTables[] = {
+    {"temps", {"id", "dia", "projecte", "temps"}},
+    {"tempdia", {"id", "dia", "temps"}},
+    {"projectes", {"id", "nom"}},
+};
+
+DbHealth unusable(const QString &reason)
+{
+    return DbHealth{false, reason};
+}
+
+QString from_error(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
+quint32 big_endian(const QByteArray &bytes, int offset, int length)
+{
+    quint32 value = 0;
+    for (int i = 0; i < length; ++i) {
+        value = (value << 8) | quint8(bytes.at(offset + i));
+    }
+    return value;
+}
+
+QString seconds_text(int ms)
+{
+    if (ms % 1000 == 0) {
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    }
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+// The folder must be there (made when missing) and take a new file: the engine writes its journal beside the
+// database, and a missing database is created in it.
+DbHealth check_folder(const QString &folder)
+{
+    const fs::path path(folder.toStdU16String());
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        if (!fs::create_directories(path, ec) && ec) {
+            return unusable(QStringLiteral("the folder \"%1\" cannot be created: %2").arg(folder, from_error(ec)));
+        }
+    } else if (status.type() != fs::file_type::directory) {
+        return unusable(QStringLiteral("\"%1\" is not a folder").arg(folder));
+    }
+    QTemporaryFile probe(folder + QStringLiteral("/.veltrum-probe-XXXXXX"));
+    if (!probe.open()) {
+        return unusable(QStringLiteral("the folder \"%1\" does not take new files: %2").arg(folder, probe.errorString()));
+    }
+    return {};
+}
+
+// What the first bytes and the length say, before the engine is asked: not SQLite, or cut short.
+DbHealth check_header(const QString &db_path)
+{
+    QFile file(db_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unusable(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    const qint64 size = file.size();
+    if (size == 0) {
+        return {}; // an empty file is an empty database to the engine
+    }
+    const QByteArray header = file.read(kHeaderSize);
+    if (file.error() != QFileDevice::NoError) {
+        return unusable(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    const QByteArray magic(kHeaderMagic, sizeof kHeaderMagic); // with its zero byte
+    if (header.size() < kHeaderSize) {
+        if (magic.startsWith(header.left(magic.size()))) {
+            return unusable(QStringLiteral("truncated: %1 bytes, shorter than the database header").arg(size));
+        }
+        return unusable(QStringLiteral("not an SQLite database"));
+    }
+    if (!header.startsWith(magic)) {
+        return unusable(QStringLiteral("not an SQLite database"));
+    }
+    quint32 pageSize = big_endian(header, 16, 2);
+    if (pageSize == 1) {
+        pageSize = 65536;
+    }
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
+        return unusable(QStringLiteral("damaged: the header gives a page size of %1 bytes").arg(pageSize));
+    }
+    // A journal or write-ahead log beside the file means a transaction was cut off; the engine restores the file
+    // from it on opening, so its length says nothing yet.
+    if (QFileInfo::exists(db_path + QStringLiteral("-journal")) || QFileInfo::exists(db_path + QStringLiteral("-wal"))) {
+        return {};
+    }
+    if (size % pageSize != 0) {
+        return unusable(QStringLiteral("truncated: %1 bytes, not a whole number of pages of %2 bytes")
+                            .arg(size)
+                            .arg(pageSize));
+    }
+    // The page count in the header holds when the change counter matches the number it was written with.
+    const quint32 pages = big_endian(header, 28, 4);
+    const bool countValid = pages != 0 && big_endian(header, 24, 4) == big_endian(header, 92, 4);
+    const qint64 expected = qint64(pages) * pageSize;
+    if (countValid && size < expected) {
+        return unusable(QStringLiteral("truncated: %1 of %2 bytes").arg(size).arg(expected));
+    }
+    return {};
+}
+
+QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
+{
+    const QString text = QString::fromUtf8(e.what());
+    switch (e.getErrorCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("locked by another program for more than %1").arg(seconds_text(lock_wait_ms));
+    case SQLITE_NOTADB:
+        return QStringLiteral("not an SQLite database");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("damaged: ") + text;
+    case SQLITE_READONLY:
+        return QStringLiteral("read-only: ") + text;
+    default:
+        return QStringLiteral("cannot be used: ") + text;
+    }
+}
+
+// The engine's view: it opens for writing, a write transaction starts, the quick check passes, the tables have the
+// columns the program uses. Nothing is written: the transaction is rolled back.
+DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
+{
+    try {
+        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READWRITE, lock_wait_ms);
+        if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
+            return unusable(QStringLiteral("read-only: the file cannot be opened for writing"));
+        }
+        // The one wait for a lock: holding the write lock, nothing else can block the reads below.
+        db.exec("BEGIN IMMEDIATE");
+        struct RollBack {
+            SQLite::Database &db;
+            ~RollBack() { db.tryExec("ROLLBACK"); }
+        } rollBack{db};
+
+        SQLite::Statement check(db, "PRAGMA quick_check(5)");
+        QStringList problems;
+        while (check.executeStep()) {
+            // The engine heads its findings with the database's name ("*** in database main ***").
+            for (const QString &line : QString::fromUtf8(check.getColumn(0).getText()).split(u'\n')) {
+                if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
+                    problems.append(line.trimmed());
+                }
+            }
+        }
+        if (problems != QStringList{QStringLiteral("ok")}) {
+            QString detail = problems.join(QStringLiteral("; "));
+            if (detail.size() > 300) {
+                detail = detail.left(300) + QStringLiteral("...");
+            }
+            return unusable(QStringLiteral("damaged: ") + detail);
+        }
+
+        for (const TableColumns &table : kTables) {
+            SQLite::Statement exists(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+            exists.bind(1, table.table);
+            if (!exists.executeStep() || exists.getColumn(0).getInt() == 0) {
+                continue; // the first connection creates it
+            }
+            SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
+            info.bind(1, table.table);
+            QStringList present;
+            while (info.executeStep()) {
+                present.append(QString::fromUtf8(info.getColumn(0).getText()).toLower());
+            }
+            for (const char *column : table.columns) {
+                if (!present.contains(QLatin1String(column))) {
+                    return unusable(QStringLiteral("the table `%1` has no column `%2`")
+                                        .arg(QLatin1String(table.table), QLatin1String(column)));
+                }
+            }
+        }
+        return {};
+    } catch (const SQLite::Exception &e) {
+        return unusable(engine_reason(e, lock_wait_ms));
+    }
+}
+
+DbHealth check(const QString &db_path, int lock_wait_ms)
+{
+    const QFileInfo info(db_path);
+    if (DbHealth folder = check_folder(info.path()); !folder.ok) {
+        return folder;
+    }
+    const fs::path path(db_path.toStdU16String());
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec); // follows links
+    switch (status.type()) {
+    case fs::file_type::not_found:
+        if (fs::is_symlink(fs::symlink_status(path, ec))) {
+            return unusable(QStringLiteral("a link to a file that is not there"));
+        }
+        return {}; // created on first use
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        return unusable(QStringLiteral("a folder, not a file"));
+    case fs::file_type::none:
+        return unusable(QStringLiteral("cannot be read: %1").arg(from_error(ec)));
+    default:
+        return unusable(QStringLiteral("not a regular file"));
+    }
+    // The permission bits, not what this process may do (WriteUser asks that): root may write anything, yet a file
+    // marked read-only is not to be written.
+    constexpr QFile::Permissions kWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if ((QFile::permissions(db_path) & kWrite) == 0) {
+        return unusable(QStringLiteral("read-only: the file is marked read-only"));
+    }
+    if (DbHealth header = check_header(db_path); !header.ok) {
+        return header;
+    }
+    return check_with_engine(db_path, lock_wait_ms);
+}
+
+} // namespace
+
+DbHealth check_db_health(const QString &db_path, int lock_wait_ms)
+{
+    DbHealth health;
+    try {
+        health = check(db_path, lock_wait_ms);
+    } catch (const std::exception &e) {
+        health = unusable(QStringLiteral("cannot be checked: ") + QString::fromUtf8(e.what()));
+    }
+    if (!health.ok) {
+        logger().error(QStringLiteral("La base de dades no es pot fer servir: %1: %2").arg(db_path, health.reason));
+    }
+    return health;
+}

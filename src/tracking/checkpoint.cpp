@@ -1,0 +1,467 @@
+#include "tracking/checkpoint.h"
+
+#include "shell/clock.h"
+#include "shell/files.h"
+#include "shell/guard.h"
+#include "shell/log.h"
+#include "shell/variables.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kFormat = QStringLiteral("veltrum-sessio");
+constexpr int kVersion = 1;
+const QString kFileName = QStringLiteral("session.checkpoint");
+const QString kNoProject = QStringLiteral("No");
+// Row ids as JSON numbers stay exact up to here.
+constexpr qint64 kMaxExactId = qint64(1) << 53;
+
+const QString kWriteLine = QStringLiteral("Error desant el punt de control de la sessió: ");
+const QString kRemoveLine = QStringLiteral("Error esborrant el punt de control de la sessió: ");
+
+// The `registre` part written just before a recovery commits.
+struct Registre {
+    qint64 temps_id = 0; // the session row; 0 for the project "No", which gets none
+    QString tempdia;     // the day's total recorded
+};
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+fs::path native(const QString &path)
+{
+    return fs::path(path.toStdU16String());
+}
+
+QString error_text(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
+// A text as a JSON string literal: a name with line breaks or quotes stays on one log line and readable.
+QString quoted(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+bool valid_day_text(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) {
+        return false;
+    }
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    // Written back the same way: no leading zeros, a real date.
+    return date.isValid() && day_text(date) == text;
+}
+
+// A JSON number that is a whole number within [low, high].
+std::optional<qint64> whole_number(const QJsonValue &value, qint64 low, qint64 high)
+{
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < double(low) || d > double(high)) {
+        return std::nullopt;
+    }
+    return qint64(d);
+}
+
+// Why a checkpoint's data cannot be what the window wrote; empty when it can.
+QString data_fault(const CheckpointData &data)
+{
+    if (data.projecte.isEmpty()) {
+        return QStringLiteral("the project name is empty");
+    }
+    if (!valid_day_text(data.dia)) {
+        return QStringLiteral("\"%1\" is not a day text").arg(data.dia);
+    }
+    if (data.segons < 0 || data.segons > kMaxCheckpointSeconds) {
+        return QStringLiteral("%1 is not a number of seconds of a session").arg(data.segons);
+    }
+    return {};
+}
+
+QByteArray to_json(const CheckpointData &data, const QString &escrit, const std::optional<Registre> &registre)
+{
+    QJsonObject object{
+        {QStringLiteral("format"), kFormat},
+        {QStringLiteral("versio"), kVersion},
+        {QStringLiteral("projecte"), data.projecte},
+        {QStringLiteral("dia"), data.dia},
+        {QStringLiteral("segons"), double(data.segons)},
+        {QStringLiteral("escrit"), escrit},
+    };
+    if (registre) {
+        object.insert(QStringLiteral("registre"),
+                      QJsonObject{{QStringLiteral("temps_id"), double(registre->temps_id)},
+                                  {QStringLiteral("tempdia"), registre->tempdia}});
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// Replaces the file at `path` with `content` atomically: the old file stays whole unless the new one is complete.
+// Unbuffered, so that a write that falls short (a full disk, a size limit) shows at that write: a buffered write's
+// failure would surface only in the flush inside commit(), which does not fail for it. A short write is retried for
+// its rest, which then fails with the system's reason; the length is checked once more before the commit.
+void save_file(const QString &path, const QByteArray &content)
+{
+    if (content.size() > kMaxCheckpointSize) {
+        fail(QStringLiteral("%1: the checkpoint would be larger than %2 bytes").arg(path).arg(kMaxCheckpointSize));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fail(path + QStringLiteral(": ") + file.errorString());
+    }
+    auto cancel = [&file, &path](const QString &why) {
+        file.cancelWriting(); // the temporary file goes with `file`; the old checkpoint stays
+        fail(path + QStringLiteral(": ") + why);
+    };
+    for (qint64 done = 0; done < content.size();) {
+        const qint64 n = file.write(content.constData() + done, content.size() - done);
+        if (n <= 0) {
+            cancel(file.errorString());
+        }
+        done += n;
+    }
+    if (file.size() != content.size()) {
+        cancel(QStringLiteral("%1 of %2 bytes written").arg(file.size()).arg(content.size()));
+    }
+    if (!file.commit()) {
+        fail(path + QStringLiteral(": ") + file.errorString());
+    }
+}
+
+bool exists_at(const QString &path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(native(path), ec));
+}
+
+// The first free name "<stem>-<n>.checkpoint" beside `path`.
+QString free_numbered_name(const QString &folder)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = QDir(folder).filePath(QStringLiteral("session-%1.checkpoint").arg(n));
+        if (!exists_at(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+// Renames `path` to `target` (which must not exist). Throws on failure.
+void rename_to(const QString &path, const QString &target)
+{
+    std::error_code ec;
+    fs::rename(native(path), native(target), ec);
+    if (ec) {
+        fail(QStringLiteral("%1 cannot be renamed %2: %3").arg(path, target, error_text(ec)));
+    }
+}
+
+// A damaged checkpoint is kept, under a name that is not read again, for whoever wants to look at it.
+void set_aside(const QString &path, const QString &why)
+{
+    QString target = path + QStringLiteral(".damaged");
+    for (int n = 2; exists_at(target); ++n) {
+        target = path + QStringLiteral(".damaged-%1").arg(n);
+    }
+    std::error_code ec;
+    fs::rename(native(path), native(target), ec);
+    if (ec) {
+        logger().error(QStringLiteral("Punt de control de la sessió malmès, %1: %2; no s'ha pogut apartar: %3")
+                           .arg(path, why, error_text(ec)));
+        return;
+    }
+    logger().error(QStringLiteral("Punt de control de la sessió malmès, %1: %2; apartat com a %3").arg(path, why, target));
+}
+
+bool remove_file(const QString &path, QString *why)
+{
+    std::error_code ec;
+    fs::remove(native(path), ec);
+    if (ec) {
+        *why = QStringLiteral("%1: %2").arg(path, error_text(ec));
+        return false;
+    }
+    return true;
+}
+
+// BEGIN IMMEDIATE takes the write lock at once (waiting the connection's busy timeout for it), so the day's total
+// read below cannot change before it is written. Rolled back unless committed.
+class ImmediateTransaction
+{
+public:
+    explicit ImmediateTransaction(SQLite::Database &db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+    ~ImmediateTransaction()
+    {
+        if (m_open) {
+            m_db.tryExec("ROLLBACK");
+        }
+    }
+    ImmediateTransaction(const ImmediateTransaction &) = delete;
+    ImmediateTransaction &operator=(const ImmediateTransaction &) = delete;
+    void commit()
+    {
+        m_db.exec("COMMIT");
+        m_open = false;
+    }
+
+private:
+    SQLite::Database &m_db;
+    bool m_open = true;
+};
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// The day's stored total as the start-up load reads it: the first row; zero when none or not a duration.
+std::optional<QString> first_daily_total(SQLite::Database &db, const QString &day)
+{
+    SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id` LIMIT 1");
+    query.bind(1, utf8(day));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(query.getColumn(0).getText());
+}
+
+// Whether the commit of an earlier recovery of this checkpoint went through.
+bool already_recorded(SQLite::Database &db, const CheckpointData &data, const CheckpointFile &file)
+{
+    if (*file.temps_id == 0) {
+        return first_daily_total(db, data.dia) == file.tempdia;
+    }
+    SQLite::Statement query(db, "SELECT `dia`, `projecte`, `temps` FROM `temps` WHERE `id` = ?");
+    query.bind(1, static_cast<int64_t>(*file.temps_id));
+    return query.executeStep() && QString::fromUtf8(query.getColumn(0).getText()) == data.dia &&
+           QString::fromUtf8(query.getColumn(1).getText()) == data.projecte &&
+           QString::fromUtf8(query.getColumn(2).getText()) == duration_text(data.segons);
+}
+
+// Records one checkpoint; the result goes into `result`.
+void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &result)
+{
+    const CheckpointFile file = read_checkpoint(path);
+    if (!file.data) {
+        set_aside(path, file.error);
+        ++result.set_aside;
+        return;
+    }
+    const CheckpointData &data = *file.data;
+    const QString session = duration_text(data.segons);
+    const QString what = QStringLiteral("projecte %1, dia %2, temps %3").arg(quoted(data.projecte), data.dia, session);
+    QString why;
+    if (data.segons == 0) {
+        if (!remove_file(path, &why)) {
+            logger().error(kRemoveLine + why);
+        }
+        logger().info(QStringLiteral("Punt de control de la sessió sense temps, esborrat: ") + what);
+        return;
+    }
+
+    const QString failLine = QStringLiteral("Error recuperant la sessió del punt de control %1 (%2): ").arg(path, what);
+    bool recordedBefore = false;
+    const bool done = guarded(failLine, [&] {
+        const Connection connection = db.sqlite_conection();
+        if (!connection) {
+            fail(QStringLiteral("no connection to the database"));
+        }
+        SQLite::Database &conn = *connection;
+        ImmediateTransaction transaction(conn);
+        if (file.temps_id && already_recorded(conn, data, file)) {
+            recordedBefore = true;
+            return; // nothing to write; the transaction is rolled back
+        }
+        qint64 stored = 0;
+        if (const std::optional<QString> text = first_daily_total(conn, data.dia)) {
+            stored = qMax<qint64>(0, parse_duration(*text).value_or(0));
+        }
+        if (stored > std::numeric_limits<qint64>::max() - data.segons) {
+            fail(QStringLiteral("the day's stored total is too large"));
+        }
+        const QString total = duration_text(stored + data.segons);
+
+        SQLite::Statement update(conn, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
+        update.bind(1, utf8(total));
+        update.bind(2, utf8(data.dia));
+        if (update.exec() == 0) {
+            SQLite::Statement insert(conn, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
+            insert.bind(1, utf8(data.dia));
+            insert.bind(2, utf8(total));
+            insert.exec();
+        }
+        Registre registre{0, total};
+        if (data.projecte != kNoProject) {
+            SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
+            insert.bind(1, utf8(data.dia));
+            insert.bind(2, utf8(data.projecte));
+            insert.bind(3, utf8(session));
+            insert.exec();
+            registre.temps_id = conn.getLastInsertRowid();
+        }
+        // Said before the commit, so that a checkpoint outliving the commit is known as recorded.
+        save_file(path, to_json(data, file.escrit, registre));
+        transaction.commit();
+    });
+    if (!done) {
+        ++result.kept;
+        return;
+    }
+    // The removal comes only after the commit; if it fails, the `registre` keeps the session from counting twice.
+    if (!remove_file(path, &why)) {
+        logger().error(kRemoveLine + why);
+    }
+    logger().info((recordedBefore ? QStringLiteral("Sessió del punt de control ja desada: ")
+                                   : QStringLiteral("Sessió recuperada del punt de control: ")) +
+                  what);
+    result.recorded.append(data);
+}
+
+} // namespace
+
+SessionCheckpoint::SessionCheckpoint(QString folder)
+    : m_folder(folder.isEmpty() ? variables().ruta_bd : std::move(folder))
+{
+}
+
+QString SessionCheckpoint::path() const
+{
+    return QDir(m_folder).filePath(kFileName);
+}
+
+bool SessionCheckpoint::write(const QString &projecte, const QString &dia, double seconds)
+{
+    return guarded(kWriteLine, [&] {
+        const CheckpointData data{projecte, dia, parse_duration(counter_text(seconds)).value_or(0)};
+        if (const QString fault = data_fault(data); !fault.isEmpty()) {
+            fail(fault);
+        }
+        const QString target = path();
+        // A checkpoint this run did not write is an earlier session still to record: keep it under a name of its
+        // own rather than write over it.
+        if (!m_written && exists_at(target)) {
+            const QString aside = free_numbered_name(m_folder);
+            rename_to(target, aside);
+            logger().info(QStringLiteral("Punt de control anterior guardat per a la propera arrencada com a ") + aside);
+        }
+        save_file(target, to_json(data, Clock::now().toString(Qt::ISODate), std::nullopt));
+        m_written = true;
+    });
+}
+
+bool SessionCheckpoint::remove()
+{
+    if (!m_written) {
+        return true;
+    }
+    QString why;
+    if (!remove_file(path(), &why)) {
+        // Still ours: the next write replaces it.
+        logger().error(kRemoveLine + why);
+        return false;
+    }
+    m_written = false;
+    return true;
+}
+
+CheckpointRecovery SessionCheckpoint::recover(const Connexio &db)
+{
+    CheckpointRecovery result;
+    guarded(QStringLiteral("Error recuperant els punts de control de la sessió: "), [&] {
+        static const QRegularExpression name(QStringLiteral("^session(-[0-9]+)?\\.checkpoint$"));
+        const QDir folder(m_folder);
+        QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+        for (const QString &entry : names) {
+            if (!name.match(entry).hasMatch()) {
+                continue;
+            }
+            const QString path = folder.filePath(entry);
+            // The file this object is writing is the running session's, not one left behind.
+            if (m_written && path == this->path()) {
+                continue;
+            }
+            recover_one(db, path, result);
+        }
+    });
+    return result;
+}
+
+CheckpointFile read_checkpoint(const QString &path)
+{
+    CheckpointFile result;
+    auto damaged = [&result](const QString &why) {
+        result.error = why;
+        return result;
+    };
+    const FileContent content = read_whole_file(path, kMaxCheckpointSize);
+    if (!content.ok()) {
+        return damaged(QStringLiteral("the checkpoint ") + content.error);
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(content.content, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return damaged(QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+    }
+    if (!doc.isObject()) {
+        return damaged(QStringLiteral("not a JSON object"));
+    }
+    const QJsonObject object = doc.object();
+    if (object.value(QStringLiteral("format")).toString() != kFormat ||
+        whole_number(object.value(QStringLiteral("versio")), kVersion, kVersion) != kVersion) {
+        return damaged(QStringLiteral("not a session checkpoint of this program"));
+    }
+    const QJsonValue projecte = object.value(QStringLiteral("projecte"));
+    const QJsonValue dia = object.value(QStringLiteral("dia"));
+    if (!projecte.isString() || !dia.isString()) {
+        return damaged(QStringLiteral("the project or the day is missing"));
+    }
+    const std::optional<qint64> segons = whole_number(object.value(QStringLiteral("segons")), 0, kMaxCheckpointSeconds);
+    if (!segons) {
+        return damaged(QStringLiteral("the seconds are missing or not a whole number from 0 to %1")
+                           .arg(kMaxCheckpointSeconds));
+    }
+    const CheckpointData data{projecte.toString(), dia.toString(), *segons};
+    if (const QString fault = data_fault(data); !fault.isEmpty()) {
+        return damaged(fault);
+    }
+    result.escrit = object.value(QStringLiteral("escrit")).toString();
+    if (object.contains(QStringLiteral("registre"))) {
+        const QJsonObject registre = object.value(QStringLiteral("registre")).toObject();
+        const std::optional<qint64> id = whole_number(registre.value(QStringLiteral("temps_id")), 0, kMaxExactId);
+        const QJsonValue tempdia = registre.value(QStringLiteral("tempdia"));
+        if (!id || !tempdia.isString() || !parse_duration(tempdia.toString()) ||
+            (*id == 0) != (data.projecte == kNoProject)) {
+            return damaged(QStringLiteral("the record of an earlier recovery is damaged"));
+        }
+        result.temps_id = *id;
+        result.tempdia = tempdia.toString();
+    }
+    result.data = data;
+    return result;
+}

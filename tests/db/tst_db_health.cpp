@@ -1,0 +1,304 @@
+// The start-up check of the database file against real files made and damaged by hand, and locks held by another
+// sqlite3 process: each case is told with its reason, and the check leaves every file as it found it.
+
+#include "db/db_health.h"
+#include "shell/log.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDb = QStringLiteral("bd/veltrumbd.db");
+
+// Runs SQL through the sqlite3 command-line tool; its output, trimmed (a failure's message otherwise).
+QString run_sqlite(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    if (!p.waitForStarted()) {
+        return QStringLiteral("<no sqlite3>");
+    }
+    p.write(sql.toUtf8() + "\n");
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A database as the program makes it, with enough sessions to fill a few dozen pages of 4096 bytes.
+void makeSoundDatabase(const QString &file)
+{
+    const QString out = run_sqlite(
+        file, QStringLiteral(
+                  "PRAGMA page_size = 4096;"
+                  "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
+                  "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
+                  "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                  " INSERT INTO temps(dia, projecte, temps)"
+                  " SELECT '5/3/2024', 'Projecte ' || i || replace(hex(zeroblob(100)), '00', 'xy'), '01:00:00' FROM n;"
+                  "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '400:00:00');"
+                  "INSERT INTO projectes(nom) VALUES('Alfa');"));
+    if (!out.isEmpty()) {
+        qWarning("sqlite3: %s", qPrintable(out));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) {
+        qWarning("cannot write %s", qPrintable(path));
+    }
+}
+
+// Everything under a folder: each entry's kind, permissions and bytes, to prove nothing changed.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray value = QByteArray::number(int(info.permissions()), 16) + (info.isDir() ? " dir" : " file ");
+        if (!info.isDir()) {
+            value += readFile(path);
+        }
+        entries.insert(QDir(root).relativeFilePath(path), value);
+    }
+    return entries;
+}
+
+// Another sqlite3 process holding the database with `begin` until the end of the scope.
+class LockHolder
+{
+public:
+    LockHolder(const QString &db, const QByteArray &begin)
+    {
+        m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+        if (!m_holder.waitForStarted(10000)) {
+            return;
+        }
+        // A read makes the lock real for BEGIN (deferred) too; the holder answers once it holds it.
+        m_holder.write(begin + ";\nSELECT count(*) FROM temps;\n.print held\n");
+        m_held = QTest::qWaitFor(
+            [this] {
+                m_holder.waitForReadyRead(50);
+                m_out += m_holder.readAllStandardOutput();
+                return m_out.contains("held");
+            },
+            10000);
+    }
+    ~LockHolder()
+    {
+        m_holder.write("ROLLBACK;\n.quit\n");
+        m_holder.closeWriteChannel();
+        if (!m_holder.waitForFinished(10000)) {
+            m_holder.kill();
+            m_holder.waitForFinished();
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    QProcess m_holder;
+    QByteArray m_out;
+    bool m_held = false;
+};
+
+} // namespace
+
+class TestDbHealth : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_logDir;
+    std::unique_ptr<WorkDir> m_work;
+    qint64 m_logStart = 0;
+
+    QString logSinceStart() const
+    {
+        QFile f(logger().filePath());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_logStart)) {
+            return {};
+        }
+        return QString::fromLocal8Bit(f.readAll());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_logDir.isValid());
+        QVERIFY(logger().open(m_logDir.path()));
+        QProcess probe;
+        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
+        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<WorkDir>();
+        QVERIFY(QDir().mkdir(QStringLiteral("bd")));
+        m_logStart = QFileInfo(logger().filePath()).size();
+    }
+
+    void cleanup()
+    {
+        QFile::setPermissions(kDb, QFile::ReadOwner | QFile::WriteOwner);
+        m_work.reset();
+    }
+
+    void cases_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("dbPath");
+        QTest::addColumn<QString>("reason"); // empty: the file can be used
+
+        QTest::newRow("missing file") << "none" << kDb << "";
+        QTest::newRow("sound file") << "sound" << kDb << "";
+        QTest::newRow("empty file") << "empty" << kDb << "";
+        QTest::newRow("text notes") << "notes" << kDb << "not an SQLite database";
+        QTest::newRow("short text") << "short text" << kDb << "not an SQLite database";
+        QTest::newRow("only the start of a header") << "short header" << kDb
+                                                    << "truncated: 10 bytes, shorter than the database header";
+        QTest::newRow("truncated at a page") << "truncated at a page" << kDb << "truncated: 40960 of ";
+        QTest::newRow("truncated inside a page") << "truncated inside a page" << kDb
+                                                 << " bytes, not a whole number of pages of 4096 bytes";
+        QTest::newRow("damaged page") << "damaged page" << kDb << "damaged: ";
+        QTest::newRow("damaged cell") << "damaged cell" << kDb
+                                      << "damaged: On tree page 13 cell 0: Offset 5000 out of range 50..4092";
+        QTest::newRow("damaged page size") << "bad page size" << kDb
+                                           << "damaged: the header gives a page size of 1000 bytes";
+        QTest::newRow("table without a column") << "no column" << kDb << "the table `temps` has no column `projecte`";
+        QTest::newRow("locked exclusively") << "exclusive lock" << kDb
+                                            << "locked by another program for more than 300 ms";
+        QTest::newRow("locked for writing") << "reserved lock" << kDb
+                                            << "locked by another program for more than 300 ms";
+        QTest::newRow("folder in its place") << "folder" << kDb << "a folder, not a file";
+        QTest::newRow("read-only file") << "read-only" << kDb << "read-only: the file is marked read-only";
+        QTest::newRow("folder bd is a file") << "bd file" << QStringLiteral("blocker/veltrumbd.db")
+                                             << "\"blocker\" is not a folder";
+        QTest::newRow("folder bd cannot be created") << "bd under a file" << QStringLiteral("blocker/bd/veltrumbd.db")
+                                                     << "the folder \"blocker/bd\" cannot be created: ";
+    }
+
+    void cases()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, dbPath);
+        QFETCH(QString, reason);
+
+        if (setup != QLatin1String("none") && setup != QLatin1String("folder") && !setup.startsWith("bd ")) {
+            makeSoundDatabase(kDb);
+            QVERIFY(QFileInfo(kDb).size() > 20 * 4096);
+        }
+        const QByteArray sound = readFile(kDb);
+        std::unique_ptr<LockHolder> lock;
+        if (setup == QLatin1String("empty")) {
+            writeFile(kDb, QByteArray());
+        } else if (setup == QLatin1String("notes")) {
+            writeFile(kDb, QByteArray("these are notes, not a database\n").repeated(200));
+        } else if (setup == QLatin1String("short text")) {
+            writeFile(kDb, "notes\n");
+        } else if (setup == QLatin1String("short header")) {
+            writeFile(kDb, "SQLite for");
+        } else if (setup == QLatin1String("truncated at a page")) {
+            writeFile(kDb, sound.left(10 * 4096));
+        } else if (setup == QLatin1String("truncated inside a page")) {
+            writeFile(kDb, sound.left(sound.size() - 100));
+        } else if (setup == QLatin1String("damaged page")) {
+            // A page of sessions in the middle of the file overwritten with noise.
+            QByteArray bytes = sound;
+            bytes.replace(12 * 4096, 4096, QByteArray(4096, '\x55'));
+            writeFile(kDb, bytes);
+        } else if (setup == QLatin1String("damaged cell")) {
+            // The first cell pointer of a page of sessions points past the end of its page.
+            QByteArray bytes = sound;
+            QCOMPARE(int(bytes.at(12 * 4096)), 13); // a leaf page of a table
+            bytes[12 * 4096 + 8] = char(5000 >> 8);
+            bytes[12 * 4096 + 9] = char(5000 & 0xff);
+            writeFile(kDb, bytes);
+        } else if (setup == QLatin1String("bad page size")) {
+            QByteArray bytes = sound;
+            bytes[16] = char(0x03);
+            bytes[17] = char(0xE8);
+            writeFile(kDb, bytes);
+        } else if (setup == QLatin1String("no column")) {
+            QCOMPARE(run_sqlite(kDb, QStringLiteral("DROP TABLE temps;"
+                                                 "CREATE TABLE temps(id integer PRIMARY KEY, dia text, temps text);")),
+                     QString());
+        } else if (setup == QLatin1String("exclusive lock") || setup == QLatin1String("reserved lock")) {
+            lock = std::make_unique<LockHolder>(kDb, setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
+                                                                                   : "BEGIN IMMEDIATE");
+            QVERIFY(lock->held());
+        } else if (setup == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(kDb + QStringLiteral("/inside")));
+        } else if (setup == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(kDb, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (setup.startsWith("bd ")) {
+            writeFile(QStringLiteral("blocker"), "a file where the folder should be\n");
+        }
+
+        const QMap<QString, QByteArray> before = snapshot(m_work->path());
+        const DbHealth health = check_db_health(dbPath, 300);
+        const QMap<QString, QByteArray> after = snapshot(m_work->path());
+        lock.reset();
+
+        QCOMPARE(health.ok, reason.isEmpty());
+        if (reason.isEmpty()) {
+            QCOMPARE(health.reason, QString());
+            QVERIFY(!logSinceStart().contains(QStringLiteral("ERROR")));
+        } else {
+            QVERIFY2(health.reason.contains(reason), qPrintable(health.reason));
+            QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
+                                              dbPath + QStringLiteral(": ") + health.reason));
+        }
+        // Nothing made, nothing changed, nothing left beside the file (no journal, no table created).
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        if (setup == QLatin1String("none")) {
+            QVERIFY(!QFileInfo::exists(kDb));
+        }
+    }
+
+    void missingFolderIsMade()
+    {
+        QVERIFY(QDir(QStringLiteral("bd")).removeRecursively());
+        const DbHealth health = check_db_health(kDb, 300);
+        QVERIFY2(health.ok, qPrintable(health.reason));
+        QVERIFY(QFileInfo(QStringLiteral("bd")).isDir());
+        QCOMPARE(QDir(QStringLiteral("bd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void soundFileStaysUsable()
+    {
+        makeSoundDatabase(kDb);
+        QVERIFY(check_db_health(kDb, 300).ok);
+        // The engine still reads it whole afterwards.
+        QCOMPARE(run_sqlite(kDb, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM temps;")),
+                 QStringLiteral("ok\n400"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbHealth)
+#include "tst_db_health.moc"

@@ -1,0 +1,615 @@
+// The running session's checkpoint on real files: written whole or not at all, read back by an independent JSON
+// reader, and recorded at the next start into a real database checked with the sqlite3 tool: once, on its own day,
+// in one transaction, and never from a damaged file or while the database is locked.
+
+#include "tracking/checkpoint.h"
+
+#include "shell/log.h"
+#include "shell/variables.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kDb = QStringLiteral("bd/veltrumbd.db");
+const QString kCheckpoint = QStringLiteral("bd/session.checkpoint");
+
+// Runs SQL through the sqlite3 command-line tool; its output lines (a failure's message otherwise).
+QStringList run_sqlite(const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        return {QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()))};
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+QStringList tempsRows()
+{
+    return run_sqlite(QStringLiteral("SELECT dia, projecte, temps FROM temps ORDER BY id"));
+}
+
+QStringList tempdiaRows()
+{
+    return run_sqlite(QStringLiteral("SELECT dia, temps FROM tempdia ORDER BY id"));
+}
+
+// The database as the program makes it, with the given rows ("dia|temps" and "dia|projecte|temps").
+void makeDatabase(const QStringList &tempdia, const QStringList &temps = {})
+{
+    QString sql = QStringLiteral(
+        "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
+        "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
+        "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);");
+    for (const QString &row : tempdia) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        sql += QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('%1', '%2');").arg(f[0], f[1]);
+    }
+    for (const QString &row : temps) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        sql += QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('%1', '%2', '%3');").arg(f[0], f[1], f[2]);
+    }
+    const QStringList out = run_sqlite(sql);
+    if (!out.isEmpty()) {
+        qWarning("%s", qPrintable(out.join(u'\n')));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) {
+        qWarning("cannot write %s", qPrintable(path));
+    }
+}
+
+// A checkpoint as the window leaves it, written by hand.
+QByteArray checkpointJson(const QByteArray &project, const QByteArray &day, const QByteArray &seconds,
+                          const QByteArray &extra = {})
+{
+    return "{\"format\": \"veltrum-sessio\", \"versio\": 1, \"projecte\": " + project + ", \"dia\": \"" + day +
+           "\", \"segons\": " + seconds + ", \"escrit\": \"2024-03-05T14:07:09\"" + extra + "}\n";
+}
+
+QStringList checkpointFiles()
+{
+    return QDir(QStringLiteral("bd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+        .filter(QStringLiteral("checkpoint"));
+}
+
+// Another sqlite3 process holding the database with BEGIN EXCLUSIVE until the end of the scope.
+class ExclusiveLock
+{
+public:
+    ExclusiveLock()
+    {
+        m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb});
+        if (!m_holder.waitForStarted(10000)) {
+            return;
+        }
+        m_holder.write("BEGIN EXCLUSIVE;\n.print held\n");
+        m_held = QTest::qWaitFor(
+            [this] {
+                m_holder.waitForReadyRead(50);
+                m_out += m_holder.readAllStandardOutput();
+                return m_out.contains("held");
+            },
+            10000);
+    }
+    ~ExclusiveLock()
+    {
+        m_holder.write("ROLLBACK;\n.quit\n");
+        m_holder.closeWriteChannel();
+        if (!m_holder.waitForFinished(10000)) {
+            m_holder.kill();
+            m_holder.waitForFinished();
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    QProcess m_holder;
+    QByteArray m_out;
+    bool m_held = false;
+};
+
+} // namespace
+
+class TestCheckpoint : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_logDir;
+    std::unique_ptr<WorkDir> m_work;
+    qint64 m_logStart = 0;
+
+    QString logSinceStart() const
+    {
+        QFile f(logger().filePath());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_logStart)) {
+            return {};
+        }
+        return QString::fromLocal8Bit(f.readAll());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_logDir.isValid());
+        QVERIFY(logger().open(m_logDir.path()));
+        QProcess probe;
+        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
+        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<WorkDir>();
+        QVERIFY(QDir().mkdir(QStringLiteral("bd")));
+        variables().crea = true;
+        m_logStart = QFileInfo(logger().filePath()).size();
+    }
+
+    void cleanup() { m_work.reset(); }
+
+    // --- Writing ---------------------------------------------------------------------------------------------
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::newRow("plain") << QStringLiteral("Alfa");
+        QTest::newRow("line breaks") << QStringLiteral("first line\nsecond line\r\n");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("say \"hi\", it's C:\\temp\\");
+        QTest::newRow("markup") << QStringLiteral("</script><script>alert(1)</script>");
+        QTest::newRow("emoji and accents") << QStringLiteral("Àrea \U0001F600 ñ");
+        QTest::newRow("braces and a tab") << QStringLiteral("{projecte}\t}");
+        QTest::newRow("the project No") << QStringLiteral("No");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, project);
+        SessionCheckpoint checkpoint;
+        QCOMPARE(checkpoint.path(), QStringLiteral("bd/session.checkpoint"));
+        QVERIFY(checkpoint.write(project, QStringLiteral("5/3/2024"), 754.4));
+
+        const CheckpointFile back = read_checkpoint(kCheckpoint);
+        QVERIFY2(back.data, qPrintable(back.error));
+        QCOMPARE(back.data->projecte, project);
+        QCOMPARE(back.data->dia, QStringLiteral("5/3/2024"));
+        QCOMPARE(back.data->segons, 754);
+
+        // An independent reader sees the same values; the name's bytes are compared as UTF-8.
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import json, sys\n"
+                                     "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                     "print(d['projecte'].encode('utf-8').hex(), d['dia'], d['segons'], "
+                                     "d['format'], d['versio'])"),
+                      kCheckpoint});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+                 QString::fromLatin1(project.toUtf8().toHex()) + QStringLiteral(" 5/3/2024 754 veltrum-sessio 1"));
+        // One line of UTF-8: a line break in the name is escaped.
+        const QByteArray bytes = readFile(kCheckpoint);
+        QCOMPARE(bytes.count('\n'), 1);
+        QVERIFY(bytes.endsWith('\n'));
+    }
+
+    void secondsAreStoredAsStopRecordsThem_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("zero") << 0.0 << qint64(0);
+        QTest::newRow("half to even, down") << 2.5 << qint64(2);
+        QTest::newRow("half to even, up") << 3.5 << qint64(4);
+        QTest::newRow("a long session") << 90061.2 << qint64(90061);
+    }
+
+    void secondsAreStoredAsStopRecordsThem()
+    {
+        QFETCH(double, seconds);
+        QFETCH(qint64, stored);
+        SessionCheckpoint checkpoint;
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("25/12/2024"), seconds));
+        const CheckpointFile back = read_checkpoint(kCheckpoint);
+        QVERIFY2(back.data, qPrintable(back.error));
+        QCOMPARE(back.data->segons, stored);
+    }
+
+    void writeRefusesWhatCannotBeRecorded_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("empty project") << QString() << QStringLiteral("5/3/2024");
+        QTest::newRow("day with leading zeros") << QStringLiteral("Alfa") << QStringLiteral("05/03/2024");
+        QTest::newRow("no day") << QStringLiteral("Alfa") << QString();
+    }
+
+    void writeRefusesWhatCannotBeRecorded()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, day);
+        SessionCheckpoint checkpoint;
+        QVERIFY(!checkpoint.write(project, day, 10.0));
+        QCOMPARE(checkpointFiles(), QStringList());
+        QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - Error desant el punt de control de la sessió: ")));
+    }
+
+    void laterWriteReplacesAndRemoveRemoves()
+    {
+        SessionCheckpoint checkpoint;
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 0.0));
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 30.0));
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+        QCOMPARE(read_checkpoint(kCheckpoint).data->segons, 30);
+        QVERIFY(checkpoint.remove());
+        QCOMPARE(checkpointFiles(), QStringList());
+        QVERIFY(checkpoint.remove()); // nothing left to remove
+    }
+
+    // A write cut off half-way, by a size limit that fails the write or that kills the writer, leaves the
+    // checkpoint before it whole.
+    void failedWriteKeepsPreviousCheckpoint_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the write fails") << false;
+        QTest::newRow("the writer is killed") << true;
+    }
+
+    void failedWriteKeepsPreviousCheckpoint()
+    {
+        QFETCH(bool, killed);
+        SessionCheckpoint checkpoint;
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 60.0));
+        const QByteArray before = readFile(kCheckpoint);
+        QVERIFY(before.size() < 1024);
+
+        const QString longName = QStringLiteral("Beta ").repeated(2000);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!killed) {
+                std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+            }
+            const rlimit limit{1024, 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const bool written = checkpoint.write(longName, QStringLiteral("5/3/2024"), 90.0);
+            _exit(written ? 0 : 3);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (killed) {
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        } else {
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 3); // reported as not written
+        }
+        QCOMPARE(readFile(kCheckpoint), before);
+        QCOMPARE(read_checkpoint(kCheckpoint).data->projecte, QStringLiteral("Alfa"));
+        // No second checkpoint for the next start to find.
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+    }
+
+    // --- Recovery --------------------------------------------------------------------------------------------
+
+    void recordsSessionAndRaisesDayTotal_data()
+    {
+        QTest::addColumn<QStringList>("tempdia");
+        QTest::addColumn<QByteArray>("checkpoint");
+        QTest::addColumn<QStringList>("tempsAfter");
+        QTest::addColumn<QStringList>("tempdiaAfter");
+
+        const QString earlier = QStringLiteral("5/3/2024|Gamma|01:00:00");
+        QTest::newRow("day with a stored total")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("day with several rows")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("4/3/2024|03:00:00"),
+                           QStringLiteral("5/3/2024|02:00:00")}
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:12:34"), QStringLiteral("4/3/2024|03:00:00"),
+                           QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("day with nothing stored")
+            << QStringList{QStringLiteral("4/3/2024|03:00:00")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("4/3/2024|03:00:00"), QStringLiteral("5/3/2024|00:12:34")};
+        QTest::newRow("the project No")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"No\"", "5/3/2024", "754")
+            << QStringList{earlier} << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("a checkpoint of another day")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("28/2/2024|00:30:00")}
+            << checkpointJson("\"Alfa\"", "28/2/2024", "3600")
+            << QStringList{earlier, QStringLiteral("28/2/2024|Alfa|01:00:00")}
+            << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("28/2/2024|01:30:00")};
+        QTest::newRow("a stored total that is not a duration")
+            << QStringList{QStringLiteral("5/3/2024|soon")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|00:12:34")};
+        QTest::newRow("more than a day")
+            << QStringList{QStringLiteral("5/3/2024|20:00:00")} << checkpointJson("\"Alfa\"", "5/3/2024", "90061")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|25:01:01")}
+            << QStringList{QStringLiteral("5/3/2024|45:01:01")};
+    }
+
+    void recordsSessionAndRaisesDayTotal()
+    {
+        QFETCH(QStringList, tempdia);
+        QFETCH(QByteArray, checkpoint);
+        QFETCH(QStringList, tempsAfter);
+        QFETCH(QStringList, tempdiaAfter);
+        makeDatabase(tempdia, {QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        writeFile(kCheckpoint, checkpoint);
+
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 1);
+        QCOMPARE(result.set_aside, 0);
+        QCOMPARE(result.kept, 0);
+        QCOMPARE(tempsRows(), tempsAfter);
+        QCOMPARE(tempdiaRows(), tempdiaAfter);
+        QCOMPARE(checkpointFiles(), QStringList());
+        QVERIFY(logSinceStart().contains(QStringLiteral("INFO - Sessió recuperada del punt de control: ")));
+
+        // The next start finds nothing to record.
+        const CheckpointRecovery again = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(again.recorded.size(), 0);
+        QCOMPARE(tempsRows(), tempsAfter);
+        QCOMPARE(tempdiaRows(), tempdiaAfter);
+    }
+
+    void resultNamesTheSession()
+    {
+        makeDatabase({});
+        const QByteArray name = "\"Línia\\nnova \\\"cometes\\\" </script> \\ud83d\\ude00\"";
+        writeFile(kCheckpoint, checkpointJson(name, "29/2/2024", "61"));
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 1);
+        const QString expected = QStringLiteral("Línia\nnova \"cometes\" </script> \U0001F600");
+        QCOMPARE(result.recorded[0].projecte, expected);
+        QCOMPARE(result.recorded[0].dia, QStringLiteral("29/2/2024"));
+        QCOMPARE(result.recorded[0].segons, 61);
+        QCOMPARE(run_sqlite(QStringLiteral("SELECT hex(projecte), dia, temps FROM temps")),
+                 QStringList{QString::fromLatin1(expected.toUtf8().toHex().toUpper()) +
+                             QStringLiteral("|29/2/2024|00:01:01")});
+    }
+
+    void missingDatabaseIsCreated()
+    {
+        writeFile(kCheckpoint, checkpointJson("\"Alfa\"", "5/3/2024", "30"));
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
+        QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Alfa|00:00:30")});
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|00:00:30")});
+    }
+
+    void zeroSecondsRecordNothing()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
+        writeFile(kCheckpoint, checkpointJson("\"Alfa\"", "5/3/2024", "0"));
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 0);
+        QCOMPARE(tempsRows(), QStringList());
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
+        QCOMPARE(checkpointFiles(), QStringList());
+    }
+
+    // A checkpoint still there after its recovery committed (the removal lost to a crash or a power cut) carries
+    // the record written before the commit; one whose commit never happened carries it too.
+    void checkpointOutlivingItsCommit_data()
+    {
+        QTest::addColumn<QStringList>("tempdia");
+        QTest::addColumn<QStringList>("temps");
+        QTest::addColumn<QByteArray>("checkpoint");
+        QTest::addColumn<QStringList>("tempsAfter");
+        QTest::addColumn<QStringList>("tempdiaAfter");
+
+        const QStringList recordedTemps{QStringLiteral("5/3/2024|Gamma|01:00:00"),
+                                        QStringLiteral("5/3/2024|Alfa|00:12:34")};
+        QTest::newRow("committed")
+            << QStringList{QStringLiteral("5/3/2024|01:12:34")} << recordedTemps
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+            << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("not committed")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")}
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+            << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("its row id taken by another session")
+            << QStringList{QStringLiteral("5/3/2024|02:00:00")}
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Beta|01:00:00")}
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Beta|01:00:00"),
+                           QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|02:12:34")};
+        QTest::newRow("the project No, committed")
+            << QStringList{QStringLiteral("5/3/2024|01:12:34")} << QStringList()
+            << checkpointJson("\"No\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
+            << QStringList() << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("the project No, not committed")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << QStringList()
+            << checkpointJson("\"No\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
+            << QStringList() << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+    }
+
+    void checkpointOutlivingItsCommit()
+    {
+        QFETCH(QStringList, tempdia);
+        QFETCH(QStringList, temps);
+        QFETCH(QByteArray, checkpoint);
+        QFETCH(QStringList, tempsAfter);
+        QFETCH(QStringList, tempdiaAfter);
+        makeDatabase(tempdia, temps);
+        writeFile(kCheckpoint, checkpoint);
+
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 1);
+        QCOMPARE(tempsRows(), tempsAfter);
+        QCOMPARE(tempdiaRows(), tempdiaAfter);
+        QCOMPARE(checkpointFiles(), QStringList());
+    }
+
+    void damagedCheckpointIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut off") << QByteArray("{\"format\": \"veltrum-sessio\", \"versio\": 1, \"projecte\": \"Al");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01 \x80", 6);
+        QTest::newRow("an array") << QByteArray("[\"Alfa\", \"5/3/2024\", 754]");
+        QTest::newRow("another format") << QByteArray("{\"format\": \"notes\", \"versio\": 1, \"projecte\": \"Alfa\", "
+                                                      "\"dia\": \"5/3/2024\", \"segons\": 754}");
+        QTest::newRow("a later version") << QByteArray("{\"format\": \"veltrum-sessio\", \"versio\": 2, \"projecte\": "
+                                                       "\"Alfa\", \"dia\": \"5/3/2024\", \"segons\": 754}");
+        QTest::newRow("day with leading zeros") << checkpointJson("\"Alfa\"", "05/03/2024", "754");
+        QTest::newRow("day that does not exist") << checkpointJson("\"Alfa\"", "30/2/2024", "754");
+        QTest::newRow("day of another form") << checkpointJson("\"Alfa\"", "2024-03-05", "754");
+        QTest::newRow("negative seconds") << checkpointJson("\"Alfa\"", "5/3/2024", "-5");
+        QTest::newRow("fractional seconds") << checkpointJson("\"Alfa\"", "5/3/2024", "1.5");
+        QTest::newRow("seconds as text") << checkpointJson("\"Alfa\"", "5/3/2024", "\"754\"");
+        QTest::newRow("years of seconds") << checkpointJson("\"Alfa\"", "5/3/2024", "99999999999");
+        QTest::newRow("empty project") << checkpointJson("\"\"", "5/3/2024", "754");
+        QTest::newRow("project not a text") << checkpointJson("5", "5/3/2024", "754");
+        QTest::newRow("record without a row for a project")
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:00:00\"}");
+        QTest::newRow("record with a bad total")
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 3, \"tempdia\": \"soon\"}");
+    }
+
+    void damagedCheckpointIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")}, {QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        writeFile(kCheckpoint, content);
+
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 0);
+        QCOMPARE(result.set_aside, 1);
+        QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint.damaged")});
+        QCOMPARE(readFile(QStringLiteral("bd/session.checkpoint.damaged")), content);
+        QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - Punt de control de la sessió malmès, ")));
+    }
+
+    void secondDamagedCheckpointKeepsTheFirst()
+    {
+        makeDatabase({});
+        writeFile(kCheckpoint, "first");
+        SessionCheckpoint().recover(Connexio());
+        QDir().mkpath(kCheckpoint + QStringLiteral("/inside")); // a folder where the file should be
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).set_aside, 1);
+        QCOMPARE(checkpointFiles(),
+                 (QStringList{QStringLiteral("session.checkpoint.damaged"), QStringLiteral("session.checkpoint.damaged-2")}));
+        QCOMPARE(readFile(QStringLiteral("bd/session.checkpoint.damaged")), QByteArray("first"));
+        QVERIFY(QFileInfo(QStringLiteral("bd/session.checkpoint.damaged-2/inside")).isDir());
+        QCOMPARE(tempsRows(), QStringList());
+        QCOMPARE(tempdiaRows(), QStringList());
+    }
+
+    // A failure in the middle of the recording leaves the day's total as it was: one transaction.
+    void failedSessionRowLeavesTotalAlone()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
+        QCOMPARE(run_sqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON temps "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END;")),
+                 QStringList());
+        const QByteArray checkpoint = checkpointJson("\"Alfa\"", "5/3/2024", "754");
+        writeFile(kCheckpoint, checkpoint);
+
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 0);
+        QCOMPARE(result.kept, 1);
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
+        QCOMPARE(tempsRows(), QStringList());
+        QCOMPARE(readFile(kCheckpoint), checkpoint);
+        QVERIFY(logSinceStart().contains(QStringLiteral("refused by a trigger")));
+    }
+
+    // Another program holds the database: the checkpoint stays, unchanged, and the next start records it.
+    void lockedDatabaseKeepsCheckpoint_data()
+    {
+        QTest::addColumn<bool>("firstConnection");
+        QTest::newRow("first connection of the process") << true;
+        QTest::newRow("tables already made sure of") << false;
+    }
+
+    void lockedDatabaseKeepsCheckpoint()
+    {
+        QFETCH(bool, firstConnection);
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
+        variables().crea = firstConnection;
+        const QByteArray checkpoint = checkpointJson("\"Alfa\"", "5/3/2024", "754");
+        writeFile(kCheckpoint, checkpoint);
+        {
+            ExclusiveLock lock;
+            QVERIFY(lock.held());
+            const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+            QCOMPARE(result.recorded.size(), 0);
+            QCOMPARE(result.kept, 1);
+            QCOMPARE(readFile(kCheckpoint), checkpoint);
+        }
+        QCOMPARE(tempsRows(), QStringList());
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
+
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
+        QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Alfa|00:12:34")});
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
+    }
+
+    // A checkpoint that could not be recorded at start-up is not written over by this run's first session: it
+    // waits under a name of its own, and the next start records both.
+    void leftoverSurvivesTheNextSession()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
+        const QByteArray leftover = checkpointJson("\"Alfa\"", "5/3/2024", "600");
+        writeFile(kCheckpoint, leftover);
+
+        SessionCheckpoint running;
+        QVERIFY(running.remove()); // not this run's: left alone
+        QCOMPARE(readFile(kCheckpoint), leftover);
+        QVERIFY(running.write(QStringLiteral("Beta"), QStringLiteral("5/3/2024"), 0.0));
+        QVERIFY(running.write(QStringLiteral("Beta"), QStringLiteral("5/3/2024"), 120.0));
+        QCOMPARE(checkpointFiles(), (QStringList{QStringLiteral("session-1.checkpoint"), QStringLiteral("session.checkpoint")}));
+        QCOMPARE(readFile(QStringLiteral("bd/session-1.checkpoint")), leftover);
+        // The running session's own checkpoint is not recorded while it runs.
+        QCOMPARE(running.recover(Connexio()).recorded.size(), 1);
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+
+        const CheckpointRecovery next = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(next.recorded.size(), 1);
+        QCOMPARE(next.recorded[0].projecte, QStringLiteral("Beta"));
+        QCOMPARE(tempsRows(), (QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00"), QStringLiteral("5/3/2024|Beta|00:02:00")}));
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:00")});
+        QCOMPARE(checkpointFiles(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckpoint)
+#include "tst_checkpoint.moc"
