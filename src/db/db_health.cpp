@@ -204,7 +204,10 @@ DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
         }
         return {};
     } catch (const SQLite::Exception &e) {
-        return unusable(engine_reason(e, lock_wait_ms));
+        DbHealth health = unusable(engine_reason(e, lock_wait_ms));
+        const int code = e.getErrorCode() & 0xff;
+        health.locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return health;
     }
 }
 

@@ -11,6 +11,8 @@ struct DbHealth {
     // Why the file cannot be used, a short phrase for the error box and the log ("not an SQLite database",
     // "locked by another program for more than 5 s", ...). Empty when ok.
     QString reason;
+    // Only held by another program: the file itself is sound and may be used once the lock is gone.
+    bool locked = false;
 };
 
 // Checks the database file at `db_path` and its folder, without changing either of them:

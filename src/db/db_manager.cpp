@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -68,8 +69,32 @@ Connexio::Connexio()
 {
 }
 
+namespace {
+std::mutex g_refusalMutex;
+QString g_refusal; // why the file is left alone; empty when it may be used
+} // namespace
+
+void Connexio::refuse_file(const QString &reason)
+{
+    std::lock_guard lock(g_refusalMutex);
+    g_refusal = reason.isEmpty() ? QStringLiteral("the database file cannot be used") : reason;
+}
+
+void Connexio::accept_file()
+{
+    std::lock_guard lock(g_refusalMutex);
+    g_refusal.clear();
+}
+
 Connection Connexio::sqlite_conection() const
 {
+    {
+        std::lock_guard lock(g_refusalMutex);
+        if (!g_refusal.isEmpty()) {
+            logger().error(QStringLiteral("Error de connexió a SQLite: ") + g_refusal);
+            return nullptr;
+        }
+    }
     crear_base_de_datos(db_path);
     try {
         Connection connection = open_database(db_path);

@@ -34,6 +34,12 @@ public:
     // A newly opened connection, or none when opening failed (logged).
     Connection sqlite_conection() const;
 
+    // A database file found unusable at start-up (not SQLite, damaged, read-only...) is left alone: until it is
+    // replaced (an archive import, the restore of a copy), every connection is refused with `reason`, so nothing
+    // is written over it.
+    static void refuse_file(const QString &reason);
+    static void accept_file();
+
     // Runs the three CREATE TABLE statements on the connection.
     static void sql_table(SQLite::Database &connection);
     // Creates the file with its tables when nothing exists at `path`; logs and returns on failure.

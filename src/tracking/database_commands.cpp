@@ -7,6 +7,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "db/db_health.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
 #include "safety/rollover.h"
@@ -41,6 +42,39 @@ void Toplevel1::reload_daily_total()
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
 }
 
+void Toplevel1::prepare_database()
+{
+    // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
+    const RestoreResult restored = restore_step(texts, boxes());
+    if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {
+        Connexio::accept_file();
+    }
+    const DbHealth health = check_db_health(db.db_path);
+    if (!health.ok) {
+        // Told once. A file that is itself unusable is left alone until an import replaces it; one that is only
+        // held by another program is used again once it is free.
+        if (!health.locked) {
+            Connexio::refuse_file(health.reason);
+        }
+        guarded(QStringLiteral("Error a prepare_database: "), [&] {
+            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
+                                      fill(texts.get(QStringLiteral("not_err_bd_text")),
+                                           {{QStringLiteral("fitxer"), db.db_path}, {QStringLiteral("e"), health.reason}}));
+        });
+        return;
+    }
+    // A session cut off by a crash is recorded before today's total is read, and before a year is closed.
+    const CheckpointRecovery recovery = m_checkpoint.recover(db);
+    for (const CheckpointData &session : recovery.recorded) {
+        notify(QStringLiteral("not_recuperat_titol"), QStringLiteral("not_recuperat_text"),
+               {{QStringLiteral("projecte"), session.projecte},
+                {QStringLiteral("temps"), duration_text(session.segons)},
+                {QStringLiteral("dia"), session.dia}},
+               8);
+    }
+    check_year(texts, boxes());
+}
+
 void Toplevel1::export_bd()
 {
     const QString path = with_default_suffix(
@@ -70,6 +104,7 @@ void Toplevel1::import_bd()
     finish_running_session();
     const safety::FileResult result = import_database(db.db_path, path);
     if (result.ok) {
+        Connexio::accept_file();
         notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {});
         reload_daily_total();
         dades_combobox();

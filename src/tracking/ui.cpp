@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -112,6 +113,16 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
     m_clock->setSingleShot(true);
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, [this] { update_rellotge(); });
+
+    m_checkpointTimer = new QTimer(this);
+    m_checkpointTimer->setObjectName(QStringLiteral("checkpoint_timer"));
+    m_checkpointTimer->setInterval(30000);
+    connect(m_checkpointTimer, &QTimer::timeout, this,
+            guard(QStringLiteral("Error a checkpoint: "), [this] {
+                if (entry_running) {
+                    m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+                }
+            }));
 }
 
 Toplevel1::~Toplevel1()
@@ -276,9 +287,7 @@ void Toplevel1::init_threads()
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 
-    // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
-    restore_step(texts, boxes());
-    check_year(texts, boxes());
+    prepare_database();
 
     update_rellotge();
 
@@ -321,6 +330,8 @@ void Toplevel1::onclick_btn_start()
     _last_project_seconds = 0.0;
     entry_running = true;
     timer->start();
+    m_checkpoint.write(projecte_actiu, dia(), 0.0);
+    m_checkpointTimer->start();
 }
 
 void Toplevel1::_on_tick(double seconds)
@@ -398,6 +409,10 @@ bool Toplevel1::record_session()
 {
     entry_running = false;
     timer->pause();
+    m_checkpointTimer->stop();
+    // The session is recorded below, whether or not its writes succeed (a failure is told): the checkpoint would
+    // only count it twice.
+    const auto drop_checkpoint = qScopeGuard([this] { m_checkpoint.remove(); });
     // Without today's stored total the session is still written; only the day's total waits.
     const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);

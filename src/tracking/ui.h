@@ -7,6 +7,7 @@
 #include "safety/version_check.h"
 #include "shell/texts.h"
 #include "shell/ui_call.h"
+#include "tracking/checkpoint.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
@@ -156,6 +157,8 @@ private:
     void finish_running_session();
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
+    // The start-up steps that may replace, refuse or complete the database before anything reads it.
+    void prepare_database();
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -180,6 +183,9 @@ private:
 
     UiCallTarget m_uiTarget{this};
     std::optional<NoticeTexts> m_noticeTexts;
+    // The running session's checkpoint, rewritten every 30 s, so a crash costs at most that much of it.
+    SessionCheckpoint m_checkpoint;
+    QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
     QTimer *m_clock = nullptr;
     bool m_exiting = false;

@@ -31,6 +31,7 @@ MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QS
     load_variables(dir.file(QStringLiteral("config.ini")));
     variables().crea = true;
     variables().bd_temp = true;
+    Connexio::accept_file();
 
     logger().close();
     logger().open(dir.file(QStringLiteral("logs")));

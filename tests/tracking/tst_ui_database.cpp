@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 
 #include "shell/variables.h"
+#include "tracking/checkpoint.h"
 #include "tracking/autocomplete_combobox.h"
 
 #include <QDir>
@@ -80,6 +81,9 @@ private slots:
     void startupRestoresBeforeTheYearCheck();
     void noticeClickOnlyWhenANewerVersionIsOffered();
     void noticeClickCopiesThenOpensTheDownloadPage();
+    void checkpointLastsAsLongAsTheSession();
+    void checkpointLeftBehindIsRecordedAtStart();
+    void unusableDatabaseIsToldAndLeftAlone();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -258,6 +262,65 @@ void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
     QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://veltrum.example.com/"))});
     server.closeWriteChannel();
     server.waitForFinished(5000);
+}
+
+void TestUiDatabase::checkpointLastsAsLongAsTheSession()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    quiet_timer(w);
+    const QString checkpoint = f.dir.file(QStringLiteral("bd/session.checkpoint"));
+    run_session(w, QStringLiteral("Alfa"), 5.0);
+    QVERIFY(QFileInfo(checkpoint).isFile());
+    QFile file(checkpoint);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\"projecte\":\"Alfa\""));
+    file.close();
+    w->onclick_btn_stop();
+    QVERIFY(!QFileInfo::exists(checkpoint));
+}
+
+void TestUiDatabase::checkpointLeftBehindIsRecordedAtStart()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00')"));
+    // What a run killed two minutes into a session leaves behind.
+    QVERIFY(SessionCheckpoint(f.dir.file(QStringLiteral("bd"))).write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 120.0));
+    QVERIFY(f.startUp());
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:02:00")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:02:00")});
+    QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("01:02:00"));
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/session.checkpoint"))));
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications[0].title, QStringLiteral("Sessió recuperada"));
+}
+
+void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
+{
+    MainWindowFixture f;
+    const QByteArray notADatabase("these are notes, not a database\n");
+    f.dir.write(QStringLiteral("bd/veltrumbd.db"), notADatabase);
+    Toplevel1 *w = f.build();
+    quiet_timer(w);
+    w->init_threads();
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
+    // The program goes on; a session cannot be saved, is told so, and the file stays as it was.
+    w->projectes->setText(QStringLiteral("Alfa"));
+    w->select_combobox();
+    w->onclick_btn_start();
+    w->_update_labels(3.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+    w->onExit();
+    QFile file(f.dbPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), notADatabase);
+    QCOMPARE(f.dialogs->shown.size(), 1);
 }
 
 QTEST_MAIN(TestUiDatabase)
