@@ -1,5 +1,8 @@
 #include "tracking/ui.h"
 
+#include "review/gestio_hores_dies.h"
+#include "review/gestio_hores_projectes.h"
+#include "review/gestio_projectes.h"
 #include "shell/clock.h"
 #include "shell/desktop.h"
 #include "shell/dialogs.h"
@@ -665,10 +668,37 @@ void Toplevel1::logdoc()
     }
 }
 
-// The secondary windows and the database commands come with their own units.
-void Toplevel1::gestio_projectes() {}
-void Toplevel1::gestio_hores_projectes() {}
-void Toplevel1::gestio_hores_dies() {}
+// Each entry opens a new window; the main window keeps no reference to it (it closes itself, and with the main
+// window).
+void Toplevel1::gestio_projectes()
+{
+    try {
+        (new Toplevel4(this, this))->show();
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error obrint la finestra de projectes: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void Toplevel1::gestio_hores_projectes()
+{
+    try {
+        (new Toplevel2(this, this))->show();
+    } catch (const std::exception &e) {
+        logger().error(
+            QStringLiteral("Error obrint la finestra d'hores per projecte: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void Toplevel1::gestio_hores_dies()
+{
+    try {
+        (new Toplevel3(this, this))->show();
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error obrint la finestra d'hores per dia: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// The database commands come with their own units.
 void Toplevel1::export_bd() {}
 void Toplevel1::import_bd() {}
 void Toplevel1::canvi_any() {}
