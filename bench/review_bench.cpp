@@ -27,7 +27,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct NoMainWindow : ProjectsChanged {
     void dades_combobox() override {}
@@ -90,8 +91,8 @@ void fill_database(const QString &path, int rows)
     for (int i = 0; i < rows; ++i) {
         // Days over some three hundred years; a few Stops per day, as older files hold them.
         const int n = i / 3;
-        const std::string dia = std::to_string(n % 28 + 1) + "/" + std::to_string(n / 28 % 12 + 1) + "/" +
-                                std::to_string(2000 + n / 336);
+        const std::string dia =
+            std::to_string(n % 28 + 1) + "/" + std::to_string(n / 28 % 12 + 1) + "/" + std::to_string(2000 + n / 336);
         const int seconds = 600 + (i * 37) % 30000;
         char temps[32];
         std::snprintf(temps, sizeof temps, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);

@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }"
                                            "QLabel:disabled { color: #a3a3a3; }");
 }
@@ -26,10 +27,10 @@ const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; 
 const QStringList &Toplevel3::month_keys()
 {
     static const QStringList keys = {
-        QStringLiteral("horesdies_gener"),    QStringLiteral("horesdies_febrer"),  QStringLiteral("horesdies_marc"),
-        QStringLiteral("horesdies_abril"),    QStringLiteral("horesdies_maig"),    QStringLiteral("horesdies_juny"),
-        QStringLiteral("horesdies_juliol"),   QStringLiteral("horesdies_agost"),   QStringLiteral("horesdies_setembre"),
-        QStringLiteral("horesdies_octubre"),  QStringLiteral("horesdies_novembre"), QStringLiteral("horesdies_desembre"),
+        QStringLiteral("horesdies_gener"),   QStringLiteral("horesdies_febrer"),   QStringLiteral("horesdies_marc"),
+        QStringLiteral("horesdies_abril"),   QStringLiteral("horesdies_maig"),     QStringLiteral("horesdies_juny"),
+        QStringLiteral("horesdies_juliol"),  QStringLiteral("horesdies_agost"),    QStringLiteral("horesdies_setembre"),
+        QStringLiteral("horesdies_octubre"), QStringLiteral("horesdies_novembre"), QStringLiteral("horesdies_desembre"),
     };
     return keys;
 }
@@ -77,7 +78,7 @@ void Toplevel3::build()
     // A typed text never joins the list; only a month of the list filters.
     TCombobox2->setInsertPolicy(QComboBox::NoInsert);
     inFrame1->placeRelative(TCombobox2, 0.049, 0.145, 0.854, 0.076);
-    connect(TCombobox2, &QComboBox::textActivated, this, [this] { select_mes(); });
+    connect(TCombobox2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel3::select_mes));
 
     logo = new QLabel(Frame1);
     logo->setObjectName(QStringLiteral("logo"));
@@ -99,7 +100,8 @@ void Toplevel3::build()
                              this);
     treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 80});
     inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
-    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selec_dades(); });
+    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            review_look::slot(this, &Toplevel3::selec_dades));
 
     Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
     Text2->setFont(look::arial(16));
@@ -114,11 +116,11 @@ void Toplevel3::build()
                                                "QPushButton:focus { border: 2px solid #1d3a52; }"
                                                "QPushButton:pressed { background-color: #2f5575; }"));
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
-    connect(total_button, &QPushButton::clicked, this, [this] { calcula_total_hores(); });
+    connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel3::calcula_total_hores));
 
     menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            [this] { onExit(); });
+            review_look::slot(this, &Toplevel3::onExit));
 
     setTabOrder(TCombobox2, treelist);
     setTabOrder(treelist, total_button);

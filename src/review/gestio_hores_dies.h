@@ -21,7 +21,7 @@ class QTreeView;
 
 class Toplevel3 : public QMainWindow
 {
-public:
+  public:
     // Builds the window with the daily hours window's own text table and lists every row. Throws TextError when a
     // text the widgets need is missing from the table.
     Toplevel3(QWidget *parent, ProjectsChanged *main_window);
@@ -59,7 +59,7 @@ public:
     // The month texts in list order, January first, and the month number each stands for.
     static const QStringList &month_keys();
 
-private:
+  private:
     void build();
 
     TextTable m_texts;

@@ -21,7 +21,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }");
 }
 
@@ -65,7 +66,7 @@ void Toplevel2::setup_ui()
     projectes2->setObjectName(QStringLiteral("projectes2"));
     projectes2->setFont(look::arial(11));
     inFrame1->placeRelative(projectes2, 0.049, 0.182, 0.854, 0.1);
-    connect(projectes2, &QComboBox::textActivated, this, [this] { select_projecte(); });
+    connect(projectes2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel2::select_projecte));
 
     Label3 = new QLabel(m_texts.get(QStringLiteral("projhores_mes_text")), Frame1);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -81,14 +82,14 @@ void Toplevel2::setup_ui()
     // A typed text never joins the list; only a month of the list filters.
     TCombobox2->setInsertPolicy(QComboBox::NoInsert);
     inFrame1->placeRelative(TCombobox2, 0.049, 0.473, 0.854, 0.1);
-    connect(TCombobox2, &QComboBox::textActivated, this, [this] { select_mes(); });
+    connect(TCombobox2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel2::select_mes));
 
     auto exportButton = [&](const QString &name, const QString &text, double relx, void (Toplevel2::*run)()) {
         auto *button = new QPushButton(text, Frame1);
         button->setObjectName(name);
         button->setFont(look::arial(10));
         inFrame1->place(button, relx, 0.7, 50, 25);
-        connect(button, &QPushButton::clicked, this, [this, run] { (this->*run)(); });
+        connect(button, &QPushButton::clicked, this, review_look::slot(this, run));
         return button;
     };
     btn_excel = exportButton(QStringLiteral("btn_excel"), QStringLiteral("Excel"), 0.05, &Toplevel2::export_to_excel);
@@ -105,7 +106,8 @@ void Toplevel2::setup_ui()
                              this);
     treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 120, 80});
     inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
-    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selec_dades(); });
+    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            review_look::slot(this, &Toplevel2::selec_dades));
 
     Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
     Text2->setFont(look::arial(12));
@@ -121,11 +123,11 @@ void Toplevel2::setup_ui()
                                                "QPushButton:focus { border: 2px solid #1d3a52; }"
                                                "QPushButton:pressed { background-color: #2f5575; }"));
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
-    connect(total_button, &QPushButton::clicked, this, [this] { calcula_total_hores(); });
+    connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel2::calcula_total_hores));
 
     menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            [this] { onExit(); });
+            review_look::slot(this, &Toplevel2::onExit));
 
     setTabOrder(projectes2, TCombobox2);
     setTabOrder(TCombobox2, btn_excel);
@@ -240,9 +242,10 @@ void Toplevel2::report_written(const QString &path, const std::optional<QString>
         return;
     }
     logger().error(QStringLiteral("Error desant l'informe %1: %2").arg(path, *failure));
-    Dialogs::instance().error(this, QStringLiteral("Error"),
-                              fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
-                                   {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), *failure}}));
+    Dialogs::instance().error(
+        this, QStringLiteral("Error"),
+        fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
+             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), *failure}}));
 }
 
 void Toplevel2::export_to_excel()

@@ -23,7 +23,7 @@ class QTreeView;
 
 class Toplevel2 : public QMainWindow
 {
-public:
+  public:
     // Builds the window with the project hours window's own text table and fills the two combo boxes. Throws
     // TextError when a text the widgets need is missing from the table.
     Toplevel2(QWidget *parent, ProjectsChanged *main_window);
@@ -67,7 +67,7 @@ public:
     TableModel *model() const { return m_model; }
     const std::vector<ListedRow> &listed() const { return m_rows; }
 
-private:
+  private:
     // The save dialog of one report kind; none when it was cancelled or the user keeps an existing file.
     std::optional<QString> ask_report_path(const QString &label, const QString &pattern, const QString &suffix);
     std::vector<ReportRow> report_rows() const;

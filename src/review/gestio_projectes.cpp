@@ -68,12 +68,12 @@ void Toplevel4::build()
     Entry1->setObjectName(QStringLiteral("Entry1"));
     Entry1->setFont(look::arial(11));
     grid->addWidget(Entry1, 1, 0);
-    connect(Entry1, &QLineEdit::returnPressed, this, [this] { entra_projecte(); });
+    connect(Entry1, &QLineEdit::returnPressed, this, review_look::slot(this, &Toplevel4::entra_projecte));
 
     Button1 = new QPushButton(m_texts.get(QStringLiteral("proj_btn_entrar")), Frame1);
     Button1->setObjectName(QStringLiteral("Button1"));
     grid->addWidget(Button1, 2, 0, Qt::AlignRight);
-    connect(Button1, &QPushButton::clicked, this, [this] { entra_projecte(); });
+    connect(Button1, &QPushButton::clicked, this, review_look::slot(this, &Toplevel4::entra_projecte));
     grid->setRowStretch(3, 1);
 
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
@@ -88,18 +88,19 @@ void Toplevel4::build()
                              this);
     treelistp = review_look::make_table(Frame2, QStringLiteral("treelistp"), m_model, {50, 200});
     column->addWidget(treelistp, 1);
-    connect(treelistp->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selec_projecte(); });
+    connect(treelistp->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            review_look::slot(this, &Toplevel4::selec_projecte));
 
     Button2 = new QPushButton(QStringLiteral("Eliminar"), Frame2);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setEnabled(false);
     column->addWidget(Button2, 0, Qt::AlignHCenter);
-    connect(Button2, &QPushButton::clicked, this, [this] { elimina_projecte(); });
+    connect(Button2, &QPushButton::clicked, this, review_look::slot(this, &Toplevel4::elimina_projecte));
 
     menubar2 = review_look::add_exit_menu(this, m_texts.get(QStringLiteral("menu_file")),
-                                          m_texts.get(QStringLiteral("menu_exit")));
+                                          m_texts.get(QStringLiteral("menu_exit")), false);
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            [this] { onExit(); });
+            review_look::slot(this, &Toplevel4::onExit));
 
     setTabOrder(Entry1, Button1);
     setTabOrder(Button1, treelistp);
@@ -159,8 +160,7 @@ void Toplevel4::entra_projecte()
         return;
     }
     Entry1->clear();
-    notificacio(m_texts.get(QStringLiteral("proj_not_nou_titol")),
-                fill(m_texts.get(QStringLiteral("proj_not_nou_text")), {{QStringLiteral("projecte"), nom}}));
+    notify(QStringLiteral("proj_not_nou_titol"), QStringLiteral("proj_not_nou_text"), nom);
     toplevel1_instance->dades_combobox();
     carrega_projectes();
 }
@@ -185,12 +185,25 @@ void Toplevel4::elimina_projecte()
             m_names.erase(m_names.begin() + row);
             m_model->removeRows(row, 1);
         }
-        notificacio(m_texts.get(QStringLiteral("proj_not_del_titol")),
-                    fill(m_texts.get(QStringLiteral("proj_not_del_text")), {{QStringLiteral("projecte"), id}}));
+        notify(QStringLiteral("proj_not_del_titol"), QStringLiteral("proj_not_del_text"), id);
     }
     Button2->setEnabled(false);
     toplevel1_instance->dades_combobox();
     carrega_projectes();
+}
+
+void Toplevel4::notify(const QString &title_key, const QString &text_key, const QString &projecte)
+{
+    QString title;
+    QString text;
+    try {
+        title = m_texts.get(title_key);
+        text = fill(m_texts.get(text_key), {{QStringLiteral("projecte"), projecte}});
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error a la notificació: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    notificacio(title, text);
 }
 
 void Toplevel4::notificacio(const QString &titol, const QString &txt, int t)

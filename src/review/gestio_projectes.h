@@ -19,7 +19,7 @@ class QTreeView;
 
 class Toplevel4 : public QMainWindow
 {
-public:
+  public:
     // Builds the window with the project list's own text table and loads the list. Throws TextError when a text
     // the widgets need is missing from the table.
     Toplevel4(QWidget *parent, ProjectsChanged *main_window);
@@ -50,8 +50,10 @@ public:
 
     TableModel *model() const { return m_model; }
 
-private:
+  private:
     void build();
+    // The notification of a change; a text the table lacks or cannot fill costs the notification only.
+    void notify(const QString &title_key, const QString &text_key, const QString &projecte);
 
     TextTable m_texts;
     TableModel *m_model = nullptr;

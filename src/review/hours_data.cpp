@@ -9,7 +9,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Nine digits of hours are some hundred thousand years: anything longer is not a duration, and keeping each
 // field this short keeps every sum of realistic row counts far from the 64-bit limit.
@@ -46,7 +47,7 @@ QString column_text(const SQLite::Column &column)
 // Counts the rows left out of one load and writes one log line for all of them.
 class SkippedRows
 {
-public:
+  public:
     explicit SkippedRows(const char *table) : m_table(table) {}
 
     void add(qint64 id)
@@ -68,7 +69,7 @@ public:
                            .arg(m_ids, m_count > kNamed ? QStringLiteral(", ...") : QString()));
     }
 
-private:
+  private:
     static constexpr qint64 kNamed = 10;
     const char *m_table;
     qint64 m_count = 0;
@@ -108,8 +109,7 @@ std::optional<ListedRow> read_row(SQLite::Statement &query, bool withProject)
     return row;
 }
 
-template <typename Positions>
-qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+template <typename Positions> qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     qint64 sum = 0;
     for (const int i : positions) {
@@ -120,8 +120,7 @@ qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positi
     return sum;
 }
 
-template <typename Positions>
-qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     QHash<QString, qint64> largest;
     for (const int i : positions) {

@@ -3,10 +3,9 @@
 const QStringList &mesos_members()
 {
     static const QStringList members = {
-        QStringLiteral("GENER"),  QStringLiteral("FEBRER"),   QStringLiteral("MARÇ"),
-        QStringLiteral("ABRIL"),  QStringLiteral("MAIG"),     QStringLiteral("JUNY"),
-        QStringLiteral("JULIOL"), QStringLiteral("AGOST"),    QStringLiteral("SETEMBRE"),
-        QStringLiteral("OCTUBRE"), QStringLiteral("NOVEMBRE"), QStringLiteral("DESEMBRE"),
+        QStringLiteral("GENER"),    QStringLiteral("FEBRER"),  QStringLiteral("MARÇ"),     QStringLiteral("ABRIL"),
+        QStringLiteral("MAIG"),     QStringLiteral("JUNY"),    QStringLiteral("JULIOL"),   QStringLiteral("AGOST"),
+        QStringLiteral("SETEMBRE"), QStringLiteral("OCTUBRE"), QStringLiteral("NOVEMBRE"), QStringLiteral("DESEMBRE"),
     };
     return members;
 }

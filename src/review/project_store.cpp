@@ -3,7 +3,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-namespace {
+namespace
+{
 
 Connection open_connection()
 {
@@ -15,8 +16,7 @@ Connection open_connection()
 }
 
 // Opens a connection and runs `body` on it in a transaction; engine failures become DbError.
-template <typename F>
-auto with_transaction(F &&body)
+template <typename F> auto with_transaction(F &&body)
 {
     const Connection connection = open_connection();
     SQLite::Database &db = *connection;

@@ -3,7 +3,7 @@
 
 class ProjectsChanged
 {
-public:
+  public:
     virtual ~ProjectsChanged() = default;
     virtual void dades_combobox() = 0;
 };

@@ -2,7 +2,8 @@
 
 #include "review/report_calls.h"
 
-namespace {
+namespace
+{
 const QString kNotAvailable = QStringLiteral("not available");
 }
 

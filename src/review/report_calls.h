@@ -13,10 +13,11 @@ struct ReportRow {
 };
 
 // Spreadsheet: a header row, the listed rows and a total row.
-std::optional<QString> write_xlsx_report(const QString &path, const QString &project, const std::vector<ReportRow> &rows);
+std::optional<QString> write_xlsx_report(const QString &path, const QString &project,
+                                         const std::vector<ReportRow> &rows);
 // One-page PDF: `title` on top, one line per row ending in `row_word`, then `total_line` ("TOTAL: ...").
 std::optional<QString> write_pdf_report(const QString &path, const QString &project, const std::vector<ReportRow> &rows,
                                         const QString &title, const QString &row_word, const QString &total_line);
 // Web page with the project's name, its total and a bar chart titled `chart_title`.
-std::optional<QString> write_html_report(const QString &path, const QString &project, const std::vector<ReportRow> &rows,
-                                         const QString &chart_title);
+std::optional<QString> write_html_report(const QString &path, const QString &project,
+                                         const std::vector<ReportRow> &rows, const QString &chart_title);

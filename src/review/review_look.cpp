@@ -1,5 +1,6 @@
 #include "review/review_look.h"
 
+#include "shell/log.h"
 #include "shell/look.h"
 
 #include <QAction>
@@ -17,9 +18,11 @@
 #include <QStyle>
 #include <QTreeView>
 
-namespace review_look {
+namespace review_look
+{
 
-namespace {
+namespace
+{
 
 bool g_applied = false;
 
@@ -27,14 +30,14 @@ bool g_applied = false;
 // size changes; the user may still drag a column wider between resizes.
 class ColumnFitter : public QObject
 {
-public:
+  public:
     ColumnFitter(QTreeView *view, QList<int> widths) : QObject(view), m_view(view), m_widths(std::move(widths))
     {
         view->viewport()->installEventFilter(this);
         fit();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
@@ -43,7 +46,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     void fit()
     {
         int sum = 0;
@@ -124,14 +127,16 @@ void fix_size(QMainWindow *window)
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry)
+QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry, bool arial)
 {
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("menubar2"));
-    bar->setFont(look::arial(10));
     auto *menu = new QMenu(mnemonic(cascade), bar);
     menu->setObjectName(QStringLiteral("filemenu"));
-    menu->setFont(look::arial(10));
+    if (arial) {
+        bar->setFont(look::arial(10));
+        menu->setFont(look::arial(10));
+    }
     bar->addMenu(menu);
     auto *exit = new QAction(mnemonic(entry), menu);
     exit->setObjectName(QStringLiteral("menu_exit"));
@@ -190,6 +195,15 @@ QPlainTextEdit *make_total_box(QWidget *parent, const QString &name)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return box;
+}
+
+void guarded(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error a la finestra: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 QString mnemonic(const QString &text)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QMainWindow;
@@ -16,7 +17,8 @@ class QPlainTextEdit;
 class QTreeView;
 class QWidget;
 
-namespace review_look {
+namespace review_look
+{
 
 // The themed kinds: a widget carries one as a property and the application style sheet matches on it.
 inline constexpr const char *kThemedProperty = "themed";
@@ -36,8 +38,8 @@ bool themed_styles_applied();
 QWidget *set_up_window(QMainWindow *window, const QString &name);
 // A window of exactly 600 x 450 below its menu bar that cannot be resized.
 void fix_size(QMainWindow *window);
-// A menu bar with one cascade and one entry that closes the window.
-QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry);
+// A menu bar with one cascade and one entry that closes the window, in Arial or in the default font.
+QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry, bool arial = true);
 
 // A themed table view over `model`: a heading row, whole rows selected, several at once, rows in Arial 11.
 // `widths` are the columns' starting widths; space left over is shared out evenly and follows the view's size.
@@ -46,6 +48,15 @@ QTreeView *make_table(QWidget *parent, const QString &name, TableModel *model, c
 std::vector<int> selected_rows(const QTreeView *view);
 // A total box: a text box that shows one line and takes no typing.
 QPlainTextEdit *make_total_box(QWidget *parent, const QString &name);
+
+// Runs a window's operation from a user event: a failure ends that operation alone, with a log line, and never
+// reaches the event loop.
+void guarded(const std::function<void()> &operation);
+// A slot that runs one operation of a window, guarded.
+template <typename Window> auto slot(Window *window, void (Window::*operation)())
+{
+    return [window, operation] { guarded([window, operation] { (window->*operation)(); }); };
+}
 
 // A menu or button label with a keyboard mnemonic on its first letter ('&' in the text itself kept).
 QString mnemonic(const QString &text);

@@ -13,7 +13,7 @@ class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
-public:
+  public:
     struct Column {
         QString heading;
         Qt::Alignment alignment = Qt::AlignCenter;
@@ -32,7 +32,7 @@ public:
     void clear();
     QString cell(int row, int column) const;
 
-private:
+  private:
     QList<Column> m_columns;
     std::vector<QString> m_cells;
 };

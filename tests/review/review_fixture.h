@@ -14,7 +14,8 @@
 
 #include <memory>
 
-namespace review_test {
+namespace review_test
+{
 
 inline const QString kTables = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
@@ -52,7 +53,7 @@ inline QString lit(const QString &text)
 // The working directory of one test: bd/ with the three tables, the log in logs/.
 class ReviewDb
 {
-public:
+  public:
     ReviewDb()
     {
         QDir(dir.path()).mkpath(QStringLiteral("bd"));

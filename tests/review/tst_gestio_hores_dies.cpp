@@ -25,7 +25,8 @@ using review_test::choose;
 using review_test::click_row;
 using review_test::type_into;
 
-namespace {
+namespace
+{
 
 const QColor kDarkField(0x3e, 0x44, 0x51);
 const QColor kAccent(0x40, 0x72, 0x9c);
@@ -65,7 +66,7 @@ class TestGestioHoresDies : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -136,10 +137,14 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("January of every year")
-            << "Gener" << "1" << QStringList{"11/1/2024 01:00:00", "5/1/2023 02:00:00", "31/1/2025 03:00:00"};
-        QTest::newRow("November: 1/11 is never January") << "Novembre" << "11" << QStringList{"1/11/2024 04:00:00"};
-        QTest::newRow("March: 13/3, not 3/12") << "Març" << "3" << QStringList{"13/3/2024 05:00:00"};
-        QTest::newRow("a month without rows") << "Juliol" << "7" << QStringList{};
+            << "Gener"
+            << "1" << QStringList{"11/1/2024 01:00:00", "5/1/2023 02:00:00", "31/1/2025 03:00:00"};
+        QTest::newRow("November: 1/11 is never January") << "Novembre"
+                                                         << "11" << QStringList{"1/11/2024 04:00:00"};
+        QTest::newRow("March: 13/3, not 3/12") << "Març"
+                                               << "3" << QStringList{"13/3/2024 05:00:00"};
+        QTest::newRow("a month without rows") << "Juliol"
+                                              << "7" << QStringList{};
     }
 
     void monthFilterOverSeveralYears()
@@ -197,7 +202,7 @@ private slots:
 
     void totals_data()
     {
-        QTest::addColumn<QStringList>("rows"); // "day duration"
+        QTest::addColumn<QStringList>("rows");  // "day duration"
         QTest::addColumn<QString>("selection"); // every row selected
         QTest::addColumn<QString>("full");
         QTest::newRow("25:00:00 counts 25 hours") << QStringList{"5/3/2024 25:00:00"} << "TOTAL: 25:00:00"
@@ -206,13 +211,15 @@ private slots:
                                           << "TOTAL: 1 day, 0:00:00";
         QTest::newRow("27 h 5 min 9 s") << QStringList{"5/3/2024 20:00:00", "6/3/2024 07:05:09"} << "TOTAL: 27:05:09"
                                         << "TOTAL: 1 day, 3:05:09";
-        QTest::newRow("minutes") << QStringList{"5/3/2024 00:05:00"} << "TOTAL: 00:05:00" << "TOTAL: 0:05:00";
+        QTest::newRow("minutes") << QStringList{"5/3/2024 00:05:00"} << "TOTAL: 00:05:00"
+                                 << "TOTAL: 0:05:00";
         QTest::newRow("a hundred hours") << QStringList{"5/3/2024 100:00:00"} << "TOTAL: 100:00:00"
                                          << "TOTAL: 4 days, 4:00:00";
         // An older file keeps one row per Stop; each holds the day's running total.
         QTest::newRow("a day stored several times counts once, with its largest total")
             << QStringList{"5/3/2024 01:00:00", "5/3/2024 03:00:00", "6/3/2024 01:00:00", "5/3/2024 02:00:00"}
-            << "TOTAL: 04:00:00" << "TOTAL: 4:00:00";
+            << "TOTAL: 04:00:00"
+            << "TOTAL: 4:00:00";
     }
 
     void totals()
@@ -270,7 +277,9 @@ private slots:
         QCOMPARE(listed(w), QStringList({"5/3/2024 01:00:00", "8/3/2024 03:00:00"}));
         w->calcula_total_hores();
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00"));
-        QCOMPARE(f.logLines().filter(QStringLiteral("Files omeses de tempdia per dia o temps no vàlid: 3 (id 2, 3, 4)")).size(),
+        QCOMPARE(f.logLines()
+                     .filter(QStringLiteral("Files omeses de tempdia per dia o temps no vàlid: 3 (id 2, 3, 4)"))
+                     .size(),
                  1);
     }
 

@@ -25,7 +25,8 @@ using review_test::choose;
 using review_test::click_row;
 using review_test::type_into;
 
-namespace {
+namespace
+{
 
 const QColor kDarkField(0x3e, 0x44, 0x51);
 const QColor kAccent(0x40, 0x72, 0x9c);
@@ -44,8 +45,8 @@ QStringList listed(const Toplevel2 *w)
 {
     QStringList rows;
     for (int r = 0; r < w->model()->rowCount(); ++r) {
-        rows.append(QStringList{w->model()->cell(r, 0), w->model()->cell(r, 1), w->model()->cell(r, 2)}.join(
-            QLatin1Char(' ')));
+        rows.append(
+            QStringList{w->model()->cell(r, 0), w->model()->cell(r, 1), w->model()->cell(r, 2)}.join(QLatin1Char(' ')));
     }
     return rows;
 }
@@ -77,7 +78,7 @@ void store(const MainWindowFixture &f, const QStringList &projects, const QStrin
 // The scripted dialogs, also keeping the file types each save dialog offered.
 class RecordingDialogs : public ScriptedDialogs
 {
-public:
+  public:
     QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override
     {
         filters.append(filter);
@@ -108,7 +109,7 @@ class TestGestioHoresProjectes : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -157,7 +158,7 @@ private slots:
         QVERIFY(!w->TCombobox2->isEnabled());
         QVERIFY(w->TCombobox2->isEditable());
         QCOMPARE(items(w->TCombobox2), QStringList({"Gener", "Febrer", "Març", "Abril", "Maig", "Juny", "Juliol",
-                                                     "Agost", "Setembre", "Octubre", "Novembre", "Desembre"}));
+                                                    "Agost", "Setembre", "Octubre", "Novembre", "Desembre"}));
         QCOMPARE(w->TCombobox2->currentText(), QString());
         QCOMPARE(w->model()->rowCount(), 0);
         QCOMPARE(w->Text2->toPlainText(), QString());
@@ -180,15 +181,21 @@ private slots:
         QTest::addColumn<QString>("month"); // empty: none chosen
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("every month, storage order")
-            << "Alfa" << ""
+            << "Alfa"
+            << ""
             << QStringList{"13/3/2024 Alfa 01:00:00", "3/12/2024 Alfa 02:00:00", "11/1/2024 Alfa 03:00:00",
                            "1/11/2024 Alfa 04:00:00", "2/3/2023 Alfa 05:00:00"};
         QTest::newRow("March of every year: 13/3, not 3/12")
-            << "Alfa" << "Març" << QStringList{"13/3/2024 Alfa 01:00:00", "2/3/2023 Alfa 05:00:00"};
-        QTest::newRow("January: 11/1, never 1/11") << "Alfa" << "Gener" << QStringList{"11/1/2024 Alfa 03:00:00"};
-        QTest::newRow("November") << "Alfa" << "Novembre" << QStringList{"1/11/2024 Alfa 04:00:00"};
-        QTest::newRow("names differing only in case") << "alfa" << "" << QStringList{"20/3/2024 alfa 06:00:00"};
-        QTest::newRow("a month without sessions") << "Beta" << "Juliol" << QStringList{};
+            << "Alfa"
+            << "Març" << QStringList{"13/3/2024 Alfa 01:00:00", "2/3/2023 Alfa 05:00:00"};
+        QTest::newRow("January: 11/1, never 1/11") << "Alfa"
+                                                   << "Gener" << QStringList{"11/1/2024 Alfa 03:00:00"};
+        QTest::newRow("November") << "Alfa"
+                                  << "Novembre" << QStringList{"1/11/2024 Alfa 04:00:00"};
+        QTest::newRow("names differing only in case") << "alfa"
+                                                      << "" << QStringList{"20/3/2024 alfa 06:00:00"};
+        QTest::newRow("a month without sessions") << "Beta"
+                                                  << "Juliol" << QStringList{};
     }
 
     void projectAndMonth()
@@ -323,14 +330,17 @@ private slots:
     {
         MainWindowFixture f;
         store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00"});
-        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
-                             "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00')"));
+        f.sql(
+            QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
+                           "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00')"));
         Toplevel2 *w = open_hours(f.build());
         QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
         QCOMPARE(listed(w), QStringList({"5/3/2024 Alfa 01:00:00", "8/3/2024 Alfa 03:00:00"}));
         w->calcula_total_hores();
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00"));
-        QCOMPARE(f.logLines().filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 3 (id 2, 3, 4)")).size(),
+        QCOMPARE(f.logLines()
+                     .filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 3 (id 2, 3, 4)"))
+                     .size(),
                  1);
     }
 
@@ -349,9 +359,15 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("Excel") << "btn_excel" << "Excel files (*.xlsx)" << ".xlsx";
-        QTest::newRow("PDF") << "btn_pdf" << "PDF files (*.pdf)" << ".pdf";
-        QTest::newRow("Html") << "btn_html" << "HTML files (*.html)" << ".html";
+        QTest::newRow("Excel") << "btn_excel"
+                               << "Excel files (*.xlsx)"
+                               << ".xlsx";
+        QTest::newRow("PDF") << "btn_pdf"
+                             << "PDF files (*.pdf)"
+                             << ".pdf";
+        QTest::newRow("Html") << "btn_html"
+                              << "HTML files (*.html)"
+                              << ".html";
     }
 
     void reportDialogs()

@@ -20,7 +20,8 @@
 #include <QTest>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 Toplevel4 *open_list(Toplevel1 *main)
 {
@@ -61,7 +62,7 @@ class TestGestioProjectes : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -94,8 +95,8 @@ private slots:
         QCOMPARE(w->projecte_seleccionat, QString());
         QCOMPARE(w->menubar2->actions().size(), 1);
         QCOMPARE(w->menubar2->actions().first()->text().remove(QLatin1Char('&')), QStringLiteral("Fitxer"));
-        for (const char *name : {"Label1", "Frame1", "Label2", "Entry1", "Button1", "Frame2", "treelistp", "Button2",
-                                 "menubar2"}) {
+        for (const char *name :
+             {"Label1", "Frame1", "Label2", "Entry1", "Button1", "Frame2", "treelistp", "Button2", "menubar2"}) {
             QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name)), name);
         }
         // The themed kinds the application look reaches.
@@ -199,7 +200,8 @@ private slots:
     void delete_lowestOfSeveralSelected()
     {
         MainWindowFixture f;
-        f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta")});
+        f.addProjects(
+            {QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta")});
         Toplevel1 *main = f.build();
         Toplevel4 *w = open_list(main);
         QCOMPARE(listed(w), QStringList({"1|Alfa", "2|Beta", "4|Delta", "3|Gamma"}));
@@ -277,7 +279,8 @@ private slots:
         click_row(w->treelistp, 0);
         w->elimina_projecte();
         QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM projectes")), QStringList{"0"});
-        QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")), QStringList{"5/3/2024|Alfa|01:00:00"});
+        QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+                 QStringList{"5/3/2024|Alfa|01:00:00"});
     }
 
     void delete_staleIdFromAnotherWindow()
@@ -313,7 +316,8 @@ private slots:
         Toplevel4 *w = open_list(f.build());
         click_row(w->treelistp, 0);
         // An import puts another file in place: id 1 is now another project.
-        f.sql(QStringLiteral("DELETE FROM projectes; INSERT INTO projectes(id, nom) VALUES(1, 'Client X'), (2, 'Alfa')"));
+        f.sql(
+            QStringLiteral("DELETE FROM projectes; INSERT INTO projectes(id, nom) VALUES(1, 'Client X'), (2, 'Alfa')"));
         w->elimina_projecte();
         QCOMPARE(f.sql(QStringLiteral("SELECT id, nom FROM projectes")), QStringList({"1|Client X", "2|Alfa"}));
         QVERIFY(f.notifications.isEmpty());
@@ -380,6 +384,67 @@ private slots:
         exit->trigger();
         QTRY_VERIFY(w.isNull());
         QVERIFY(f.window());
+    }
+
+    void badNotificationTextCostsOnlyTheNotification_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text"); // empty: the key is left out
+        QTest::newRow("missing") << "proj_not_nou_text" << "";
+        QTest::newRow("unknown field") << "proj_not_nou_text" << "S'ha afegit {nom}.";
+        QTest::newRow("lone brace") << "proj_not_del_text" << "Eliminat { ";
+    }
+
+    void badNotificationTextCostsOnlyTheNotification()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        MainWindowFixture f;
+        Toplevel1 *main = f.build();
+        QHash<QString, QString> table;
+        const TextTable ca = startup_texts().projectes;
+        for (const QString &k : ca.keys()) {
+            table.insert(k, ca.get(k));
+        }
+        if (text.isEmpty()) {
+            table.remove(key);
+        } else {
+            table.insert(key, text);
+        }
+        auto *w = new Toplevel4(main, main, TextTable(table));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        type_and_return(w, QStringLiteral("Alfa"));
+        click_row(w->treelistp, 0);
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        type_and_return(w, QStringLiteral("Beta"));
+
+        // Every change was made, listed and handed to the main window; only the broken notification is missing.
+        QCOMPARE(f.sql(QStringLiteral("SELECT id, nom FROM projectes")), QStringList{"1|Beta"});
+        QCOMPARE(listed(w), QStringList{"1|Beta"});
+        QTRY_COMPARE(main->projectes_llista, QStringList{"Beta"});
+        QCOMPARE(f.notifications.size(), key == QLatin1String("proj_not_nou_text") ? 1 : 2);
+        QCOMPARE(f.logLines().filter(QStringLiteral("Error a la notificació: ")).size(),
+                 key == QLatin1String("proj_not_nou_text") ? 2 : 1);
+    }
+
+    void missingWindowTextOpensNoWindow()
+    {
+        MainWindowFixture f;
+        Toplevel1 *main = f.build();
+        const StartupTexts kept = startup_texts();
+        QHash<QString, QString> table;
+        for (const QString &k : kept.projectes.keys()) {
+            table.insert(k, kept.projectes.get(k));
+        }
+        table.remove(QStringLiteral("proj_taula2"));
+        StartupTexts broken = kept;
+        broken.projectes = TextTable(table);
+        set_startup_texts(broken);
+        main->gestio_projectes();
+        set_startup_texts(kept);
+        QVERIFY(main->findChildren<Toplevel4 *>().isEmpty());
+        QCOMPARE(f.logLines().filter(QStringLiteral("Error obrint la finestra de projectes: ")).size(), 1);
     }
 
     void openedFromTheMenu()

@@ -17,7 +17,8 @@
 using review_test::lit;
 using review_test::ReviewDb;
 
-namespace {
+namespace
+{
 
 QStringList days(const std::vector<ListedRow> &rows)
 {
@@ -52,7 +53,7 @@ class TestReviewLogic : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     // --- months ---------------------------------------------------------------------------------------------
@@ -153,15 +154,24 @@ private slots:
     {
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("month"); // "-": not a day text
-        QTest::newRow("March") << "13/3/2024" << "3";
-        QTest::newRow("November, day one") << "1/11/2024" << "11";
-        QTest::newRow("leading zeros kept as written") << "05/03/2024" << "03";
-        QTest::newRow("two fields") << "5/3" << "-";
-        QTest::newRow("four fields") << "5/3/2024/1" << "-";
-        QTest::newRow("empty month") << "5//2024" << "-";
-        QTest::newRow("dashes") << "2024-03-05" << "-";
-        QTest::newRow("letters") << "5/març/2024" << "-";
-        QTest::newRow("empty") << "" << "-";
+        QTest::newRow("March") << "13/3/2024"
+                               << "3";
+        QTest::newRow("November, day one") << "1/11/2024"
+                                           << "11";
+        QTest::newRow("leading zeros kept as written") << "05/03/2024"
+                                                       << "03";
+        QTest::newRow("two fields") << "5/3"
+                                    << "-";
+        QTest::newRow("four fields") << "5/3/2024/1"
+                                     << "-";
+        QTest::newRow("empty month") << "5//2024"
+                                     << "-";
+        QTest::newRow("dashes") << "2024-03-05"
+                                << "-";
+        QTest::newRow("letters") << "5/març/2024"
+                                 << "-";
+        QTest::newRow("empty") << ""
+                               << "-";
     }
 
     void dayMonth()
@@ -178,8 +188,8 @@ private slots:
     {
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("all, in storage order")
-            << "" << QStringList{"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024", "13/3/2024", "31/1/2025", "1/1/2024"};
+        QTest::newRow("all, in storage order") << "" << QStringList{"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024",
+                                                                    "13/3/2024", "31/1/2025", "1/1/2024"};
         QTest::newRow("January of every year") << "1" << QStringList{"11/1/2024", "5/1/2023", "31/1/2025", "1/1/2024"};
         QTest::newRow("November: 1/11 is never January") << "11" << QStringList{"1/11/2024"};
         QTest::newRow("March: 13/3, not 3/12") << "3" << QStringList{"13/3/2024"};
@@ -192,7 +202,8 @@ private slots:
         QFETCH(QString, mes);
         QFETCH(QStringList, listed);
         ReviewDb db;
-        for (const char *day : {"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024", "13/3/2024", "31/1/2025", "1/1/2024"}) {
+        for (const char *day :
+             {"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024", "13/3/2024", "31/1/2025", "1/1/2024"}) {
             db.addDay(QString::fromLatin1(day), QStringLiteral("01:00:00"));
         }
         QCOMPARE(days(read_daily_totals(mes)), listed);
@@ -293,17 +304,25 @@ private slots:
         QTest::addColumn<QString>("project");
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("all months") << "Alfa" << ""
+        QTest::newRow("all months") << "Alfa"
+                                    << ""
                                     << QStringList{"13/3/2024", "3/12/2024", "11/1/2024", "1/11/2024", "2/3/2023"};
-        QTest::newRow("March: 13/3 and 2/3 of another year, not 3/12")
-            << "Alfa" << "3" << QStringList{"13/3/2024", "2/3/2023"};
-        QTest::newRow("January: 11/1, not 1/11") << "Alfa" << "1" << QStringList{"11/1/2024"};
-        QTest::newRow("November") << "Alfa" << "11" << QStringList{"1/11/2024"};
-        QTest::newRow("letter case counts") << "alfa" << "" << QStringList{"20/3/2024"};
-        QTest::newRow("no such project") << "ALFA" << "" << QStringList{};
-        QTest::newRow("a wildcard in the name is a character") << "Alf%" << "" << QStringList{};
-        QTest::newRow("a quote in the name is a character") << "Alfa' OR '1'='1" << "" << QStringList{"9/9/2024"};
-        QTest::newRow("empty name: nothing chosen") << "" << "" << QStringList{};
+        QTest::newRow("March: 13/3 and 2/3 of another year, not 3/12") << "Alfa"
+                                                                       << "3" << QStringList{"13/3/2024", "2/3/2023"};
+        QTest::newRow("January: 11/1, not 1/11") << "Alfa"
+                                                 << "1" << QStringList{"11/1/2024"};
+        QTest::newRow("November") << "Alfa"
+                                  << "11" << QStringList{"1/11/2024"};
+        QTest::newRow("letter case counts") << "alfa"
+                                            << "" << QStringList{"20/3/2024"};
+        QTest::newRow("no such project") << "ALFA"
+                                         << "" << QStringList{};
+        QTest::newRow("a wildcard in the name is a character") << "Alf%"
+                                                               << "" << QStringList{};
+        QTest::newRow("a quote in the name is a character") << "Alfa' OR '1'='1"
+                                                            << "" << QStringList{"9/9/2024"};
+        QTest::newRow("empty name: nothing chosen") << ""
+                                                    << "" << QStringList{};
     }
 
     void projectSessions_byNameAndMonth()
@@ -329,7 +348,8 @@ private slots:
         db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
         db.addSession(QStringLiteral("6/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:30"));
         const std::vector<ListedRow> rows = read_project_sessions(QStringLiteral("Alfa"), QString());
-        QCOMPARE(shown(rows), QStringList({"5/3/2024 Alfa 25:00:00", "5/3/2024 Alfa 01:00:00", "6/3/2024 Alfa 00:00:30"}));
+        QCOMPARE(shown(rows),
+                 QStringList({"5/3/2024 Alfa 25:00:00", "5/3/2024 Alfa 01:00:00", "6/3/2024 Alfa 00:00:30"}));
         QCOMPARE(sum_durations(rows), qint64(93630));
         QCOMPARE(sum_durations(rows, {0}), qint64(90000));
         QCOMPARE(sum_durations(rows, {1, 2}), qint64(3630));
