@@ -49,13 +49,19 @@ class ColumnFitter : public QObject
   private:
     void fit()
     {
+        if (m_widths.isEmpty()) {
+            return;
+        }
         int sum = 0;
         for (const int w : m_widths) {
             sum += w;
         }
-        const int extra = m_widths.isEmpty() ? 0 : qMax(0, m_view->viewport()->width() - sum) / int(m_widths.size());
-        for (int i = 0; i < m_widths.size(); ++i) {
-            m_view->header()->resizeSection(i, m_widths.at(i) + extra);
+        const int spare = qMax(0, m_view->viewport()->width() - sum);
+        const int count = int(m_widths.size());
+        for (int i = 0; i < count; ++i) {
+            // The last column also takes what the even shares leave over.
+            const int share = spare / count + (i == count - 1 ? spare % count : 0);
+            m_view->header()->resizeSection(i, m_widths.at(i) + share);
         }
     }
 
