@@ -26,6 +26,9 @@ import xsession as xs  # noqa: E402
 
 WINDOW_DEADLINE = 30
 STEP_DEADLINE = 10
+# X displays of its own, apart from the other end-to-end runs (:90-:99) that CTest may run at the same time: two
+# runs probing the same numbers can each take the other's server for their own.
+DISPLAYS = (60, 69)
 SECONDARY = (600, 450)           # client area of a secondary window below its menu bar
 DARK_FIELD = (0x3e, 0x44, 0x51)  # the tables' field once a project list window was opened
 ACCENT = (0x40, 0x72, 0x9c)
@@ -314,7 +317,7 @@ def main():
     shots.mkdir(parents=True, exist_ok=True)
 
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-review-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
+            xs.XSession(Path(tmp) / "x-home", *DISPLAYS) as x:
         workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
         env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
         session = None
