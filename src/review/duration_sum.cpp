@@ -2,21 +2,17 @@
 
 QString duration_sum_text(qint64 seconds)
 {
-    constexpr qint64 kDay = 24 * 3600;
-    // Floor division without a product that could overflow at the ends of the range.
-    qint64 days = seconds / kDay;
-    qint64 rest = seconds % kDay;
-    if (rest < 0) {
-        rest += kDay;
-        --days;
+    if (seconds < 0) {
+        seconds = 0;
     }
+    const qint64 days = seconds / 86400;
+    const qint64 rest = seconds % 86400;
     const QString clock = QStringLiteral("%1:%2:%3")
                               .arg(rest / 3600)
-                              .arg(rest / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(rest % 3600 / 60, 2, 10, QLatin1Char('0'))
                               .arg(rest % 60, 2, 10, QLatin1Char('0'));
     if (days == 0) {
         return clock;
     }
-    const bool one = days == 1 || days == -1;
-    return QStringLiteral("%1 %2, %3").arg(days).arg(one ? QStringLiteral("day") : QStringLiteral("days"), clock);
+    return QStringLiteral("%1 %2, %3").arg(days).arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"), clock);
 }

@@ -3,6 +3,10 @@
 
 #include "tracking/ui.h"
 
+#include "review/gestio_hores_dies.h"
+#include "review/gestio_hores_projectes.h"
+#include "review/gestio_projectes.h"
+
 #include "shell/desktop.h"
 #include "shell/dialogs.h"
 #include "shell/guard.h"
@@ -173,9 +177,22 @@ void Toplevel1::logdoc()
 }
 
 // The secondary windows and the database commands come with their own units.
-void Toplevel1::gestio_projectes() {}
-void Toplevel1::gestio_hores_projectes() {}
-void Toplevel1::gestio_hores_dies() {}
+// Each entry opens a new window with this one as parent and as the window to call back; the main window keeps no
+// reference to it (it closes itself, and with the main window).
+void Toplevel1::gestio_projectes()
+{
+    (new Toplevel4(this, this))->show();
+}
+
+void Toplevel1::gestio_hores_projectes()
+{
+    (new Toplevel2(this, this))->show();
+}
+
+void Toplevel1::gestio_hores_dies()
+{
+    (new Toplevel3(this, this))->show();
+}
 
 void Toplevel1::canviar_idioma_ca()
 {

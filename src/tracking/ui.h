@@ -3,6 +3,7 @@
 // the project selector, the footer and the menu bar.
 
 #include "db/db_manager.h"
+#include "review/projects_changed.h"
 #include "safety/boxes.h"
 #include "safety/version_check.h"
 #include "shell/texts.h"
@@ -29,7 +30,7 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 
-class Toplevel1 : public QMainWindow
+class Toplevel1 : public QMainWindow, public ProjectsChanged
 {
 public:
     // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
@@ -48,7 +49,7 @@ public:
     void onclick_btn_stop();
     void _on_tick(double seconds);
     void _update_labels(double seconds);
-    void dades_combobox();
+    void dades_combobox() override;
     void onLoad();
     void onExit();
     void _ui_state_disabled();

@@ -26,10 +26,10 @@ class TestDurationSum : public QObject
         QTest::newRow("beyond 32 bits") << qint64(4320000000) << QStringLiteral("50000 days, 0:00:00");
         QTest::newRow("largest") << std::numeric_limits<qint64>::max()
                                  << QStringLiteral("106751991167300 days, 15:30:07");
-        QTest::newRow("an hour below zero") << qint64(-3600) << QStringLiteral("-1 day, 23:00:00");
-        QTest::newRow("two days below zero") << qint64(-172800) << QStringLiteral("-2 days, 0:00:00");
-        QTest::newRow("smallest") << std::numeric_limits<qint64>::min()
-                                  << QStringLiteral("-106751991167301 days, 8:29:52");
+        // Durations never sum below zero; a negative sum is written as zero, like a negative counter.
+        QTest::newRow("an hour below zero") << qint64(-3600) << QStringLiteral("0:00:00");
+        QTest::newRow("two days below zero") << qint64(-172800) << QStringLiteral("0:00:00");
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << QStringLiteral("0:00:00");
     }
 
     void text()

@@ -1,0 +1,192 @@
+#include "review/gestio_hores_dies.h"
+
+#include "review/duration_sum.h"
+#include "review/review_look.h"
+#include "shell/log.h"
+#include "shell/look.h"
+#include "shell/placer.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace
+{
+const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }"
+                                           "QLabel:disabled { color: #a3a3a3; }");
+}
+
+const QStringList &Toplevel3::month_keys()
+{
+    static const QStringList keys = {
+        QStringLiteral("horesdies_gener"),   QStringLiteral("horesdies_febrer"),   QStringLiteral("horesdies_marc"),
+        QStringLiteral("horesdies_abril"),   QStringLiteral("horesdies_maig"),     QStringLiteral("horesdies_juny"),
+        QStringLiteral("horesdies_juliol"),  QStringLiteral("horesdies_agost"),    QStringLiteral("horesdies_setembre"),
+        QStringLiteral("horesdies_octubre"), QStringLiteral("horesdies_novembre"), QStringLiteral("horesdies_desembre"),
+    };
+    return keys;
+}
+
+Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window)
+    : Toplevel3(parent, main_window, startup_texts().horesdies)
+{
+}
+
+Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
+    : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // While it is open no other window of the program takes mouse or keyboard.
+    setWindowModality(Qt::ApplicationModal);
+    build();
+    dades_combobox();
+    carrega_dades();
+}
+
+void Toplevel3::build()
+{
+    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel3"));
+    Placer *place = Placer::of(area);
+
+    Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);
+    Label1->setStyleSheet(kLabelSheet);
+    Label1->setText(m_texts.get(QStringLiteral("horesdies_titol")));
+    place->place(Label1, 0.017, 0.044, 184, 21);
+
+    Frame1 = look::make_frame(area, QStringLiteral("Frame1"));
+    place->placeRelative(Frame1, 0.017, 0.111, 0.342, 0.611);
+    Placer *inFrame1 = Placer::of(Frame1);
+
+    Label3 = new QLabel(m_texts.get(QStringLiteral("horesdies_mes")), Frame1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(kLabelSheet);
+    Label3->setAlignment(Qt::AlignCenter);
+    inFrame1->place(Label3, 0.049, 0.036, 34, 35);
+
+    TCombobox2 = new QComboBox(Frame1);
+    TCombobox2->setObjectName(QStringLiteral("TCombobox2"));
+    TCombobox2->setEditable(true);
+    // A typed text never joins the list; only a month of the list filters.
+    TCombobox2->setInsertPolicy(QComboBox::NoInsert);
+    inFrame1->placeRelative(TCombobox2, 0.049, 0.145, 0.854, 0.076);
+    connect(TCombobox2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel3::select_mes));
+
+    logo = new QLabel(Frame1);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setStyleSheet(kLabelSheet);
+    logo->setAlignment(Qt::AlignCenter);
+    // Without its picture the window works all the same.
+    const QPixmap picture(QStringLiteral("img/icon2024.png"));
+    if (!picture.isNull()) {
+        logo->setPixmap(picture);
+    }
+    inFrame1->place(logo, 0.049, 0.327, 184, 171);
+
+    Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
+    place->placeRelative(Frame2, 0.383, 0.044, 0.592, 0.922124);
+    Placer *inFrame2 = Placer::of(Frame2);
+
+    m_model = new TableModel({{m_texts.get(QStringLiteral("horesdies_taula1")), Qt::AlignCenter},
+                              {m_texts.get(QStringLiteral("horesdies_taula2")), Qt::AlignCenter}},
+                             this);
+    treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 80});
+    inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
+    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            review_look::slot(this, &Toplevel3::selec_dades));
+
+    Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
+    Text2->setFont(look::arial(16));
+    Text2->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: white; }"));
+    inFrame2->placeRelative(Text2, 0.056, 0.892, 0.885, 0.082);
+
+    total_button = new QPushButton(m_texts.get(QStringLiteral("horesdies_calcula")), Frame2);
+    total_button->setObjectName(QStringLiteral("total_button"));
+    total_button->setFont(look::arial(11, true));
+    total_button->setStyleSheet(QStringLiteral("QPushButton { background-color: #40729c; color: white; "
+                                               "border: 1px solid #2f5575; padding: 3px 10px; }"
+                                               "QPushButton:focus { border: 2px solid #1d3a52; }"
+                                               "QPushButton:pressed { background-color: #2f5575; }"));
+    inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
+    connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel3::calcula_total_hores));
+
+    menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
+    connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
+            review_look::slot(this, &Toplevel3::onExit));
+
+    setTabOrder(TCombobox2, treelist);
+    setTabOrder(treelist, total_button);
+    setTabOrder(total_button, Text2);
+    TCombobox2->setFocus();
+
+    review_look::fix_size(this);
+}
+
+void Toplevel3::dades_combobox()
+{
+    QStringList months;
+    for (const QString &key : month_keys()) {
+        months.append(m_texts.get(key));
+    }
+    TCombobox2->clear();
+    TCombobox2->addItems(months);
+    TCombobox2->setCurrentIndex(-1);
+    TCombobox2->setEditText(QString());
+}
+
+void Toplevel3::select_mes()
+{
+    const QString text = TCombobox2->currentText();
+    for (int i = 0; i < month_keys().size(); ++i) {
+        if (m_texts.get(month_keys().at(i)) == text) {
+            mesSeleccionat = QString::number(i + 1);
+            carrega_dades();
+            return;
+        }
+    }
+    // A text that names no month leaves the filter as it was.
+}
+
+void Toplevel3::carrega_dades()
+{
+    std::vector<ListedRow> rows;
+    try {
+        rows = read_daily_totals(mesSeleccionat);
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error carregant les hores per dia: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    std::vector<QString> cells;
+    cells.reserve(rows.size() * 2);
+    for (const ListedRow &row : rows) {
+        cells.push_back(row.dia);
+        cells.push_back(row.temps);
+    }
+    m_rows = std::move(rows);
+    m_model->setRows(std::move(cells));
+}
+
+void Toplevel3::selec_dades()
+{
+    const std::vector<int> positions = review_look::selected_rows(treelist);
+    // The hours of the sum in full, not turned into days.
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_text(sum_days_once(m_rows, positions)));
+}
+
+void Toplevel3::calcula_total_hores()
+{
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(m_rows)));
+}
+
+void Toplevel3::onExit()
+{
+    close();
+}

@@ -1,0 +1,227 @@
+#include "review/review_look.h"
+
+#include "shell/log.h"
+#include "shell/look.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+
+namespace review_look
+{
+
+namespace
+{
+
+bool g_applied = false;
+
+// Shares the space a table view has beyond its columns' starting widths evenly among them, whenever the view's
+// size changes; the user may still drag a column wider between resizes.
+class ColumnFitter : public QObject
+{
+  public:
+    ColumnFitter(QTreeView *view, QList<int> widths) : QObject(view), m_view(view), m_widths(std::move(widths))
+    {
+        view->viewport()->installEventFilter(this);
+        fit();
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void fit()
+    {
+        if (m_widths.isEmpty()) {
+            return;
+        }
+        int sum = 0;
+        for (const int w : m_widths) {
+            sum += w;
+        }
+        const int spare = qMax(0, m_view->viewport()->width() - sum);
+        const int count = int(m_widths.size());
+        for (int i = 0; i < count; ++i) {
+            // The last column also takes what the even shares leave over.
+            const int share = spare / count + (i == count - 1 ? spare % count : 0);
+            m_view->header()->resizeSection(i, m_widths.at(i) + share);
+        }
+    }
+
+    QTreeView *m_view;
+    QList<int> m_widths;
+};
+
+} // namespace
+
+void mark_themed(QWidget *widget, const char *kind)
+{
+    widget->setProperty(kThemedProperty, QString::fromLatin1(kind));
+}
+
+QString themed_style_sheet()
+{
+    const QString bg = QLatin1String(look::kBackgroundName);
+    const QString fg = QLatin1String(look::kAccentName);
+    const QString field = QLatin1String(look::kDarkFieldName);
+    return QStringLiteral("QLabel[themed=\"TLabel\"] { background-color: %1; color: %2; }\n"
+                          "QFrame[themed=\"TFrame\"] { background-color: %1; }\n"
+                          "QTreeView[themed=\"Treeview\"] { background-color: %3; color: %2; }\n"
+                          "QTreeView[themed=\"Treeview\"] QHeaderView { background-color: %1; }\n"
+                          "QTreeView[themed=\"Treeview\"] QHeaderView::section { font-family: \"Arial\"; "
+                          "font-size: 11pt; font-weight: bold; background-color: %1; color: %2; "
+                          "border: 1px solid #b0b0b0; padding: 2px 4px; }\n")
+        .arg(bg, fg, field);
+}
+
+void apply_themed_styles()
+{
+    if (g_applied) {
+        return;
+    }
+    g_applied = true;
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        look::use_flat_theme(*qApp);
+    }
+    qApp->setStyleSheet(qApp->styleSheet() + themed_style_sheet());
+}
+
+bool themed_styles_applied()
+{
+    return g_applied;
+}
+
+QWidget *set_up_window(QMainWindow *window, const QString &name)
+{
+    window->setObjectName(name);
+    window->setWindowTitle(look::kTitle);
+    const QIcon icon(QStringLiteral("img/veltrum.ico"));
+    if (!icon.isNull()) {
+        window->setWindowIcon(icon);
+    }
+    auto *central = new QWidget(window);
+    central->setObjectName(QStringLiteral("central"));
+    window->setCentralWidget(central);
+    window->setStyleSheet(QStringLiteral("QMainWindow#%1, QWidget#central { background-color: %2; }")
+                              .arg(name, QLatin1String(look::kBackgroundName)));
+    look::fill_background(window);
+    return central;
+}
+
+void fix_size(QMainWindow *window)
+{
+    window->centralWidget()->setFixedSize(600, 450);
+    window->setMinimumSize(120, 1);
+    window->setMaximumSize(1370, 729);
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry, bool arial)
+{
+    auto *bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("menubar2"));
+    auto *menu = new QMenu(mnemonic(cascade), bar);
+    menu->setObjectName(QStringLiteral("filemenu"));
+    if (arial) {
+        bar->setFont(look::arial(10));
+        menu->setFont(look::arial(10));
+    }
+    bar->addMenu(menu);
+    auto *exit = new QAction(mnemonic(entry), menu);
+    exit->setObjectName(QStringLiteral("menu_exit"));
+    menu->addAction(exit);
+    window->setMenuBar(bar);
+    return bar;
+}
+
+QTreeView *make_table(QWidget *parent, const QString &name, TableModel *model, const QList<int> &widths)
+{
+    auto *view = new QTreeView(parent);
+    view->setObjectName(name);
+    mark_themed(view, kThemedTable);
+    view->setFont(look::arial(11));
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    // Every row has the same height: the view then never measures rows it does not show.
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setModel(model);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    view->header()->setDefaultAlignment(Qt::AlignCenter);
+    new ColumnFitter(view, widths);
+    return view;
+}
+
+std::vector<int> selected_rows(const QTreeView *view)
+{
+    const int count = view->model() ? view->model()->rowCount() : 0;
+    std::vector<char> marked(size_t(qMax(count, 0)), 0);
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        for (int row = qMax(range.top(), 0); row <= range.bottom() && row < count; ++row) {
+            marked[size_t(row)] = 1;
+        }
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < count; ++row) {
+        if (marked[size_t(row)]) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+QPlainTextEdit *make_total_box(QWidget *parent, const QString &name)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return box;
+}
+
+void guarded(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const std::exception &e) {
+        logger().error(QStringLiteral("Error a la finestra: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QString mnemonic(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        if (escaped.at(i).isLetterOrNumber()) {
+            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
+        }
+    }
+    return escaped;
+}
+
+} // namespace review_look

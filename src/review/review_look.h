@@ -1,0 +1,64 @@
+#pragma once
+// What the three review windows share on top of the common look: their window frame, the "File > Exit" menu bar,
+// their table views and total boxes, and the application-wide look of themed labels, frames and table views that
+// the project list window sets when it first opens.
+
+#include "review/table_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QMainWindow;
+class QMenuBar;
+class QPlainTextEdit;
+class QTreeView;
+class QWidget;
+
+namespace review_look
+{
+
+// The themed kinds: a widget carries one as a property and the application style sheet matches on it.
+inline constexpr const char *kThemedProperty = "themed";
+inline constexpr const char *kThemedLabel = "TLabel";
+inline constexpr const char *kThemedFrame = "TFrame";
+inline constexpr const char *kThemedTable = "Treeview";
+
+void mark_themed(QWidget *widget, const char *kind);
+// The look of the themed kinds, as one style sheet.
+QString themed_style_sheet();
+// Selects the flat theme and adds the themed look to the application's style sheet. Only the first call does
+// anything: the look then stays for every themed widget of every window until the program ends.
+void apply_themed_styles();
+bool themed_styles_applied();
+
+// Title, icon, background and the central widget that the window's sizes refer to; returns the central widget.
+QWidget *set_up_window(QMainWindow *window, const QString &name);
+// A window of exactly 600 x 450 below its menu bar that cannot be resized.
+void fix_size(QMainWindow *window);
+// A menu bar with one cascade and one entry that closes the window, in Arial or in the default font.
+QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QString &entry, bool arial = true);
+
+// A themed table view over `model`: a heading row, whole rows selected, several at once, rows in Arial 11.
+// `widths` are the columns' starting widths; space left over is shared out evenly and follows the view's size.
+QTreeView *make_table(QWidget *parent, const QString &name, TableModel *model, const QList<int> &widths);
+// The rows selected in a table view, each once, top to bottom.
+std::vector<int> selected_rows(const QTreeView *view);
+// A total box: a text box that shows one line and takes no typing.
+QPlainTextEdit *make_total_box(QWidget *parent, const QString &name);
+
+// Runs a window's operation from a user event: a failure ends that operation alone, with a log line, and never
+// reaches the event loop.
+void guarded(const std::function<void()> &operation);
+// A slot that runs one operation of a window, guarded.
+template <typename Window> auto slot(Window *window, void (Window::*operation)())
+{
+    return [window, operation] { guarded([window, operation] { (window->*operation)(); }); };
+}
+
+// A menu or button label with a keyboard mnemonic on its first letter ('&' in the text itself kept).
+QString mnemonic(const QString &text);
+
+} // namespace review_look

@@ -1,0 +1,347 @@
+#!/usr/bin/python3
+"""The review windows of the real veltrum program under a private X server with openbox, driven by xdotool.
+
+Usage: test_review.py --program PATH/TO/veltrum --source REPO_DIR [--shots FOLDER]
+
+A new user's first minutes, from an empty database: open the project list from the Management menu with the
+keyboard, add projects by typing a name and Return, delete one from the keyboard, see the main window's selector
+offer the new project by timing a session with it, then open each hours window from the menu, choose a project and
+a month and total the list. The database is checked with the sqlite3 tool after each step, and the rows each table
+view paints are counted on a screenshot. The screenshots are kept in FOLDER (default: BUILD_DIR/screenshots/review,
+beside the program).
+"""
+
+import argparse
+import datetime
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xsession as xs  # noqa: E402
+
+WINDOW_DEADLINE = 30
+STEP_DEADLINE = 10
+# X displays of its own, apart from the other end-to-end runs (:90-:99) that CTest may run at the same time: two
+# runs probing the same numbers can each take the other's server for their own.
+SECONDARY = (600, 450)           # client area of a secondary window below its menu bar
+DARK_FIELD = (0x3e, 0x44, 0x51)  # the tables' field once a project list window was opened
+ACCENT = (0x40, 0x72, 0x9c)
+
+# Where each table view sits in its window, as fractions (x, y, w, h) of the area below the menu bar: the frame,
+# then the table inside the frame.
+PROJECT_LIST_TABLE = ((0.45, 0.15, 0.5, 0.7), None)  # the table fills the frame, 10 px inside, above the button
+TOTAL_BUTTON_Y = 0.8
+HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+class Session:
+    """The program running in its working directory, with helpers for its windows."""
+
+    def __init__(self, program, workdir, env, shots):
+        self.env = env
+        self.shots = shots
+        self.workdir = Path(workdir)
+        self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.proc = xs.subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=xs.subprocess.DEVNULL,
+                                        stdout=xs.subprocess.PIPE, stderr=xs.subprocess.PIPE, text=True)
+        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
+        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
+        self.main = windows[0]
+        tables = xs.wait_until(lambda: xs.table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
+        check(tables, f"tables {xs.table_names(self.db)}")
+
+    def sql(self, statement):
+        return xs.sqlite(self.db, statement)
+
+    def keys(self, window, *keys):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        for key in keys:
+            xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
+            time.sleep(0.25)
+
+    def type(self, window, text):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        xs.run(["xdotool", "type", "--delay", "40", text], self.env)
+        time.sleep(0.25)
+
+    def click(self, window, x, y):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
+        xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5)
+        xs.run(["xdotool", "click", "1"], self.env)
+        time.sleep(0.3)
+
+    def new_window(self, known):
+        """The one visible window with the program's title that is not in `known`."""
+        found = xs.wait_until(lambda: [w for w in xs.visible_windows(self.env) if w not in known], WINDOW_DEADLINE, 0.1)
+        check(found, "no new window opened")
+        check(len(found) == 1, f"more than one new window: {found}")
+        return found[0]
+
+    def gone(self, window):
+        return xs.wait_until(lambda: window not in xs.visible_windows(self.env), STEP_DEADLINE, 0.1)
+
+    def area(self, window, size):
+        """Screen position (left, top) of the area below the menu bar, checking the client area's size."""
+        info = xs.window_info(self.env, window)
+        check(info.get("width") == size[0], f"client width {info.get('width')} (expected {size[0]})")
+        menubar = info["height"] - size[1]
+        check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
+        return info["x"], info["y"] + menubar, menubar
+
+    def shot(self, window, name):
+        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
+        xs.run(["xdotool", "mousemove", "2", "2"], self.env)
+        time.sleep(0.6)  # let the last repaint land
+        path = self.shots / name
+        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
+        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        return path
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.keys(self.main, "Escape")
+                self.proc.wait(timeout=10)
+            except Exception:
+                pass
+        xs.stop_process(self.proc)
+
+
+def table_box(picture_menubar, placement, size=SECONDARY):
+    """The table view's rectangle in a window picture, from the layout fractions."""
+    frame, inner = placement
+    fx, fy, fw, fh = (round(frame[0] * size[0]), round(frame[1] * size[1]),
+                      round(frame[2] * size[0]), round(frame[3] * size[1]))
+    if inner is None:
+        left, top, width, height = fx + 10, fy + 10, fw - 20, fh - 60
+    else:
+        left, top = fx + round(inner[0] * fw), fy + round(inner[1] * fh)
+        # The total button stands over the table's lower edge: count above it.
+        width, height = round(inner[2] * fw), round(TOTAL_BUTTON_Y * fh) - round(inner[1] * fh) - 2
+    return left, top + picture_menubar, left + width, top + picture_menubar + height
+
+
+def close_to(colour, want, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
+
+
+def painted_rows(picture, box):
+    """Counts the rows a dark table view paints: bands of lines below the heading that hold more than the field's
+    colour. Also returns whether the field has the dark colour and the accent text colour shows."""
+    image = Image.open(picture).convert("RGB")
+    left, top, right, bottom = box
+    # Stay clear of the frame's border and of a vertical scroll bar.
+    xs_ = range(left + 4, right - 20)
+    field_x = right - 24
+    y = top + 2
+    while y < bottom and not close_to(image.getpixel((field_x, y)), DARK_FIELD):
+        y += 1
+    check(y < bottom - 10, f"no dark table field found in {picture.name} within {box}")
+    rows, in_row, accent = 0, False, False
+    for line in range(y, bottom - 4):
+        pixels = [image.getpixel((x, line)) for x in xs_]
+        busy = any(not close_to(p, DARK_FIELD, 12) for p in pixels)
+        accent = accent or any(close_to(p, ACCENT, 20) for p in pixels)
+        if busy and not in_row:
+            rows += 1
+        in_row = busy
+    return rows, accent
+
+
+def check_rows(picture, box, want, what):
+    rows, accent = painted_rows(picture, box)
+    check(rows == want, f"{what}: {rows} rows painted in {picture.name} (expected {want})")
+    check(want == 0 or accent, f"{what}: no text in the accent colour in {picture.name}")
+
+
+def count(session, statement):
+    return int(session.sql(statement)[0][0])
+
+
+def first_minutes(session):
+    s = session
+    today = datetime.date.today()
+    steps = []
+
+    # 1. An empty database.
+    check(count(s, "SELECT count(*) FROM projectes") == 0, "the new database holds projects")
+    s.shot(s.main, "main-empty.png")
+
+    # Before any project list window: the daily hours window's table has the theme's light field.
+    s.keys(s.main, "alt+g", "o")
+    daily = s.new_window({s.main})
+    _, _, menubar = s.area(daily, SECONDARY)
+    left, top, right, bottom = table_box(menubar, HOURS_TABLE)
+    field = Image.open(s.shot(daily, "daily-hours-before-project-list.png")).convert("RGB").getpixel((right - 24,
+                                                                                                      bottom - 8))
+    check(sum(field) > 600, f"the table field before a project list window is {field} (expected a light colour)")
+    s.keys(daily, "alt+f", "e")
+    check(s.gone(daily), "the daily hours window did not close from File > Exit")
+    steps.append(f"daily hours before a project list window: light table field {field}")
+
+    # 2. Management > Projects with the keyboard: Alt+G opens "Gestió", P its first entry.
+    s.keys(s.main, "alt+g", "p")
+    listw = s.new_window({s.main})
+    _, _, menubar = s.area(listw, SECONDARY)
+    box = table_box(menubar, PROJECT_LIST_TABLE)
+    check_rows(s.shot(listw, "projects-empty.png"), box, 0, "the empty project list")
+    steps.append("project list opened from the keyboard")
+
+    # 3. The name entry has the focus: type a name and Return.
+    s.type(listw, "Projecte Alfa")
+    s.keys(listw, "Return")
+    check(xs.wait_until(lambda: s.sql("SELECT id, nom FROM projectes") == [["1", "Projecte Alfa"]], STEP_DEADLINE),
+          f"projectes after the first add: {s.sql('SELECT id, nom FROM projectes')}")
+    s.type(listw, "Beta")
+    s.keys(listw, "Return")
+    check(xs.wait_until(lambda: count(s, "SELECT count(*) FROM projectes") == 2, STEP_DEADLINE),
+          f"projectes after the second add: {s.sql('SELECT id, nom FROM projectes')}")
+    check_rows(s.shot(listw, "projects-two.png"), box, 2, "the list after two adds")
+    steps.append("two projects added with Return")
+
+    # 4. Delete Beta (the first row, by name order) from the keyboard: Tab past the add button to the table, Space
+    #    selects the current row, Tab to "Eliminar", Space.
+    s.keys(listw, "Tab", "Tab", "space")
+    s.shot(listw, "projects-selected.png")
+    s.keys(listw, "Tab", "space")
+    check(xs.wait_until(lambda: s.sql("SELECT id, nom FROM projectes") == [["1", "Projecte Alfa"]], STEP_DEADLINE),
+          f"projectes after the delete: {s.sql('SELECT id, nom FROM projectes')}")
+    check_rows(s.shot(listw, "projects-after-delete.png"), box, 1, "the list after the delete")
+    steps.append("Beta deleted from the keyboard")
+
+    # 5. The main window's selector offers the new project: choose it (open the list, its initial, Return) and
+    #    time a short session with it.
+    left, top = xs.window_info(s.env, s.main)["x"], xs.window_info(s.env, s.main)["y"]
+    mb = xs.window_info(s.env, s.main)["height"] - xs.CLIENT_HEIGHT
+    point = lambda rx, ry, w=0, h=0: (round(left + rx * xs.CLIENT_WIDTH + w / 2),  # noqa: E731
+                                      round(top + mb + ry * xs.CLIENT_HEIGHT + h / 2))
+    s.click(s.main, *point((0.059 + 0.464) / 2, (0.576 + 0.696) / 2))
+    s.keys(s.main, "p", "Return")
+    s.click(s.main, *point(0.52, 0.545, 110, 40))
+    time.sleep(2.5)
+    s.shot(s.main, "main-running.png")
+    s.click(s.main, *point(0.75, 0.545, 110, 40))
+    today_text = xs.day_text(today)
+    check(xs.wait_until(lambda: [r[:2] for r in s.sql("SELECT dia, projecte FROM temps")]
+                        == [[today_text, "Projecte Alfa"]], STEP_DEADLINE),
+          f"temps after the session: {s.sql('SELECT * FROM temps')}")
+    check(count(s, "SELECT count(*) FROM tempdia") == 1, f"tempdia: {s.sql('SELECT * FROM tempdia')}")
+    steps.append("the main window's selector offered the new project; one session recorded")
+
+    # Older records, several years and months, for the hours windows to filter.
+    s.sql("INSERT INTO temps(dia, projecte, temps) VALUES ('13/3/2024', 'Projecte Alfa', '01:00:00'),"
+          " ('3/12/2024', 'Projecte Alfa', '02:00:00'), ('1/11/2024', 'Projecte Alfa', '25:00:00'),"
+          " ('11/1/2023', 'Projecte Alfa', '04:00:00'), ('2/11/2023', 'Beta', '05:00:00');"
+          "INSERT INTO tempdia(dia, temps) VALUES ('13/3/2024', '01:00:00'), ('3/12/2024', '02:00:00'),"
+          " ('1/11/2024', '25:00:00'), ('11/1/2023', '04:00:00'), ('1/11/2024', '26:00:00');")
+    before = s.sql("SELECT * FROM temps ORDER BY id") + s.sql("SELECT * FROM tempdia ORDER BY id")
+
+    # 6. Management > Hours per project: the project box has the focus; Down chooses the first project, Tab goes to
+    #    the month box, a month's name and Return filter, then the total button from the keyboard.
+    s.keys(s.main, "alt+g", "h")
+    hours = s.new_window({s.main, listw})
+    _, _, menubar = s.area(hours, SECONDARY)
+    box = table_box(menubar, HOURS_TABLE)
+    check_rows(s.shot(hours, "project-hours-open.png"), box, 0, "project hours before a choice")
+    s.keys(hours, "Down")
+    check_rows(s.shot(hours, "project-hours-all.png"), box,
+               count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa'"), "Projecte Alfa, every month")
+    s.keys(hours, "Tab")
+    s.type(hours, "Novembre")
+    s.keys(hours, "Return")
+    november = count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa' AND dia LIKE '%/11/%'")
+    check_rows(s.shot(hours, "project-hours-november.png"), box, november, "Projecte Alfa in November")
+    s.keys(hours, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+    s.shot(hours, "project-hours-total.png")
+    s.keys(hours, "alt+f", "e")
+    check(s.gone(hours), "the project hours window did not close from File > Exit")
+    steps.append(f"project hours: all months, then November ({november} rows), total")
+
+    # 7. Management > Hours per day ("Hores per &dia" takes its O: H is the entry above): the month box has the
+    #    focus.
+    s.keys(s.main, "alt+g", "o")
+    daily = s.new_window({s.main, listw})
+    _, _, menubar = s.area(daily, SECONDARY)
+    box = table_box(menubar, HOURS_TABLE)
+    check_rows(s.shot(daily, "daily-hours-all.png"), box, count(s, "SELECT count(*) FROM tempdia"), "every day")
+    s.type(daily, "Novembre")
+    s.keys(daily, "Return")
+    rows = s.sql("SELECT dia FROM tempdia")
+    november = sum(1 for (dia,) in rows if dia.split("/")[1] == "11")
+    check_rows(s.shot(daily, "daily-hours-november.png"), box, november, "the days of November")
+    s.keys(daily, "Tab", "Tab", "space")
+    s.shot(daily, "daily-hours-total.png")
+    s.keys(daily, "alt+f", "e")
+    check(s.gone(daily), "the daily hours window did not close from File > Exit")
+    steps.append(f"daily hours: every day, then November ({november} rows), total")
+
+    # The hours windows wrote nothing.
+    after = s.sql("SELECT * FROM temps ORDER BY id") + s.sql("SELECT * FROM tempdia ORDER BY id")
+    check(after == before, f"the hours windows changed the database: {before} -> {after}")
+
+    # The project list window is still open beside the main window; its File > Surt closes it.
+    s.keys(listw, "alt+f", "s")
+    check(s.gone(listw), "the project list window did not close from its File menu")
+    check(s.proc.poll() is None, "the program ended with the project list window")
+    return steps
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--shots", type=Path)
+    args = parser.parse_args()
+    xs.end_on_signals()
+    program = args.program.resolve()
+    if not program.is_file():
+        print(f"FAIL: program {program} not found", file=sys.stderr)
+        return 2
+    shots = (args.shots or program.parent / "screenshots" / "review").resolve()
+    shots.mkdir(parents=True, exist_ok=True)
+
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-review-") as tmp, xs.VersionEndpoint() as endpoint, \
+            xs.XSession(Path(tmp) / "x-home") as x:
+        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
+        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
+        session = None
+        try:
+            session = Session(program, workdir, env, shots)
+            steps = first_minutes(session)
+        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            if session is not None:
+                try:
+                    for w in xs.visible_windows(env):
+                        session.shot(w, f"failure-{w}.png")
+                except Exception:
+                    pass
+            print(f"FAIL: {error}", file=sys.stderr)
+            if not isinstance(error, CaseFailed):
+                traceback.print_exc()
+            return 1
+        finally:
+            if session is not None:
+                session.close()
+    for step in steps:
+        print(f"ok: {step}")
+    print(f"screenshots in {shots}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,92 @@
+#pragma once
+// What the review tests share: a fresh working directory with its database folder and a log of its own, rows put
+// in and read back through the sqlite3 command-line tool, and the log lines written since the start.
+
+#include "shell/log.h"
+#include "shell/variables.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace review_test
+{
+
+inline const QString kTables = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
+    "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
+    "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text);");
+
+// Runs SQL through sqlite3 on a file; its output lines (columns joined by '|'). A failure of the tool fails the
+// calling test through the warning it prints and the empty result.
+inline QStringList sqlite3(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    if (!p.waitForStarted()) {
+        qWarning("sqlite3 did not start");
+        return {QStringLiteral("<no sqlite3>")};
+    }
+    p.write(sql.toUtf8() + "\n");
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty()) {
+        qWarning("sqlite3: %s", err.constData());
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A text as an SQL literal, for the test's own statements.
+inline QString lit(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The working directory of one test: bd/ with the three tables, the log in logs/.
+class ReviewDb
+{
+  public:
+    ReviewDb()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("bd"));
+        variables().crea = true;
+        logger().close();
+        logger().open(dir.file(QStringLiteral("logs")));
+        sql(kTables);
+    }
+    ~ReviewDb() { logger().close(); }
+
+    QString dbPath() const { return dir.file(QStringLiteral("bd/veltrumbd.db")); }
+    QStringList sql(const QString &statements) const { return sqlite3(dbPath(), statements); }
+
+    void addDay(const QString &dia, const QString &temps) const
+    {
+        sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES(%1, %2);").arg(lit(dia), lit(temps)));
+    }
+    void addSession(const QString &dia, const QString &projecte, const QString &temps) const
+    {
+        sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(%1, %2, %3);")
+                .arg(lit(dia), lit(projecte), lit(temps)));
+    }
+
+    QStringList logLines() const
+    {
+        QFile f(logger().filePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    WorkDir dir;
+};
+
+} // namespace review_test

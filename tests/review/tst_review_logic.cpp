@@ -1,0 +1,467 @@
+// The review windows' logic without a widget: the month list, the duration sum text, reading stored durations
+// and days, the queries each window runs against a real database file, the totals, the project list's changes and
+// the tables' model.
+
+#include "review/duration_sum.h"
+#include "review/hours_data.h"
+#include "review/mesos.h"
+#include "review/project_store.h"
+#include "review/table_model.h"
+#include "review_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using review_test::lit;
+using review_test::ReviewDb;
+
+namespace
+{
+
+QStringList days(const std::vector<ListedRow> &rows)
+{
+    QStringList out;
+    for (const ListedRow &r : rows) {
+        out.append(r.dia);
+    }
+    return out;
+}
+
+QStringList shown(const std::vector<ListedRow> &rows)
+{
+    QStringList out;
+    for (const ListedRow &r : rows) {
+        out.append(QStringList{r.dia, r.projecte, r.temps}.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+QStringList names(const std::vector<ProjectRow> &rows)
+{
+    QStringList out;
+    for (const ProjectRow &r : rows) {
+        out.append(r.nom.value_or(QStringLiteral("<NULL>")));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestReviewLogic : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // --- months ---------------------------------------------------------------------------------------------
+
+    void mesos_namesAndValues()
+    {
+        QCOMPARE(mesos_shown(), QStringList({"Gener", "Febrer", "Març", "Abril", "Maig", "Juny", "Juliol", "Agost",
+                                             "Setembre", "Octubre", "Novembre", "Desembre"}));
+        QCOMPARE(int(Mesos::GENER), 1);
+        QCOMPARE(int(Mesos::MARÇ), 3);
+        QCOMPARE(int(Mesos::DESEMBRE), 12);
+    }
+
+    void mesos_fromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("month"); // 0: none
+        QTest::newRow("as shown") << "Gener" << 1;
+        QTest::newRow("cedilla") << "Març" << 3;
+        QTest::newRow("lower case") << "novembre" << 11;
+        QTest::newRow("member name") << "DESEMBRE" << 12;
+        QTest::newRow("without the cedilla") << "Marc" << 0;
+        QTest::newRow("Spanish") << "Enero" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("a number") << "3" << 0;
+        QTest::newRow("blank around") << " Maig" << 0;
+    }
+
+    void mesos_fromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, month);
+        const std::optional<Mesos> mes = mes_from_text(text);
+        QCOMPARE(mes ? int(*mes) : 0, month);
+    }
+
+    // --- the duration sum text ------------------------------------------------------------------------------
+
+    void durationSumText_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0:00:00";
+        QTest::newRow("five minutes") << qint64(300) << "0:05:00";
+        QTest::newRow("3 h 25 min") << qint64(12300) << "3:25:00";
+        QTest::newRow("just below a day") << qint64(86399) << "23:59:59";
+        QTest::newRow("exactly 24 hours") << qint64(86400) << "1 day, 0:00:00";
+        QTest::newRow("25 hours") << qint64(90000) << "1 day, 1:00:00";
+        QTest::newRow("26 hours") << qint64(93600) << "1 day, 2:00:00";
+        QTest::newRow("27 h 5 min 9 s") << qint64(97509) << "1 day, 3:05:09";
+        QTest::newRow("50 hours") << qint64(180000) << "2 days, 2:00:00";
+        QTest::newRow("beyond 32 bits") << qint64(5000000000) << "57870 days, 8:53:20";
+        QTest::newRow("negative") << qint64(-5) << "0:00:00";
+    }
+
+    void durationSumText()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(duration_sum_text(seconds), text);
+    }
+
+    // --- stored durations and days --------------------------------------------------------------------------
+
+    void readDuration_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("seconds"); // -1: not a duration
+        QTest::newRow("zero") << "00:00:00" << qint64(0);
+        QTest::newRow("25 hours") << "25:00:00" << qint64(90000);
+        QTest::newRow("three-digit hours") << "100:00:00" << qint64(360000);
+        QTest::newRow("single digits") << "1:2:3" << qint64(3723);
+        QTest::newRow("minutes past 59") << "00:75:00" << qint64(4500);
+        QTest::newRow("blanks around fields") << " 01 :02: 03 " << qint64(3723);
+        QTest::newRow("nine-digit hours") << "999999999:00:00" << qint64(3599999996400);
+        QTest::newRow("ten-digit hours") << "1000000000:00:00" << qint64(-1);
+        QTest::newRow("two fields") << "01:00" << qint64(-1);
+        QTest::newRow("four fields") << "01:00:00:00" << qint64(-1);
+        QTest::newRow("empty field") << "01::00" << qint64(-1);
+        QTest::newRow("sign") << "-1:00:00" << qint64(-1);
+        QTest::newRow("plus sign") << "+1:00:00" << qint64(-1);
+        QTest::newRow("letters") << "aa:bb:cc" << qint64(-1);
+        QTest::newRow("decimal") << "1.5:00:00" << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-1);
+        QTest::newRow("seconds only") << "3600" << qint64(-1);
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661:00:00") << qint64(-1);
+    }
+
+    void readDuration()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, seconds);
+        const std::optional<qint64> read = read_duration(text);
+        QCOMPARE(read ? *read : qint64(-1), seconds);
+    }
+
+    void dayMonth_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("month"); // "-": not a day text
+        QTest::newRow("March") << "13/3/2024"
+                               << "3";
+        QTest::newRow("November, day one") << "1/11/2024"
+                                           << "11";
+        QTest::newRow("leading zeros kept as written") << "05/03/2024"
+                                                       << "03";
+        QTest::newRow("two fields") << "5/3"
+                                    << "-";
+        QTest::newRow("four fields") << "5/3/2024/1"
+                                     << "-";
+        QTest::newRow("empty month") << "5//2024"
+                                     << "-";
+        QTest::newRow("dashes") << "2024-03-05"
+                                << "-";
+        QTest::newRow("letters") << "5/març/2024"
+                                 << "-";
+        QTest::newRow("empty") << ""
+                               << "-";
+    }
+
+    void dayMonth()
+    {
+        QFETCH(QString, day);
+        QFETCH(QString, month);
+        const std::optional<QStringView> read = day_month(day);
+        QCOMPARE(read ? read->toString() : QStringLiteral("-"), month);
+    }
+
+    // --- the daily totals -----------------------------------------------------------------------------------
+
+    void dailyTotals_monthOverSeveralYears_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all, in storage order") << "" << QStringList{"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024",
+                                                                    "13/3/2024", "31/1/2025", "1/1/2024"};
+        QTest::newRow("January of every year") << "1" << QStringList{"11/1/2024", "5/1/2023", "31/1/2025", "1/1/2024"};
+        QTest::newRow("November: 1/11 is never January") << "11" << QStringList{"1/11/2024"};
+        QTest::newRow("March: 13/3, not 3/12") << "3" << QStringList{"13/3/2024"};
+        QTest::newRow("December") << "12" << QStringList{"3/12/2024"};
+        QTest::newRow("a month without rows") << "7" << QStringList{};
+    }
+
+    void dailyTotals_monthOverSeveralYears()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QStringList, listed);
+        ReviewDb db;
+        for (const char *day :
+             {"1/11/2024", "11/1/2024", "5/1/2023", "3/12/2024", "13/3/2024", "31/1/2025", "1/1/2024"}) {
+            db.addDay(QString::fromLatin1(day), QStringLiteral("01:00:00"));
+        }
+        QCOMPARE(days(read_daily_totals(mes)), listed);
+    }
+
+    void dailyTotals_everyRowListedEachDayCountedOnce()
+    {
+        ReviewDb db;
+        // An older file: one row per Stop, each holding the day's running total.
+        db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("01:00:00"));
+        db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"));
+        db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("25:00:00"));
+        db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("02:30:00"));
+        db.addDay(QStringLiteral("05/03/2024"), QStringLiteral("00:10:00"));
+        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        QCOMPARE(shown(rows), QStringList({"5/3/2024  01:00:00", "5/3/2024  03:00:00", "6/3/2024  25:00:00",
+                                           "5/3/2024  02:30:00", "05/03/2024  00:10:00"}));
+        QCOMPARE(rows[1].seconds, qint64(10800));
+        // 3 h (the largest of 5/3/2024) + 25 h + 10 min ("05/03/2024" is another day text).
+        QCOMPARE(sum_days_once(rows), qint64(100800 + 600));
+        QCOMPARE(sum_days_once(rows, {0, 3}), qint64(9000));
+        QCOMPARE(sum_days_once(rows, {0, 2}), qint64(93600));
+        QCOMPARE(sum_days_once(rows, {}), qint64(0));
+        // Positions out of range are ignored.
+        QCOMPARE(sum_days_once(rows, {2, 9, -1}), qint64(90000));
+    }
+
+    void badRows_skippedAndLogged_data()
+    {
+        QTest::addColumn<QString>("insert"); // values for (dia, temps)
+        QTest::newRow("NULL day") << "NULL, '01:00:00'";
+        QTest::newRow("NULL duration") << "'5/3/2024', NULL";
+        QTest::newRow("empty duration") << "'5/3/2024', ''";
+        QTest::newRow("two-field duration") << "'5/3/2024', '01:00'";
+        QTest::newRow("negative duration") << "'5/3/2024', '-01:00:00'";
+        QTest::newRow("duration stored as a number") << "'5/3/2024', 3600";
+        QTest::newRow("day with dashes") << "'2024-03-05', '01:00:00'";
+        QTest::newRow("empty day") << "'', '01:00:00'";
+        QTest::newRow("day stored as a number") << "20240305, '01:00:00'";
+    }
+
+    void badRows_skippedAndLogged()
+    {
+        QFETCH(QString, insert);
+        ReviewDb db;
+        db.addDay(QStringLiteral("4/3/2024"), QStringLiteral("02:00:00"));
+        db.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES(%1);").arg(insert));
+        db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("03:00:00"));
+        db.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) SELECT dia, 'Alfa', temps FROM tempdia;"));
+
+        const std::vector<ListedRow> daily = read_daily_totals(QString());
+        QCOMPARE(days(daily), QStringList({"4/3/2024", "6/3/2024"}));
+        QCOMPARE(sum_days_once(daily), qint64(18000));
+        const std::vector<ListedRow> march = read_daily_totals(QStringLiteral("3"));
+        QCOMPARE(days(march), QStringList({"4/3/2024", "6/3/2024"}));
+
+        const std::vector<ListedRow> sessions = read_project_sessions(QStringLiteral("Alfa"), QString());
+        QCOMPARE(days(sessions), QStringList({"4/3/2024", "6/3/2024"}));
+        QCOMPARE(sum_durations(sessions), qint64(18000));
+
+        const QStringList lines = db.logLines();
+        QCOMPARE(lines.filter(QStringLiteral("Files omeses de tempdia per dia o temps no vàlid: 1 (id 2)")).size(), 2);
+        QCOMPARE(lines.filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 1 (id 2)")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral(" - ERROR - ")).size(), 3);
+    }
+
+    void badRows_manyNamedOnce()
+    {
+        ReviewDb db;
+        QString sql = QStringLiteral("BEGIN;");
+        for (int i = 0; i < 12; ++i) {
+            sql += QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', 'x');");
+        }
+        db.sql(sql + QStringLiteral("COMMIT;"));
+        QVERIFY(read_daily_totals(QString()).empty());
+        const QStringList lines = db.logLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].endsWith(QStringLiteral(
+                     "Files omeses de tempdia per dia o temps no vàlid: 12 (id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)")),
+                 qPrintable(lines[0]));
+    }
+
+    void sums_are64Bit()
+    {
+        ReviewDb db;
+        for (const char *day : {"1/3/2024", "2/3/2024", "3/3/2024"}) {
+            db.addDay(QString::fromLatin1(day), QStringLiteral("999999999:59:59"));
+            db.addSession(QString::fromLatin1(day), QStringLiteral("Alfa"), QStringLiteral("999999999:59:59"));
+        }
+        QCOMPARE(sum_days_once(read_daily_totals(QString())), qint64(10799999999997));
+        QCOMPARE(sum_durations(read_project_sessions(QStringLiteral("Alfa"), QString())), qint64(10799999999997));
+    }
+
+    // --- one project's sessions -----------------------------------------------------------------------------
+
+    void projectSessions_byNameAndMonth_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all months") << "Alfa"
+                                    << ""
+                                    << QStringList{"13/3/2024", "3/12/2024", "11/1/2024", "1/11/2024", "2/3/2023"};
+        QTest::newRow("March: 13/3 and 2/3 of another year, not 3/12") << "Alfa"
+                                                                       << "3" << QStringList{"13/3/2024", "2/3/2023"};
+        QTest::newRow("January: 11/1, not 1/11") << "Alfa"
+                                                 << "1" << QStringList{"11/1/2024"};
+        QTest::newRow("November") << "Alfa"
+                                  << "11" << QStringList{"1/11/2024"};
+        QTest::newRow("letter case counts") << "alfa"
+                                            << "" << QStringList{"20/3/2024"};
+        QTest::newRow("no such project") << "ALFA"
+                                         << "" << QStringList{};
+        QTest::newRow("a wildcard in the name is a character") << "Alf%"
+                                                               << "" << QStringList{};
+        QTest::newRow("a quote in the name is a character") << "Alfa' OR '1'='1"
+                                                            << "" << QStringList{"9/9/2024"};
+        QTest::newRow("empty name: nothing chosen") << ""
+                                                    << "" << QStringList{};
+    }
+
+    void projectSessions_byNameAndMonth()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, mes);
+        QFETCH(QStringList, listed);
+        ReviewDb db;
+        db.addSession(QStringLiteral("13/3/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("3/12/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("20/3/2024"), QStringLiteral("alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("11/1/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("1/11/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("9/9/2024"), QStringLiteral("Alfa' OR '1'='1"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("2/3/2023"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        QCOMPARE(days(read_project_sessions(project, mes)), listed);
+    }
+
+    void projectSessions_everySessionCounts()
+    {
+        ReviewDb db;
+        db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("25:00:00"));
+        db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+        db.addSession(QStringLiteral("6/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:30"));
+        const std::vector<ListedRow> rows = read_project_sessions(QStringLiteral("Alfa"), QString());
+        QCOMPARE(shown(rows),
+                 QStringList({"5/3/2024 Alfa 25:00:00", "5/3/2024 Alfa 01:00:00", "6/3/2024 Alfa 00:00:30"}));
+        QCOMPARE(sum_durations(rows), qint64(93630));
+        QCOMPARE(sum_durations(rows, {0}), qint64(90000));
+        QCOMPARE(sum_durations(rows, {1, 2}), qint64(3630));
+    }
+
+    void noDatabase_failsToTheCaller()
+    {
+        ReviewDb db;
+        QVERIFY(QDir(db.dir.file(QStringLiteral("bd"))).removeRecursively());
+        QVERIFY_THROWS_EXCEPTION(DbError, read_daily_totals(QString()));
+        QVERIFY_THROWS_EXCEPTION(DbError, read_project_sessions(QStringLiteral("Alfa"), QString()));
+        QVERIFY_THROWS_EXCEPTION(DbError, read_projects());
+        QVERIFY_THROWS_EXCEPTION(DbError, add_project(QStringLiteral("Alfa")));
+    }
+
+    // --- the project list -----------------------------------------------------------------------------------
+
+    void projects_orderedByteWise()
+    {
+        ReviewDb db;
+        for (const char *name : {"alfa", "Zeta", "Àrea", "Beta"}) {
+            add_project(QString::fromUtf8(name));
+        }
+        const std::vector<ProjectRow> rows = read_projects();
+        QCOMPARE(names(rows), QStringList({"Beta", "Zeta", "alfa", "Àrea"}));
+        QCOMPARE(rows[0].id, qint64(4));
+        QCOMPARE(read_project_names(), QStringList({"Beta", "Zeta", "alfa", "Àrea"}));
+    }
+
+    void addProject_storedExactly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces only") << "   ";
+        QTest::newRow("spaces around") << "  Alfa  ";
+        QTest::newRow("apostrophe") << "L'Hospitalet";
+        QTest::newRow("quotes") << "El \"gran\" projecte";
+        QTest::newRow("statement text") << "x'); DROP TABLE projectes; --";
+        QTest::newRow("accents") << "Àrea ç ñ";
+    }
+
+    void addProject_storedExactly()
+    {
+        QFETCH(QString, name);
+        ReviewDb db;
+        add_project(name);
+        // hex() shows every byte, so blanks around the name cannot hide.
+        QCOMPARE(db.sql(QStringLiteral("SELECT id, hex(nom) FROM projectes;")),
+                 QStringList{QStringLiteral("1|") + QString::fromLatin1(name.toUtf8().toHex().toUpper())});
+    }
+
+    void deleteProject_onlyWhileIdAndNameMatch()
+    {
+        ReviewDb db;
+        db.sql(QStringLiteral("INSERT INTO projectes(nom) VALUES('Alfa'), ('Beta'), (NULL);"));
+        db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
+
+        // The id now names another project (the file was replaced since it was listed).
+        QVERIFY(!delete_project(2, QStringLiteral("Alfa")));
+        QVERIFY(!delete_project(1, std::nullopt));
+        QVERIFY(!delete_project(3, QStringLiteral("")));
+        QCOMPARE(db.sql(QStringLiteral("SELECT count(*) FROM projectes;")), QStringList{"3"});
+
+        QVERIFY(delete_project(1, QStringLiteral("Alfa")));
+        QVERIFY(delete_project(3, std::nullopt));
+        QVERIFY(!delete_project(1, QStringLiteral("Alfa")));
+        QCOMPARE(db.sql(QStringLiteral("SELECT id, nom FROM projectes;")), QStringList{"2|Beta"});
+        // The project's records stay.
+        QCOMPARE(db.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps;")),
+                 QStringList{"5/3/2024|Alfa|01:00:00"});
+    }
+
+    void projectNames_leaveOutNull()
+    {
+        ReviewDb db;
+        db.sql(QStringLiteral("INSERT INTO projectes(nom) VALUES(NULL), ('Beta'), ('Beta'), ('');"));
+        QCOMPARE(read_project_names(), QStringList({"", "Beta", "Beta"}));
+        QCOMPARE(names(read_projects()), QStringList({"<NULL>", "", "Beta", "Beta"}));
+    }
+
+    // --- the tables' model ----------------------------------------------------------------------------------
+
+    void model_passesTheModelTester()
+    {
+        TableModel model({{QStringLiteral("Data"), Qt::AlignCenter}, {QStringLiteral("Projecte"), Qt::AlignLeft}});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 0);
+        model.setRows({"5/3/2024", "Alfa", "6/3/2024", "Beta", "7/3/2024", "Gamma"});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Beta"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Data"));
+        QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(model.data(model.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::Alignment(Qt::AlignCenter));
+        QVERIFY(!model.data(model.index(3, 0)).isValid());
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QVERIFY(model.removeRows(1, 1));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(model.cell(1, 1), QStringLiteral("Gamma"));
+        QVERIFY(!model.removeRows(2, 1));
+        QVERIFY(!model.removeRows(-1, 1));
+
+        // A partial last row is dropped.
+        model.setRows({"a", "b", "c"});
+        QCOMPARE(model.rowCount(), 1);
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReviewLogic)
+#include "tst_review_logic.moc"
