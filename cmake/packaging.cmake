@@ -9,6 +9,9 @@ include(GNUInstallDirs)
 set(VELTRUM_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/veltrum)
 set(VELTRUM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veltrum)
 
+# No search path of our own in the installed program (Qt's project set-up would add one beside it); only the
+# folders of libraries linked from outside the system's own.
+set_target_properties(veltrum PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
 install(TARGETS veltrum RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini DESTINATION ${VELTRUM_DATA_DIR})
@@ -38,6 +41,8 @@ if(UNIX AND NOT APPLE)
     COMMENT "Launcher icons from data/img/veltrum.ico"
     VERBATIM)
   add_custom_target(veltrum_icons ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/icons.stamp)
+  # A build of the program alone (scripts/run) can be installed as well.
+  add_dependencies(veltrum veltrum_icons)
   install(DIRECTORY ${VELTRUM_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
