@@ -38,3 +38,13 @@ if(VELTRUM_SANITIZE MATCHES "thread")
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append: ${options}")
   endforeach()
 endif()
+
+set_property(TEST shell/tst_notifications APPEND PROPERTY ENVIRONMENT_MODIFICATION
+  "TSAN_OPTIONS=string_append: suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/tsan_notifications.supp")
+
+# Installation: `cmake --install` into a temporary tree, the installed command under its own Xvfb, and the .deb.
+add_test(NAME e2e/install
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_install.py
+          --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR}
+          --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
+set_tests_properties(e2e/install PROPERTIES TIMEOUT 600)

@@ -1,0 +1,68 @@
+# Installation and the Debian package.
+#
+# The program finds config.ini, lang/, img/ and bd/ in its working folder, and the main window's icon in img/
+# beside its own executable. So the executable lives in a folder of its own with img/ beside it, the shipped data
+# lives in the data folder, and the `veltrum` command prepares the user's working folder from that data and
+# starts the program there (scripts/launch, which scripts/run uses as well).
+include(GNUInstallDirs)
+
+set(VELTRUM_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/veltrum)
+set(VELTRUM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veltrum)
+
+# No search path of our own in the installed program (Qt's project set-up would add one beside it); only the
+# folders of libraries linked from outside the system's own.
+set_target_properties(veltrum PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
+install(TARGETS veltrum RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini DESTINATION ${VELTRUM_DATA_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/lang ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_DATA_DIR})
+
+if(UNIX AND NOT APPLE)
+  # The command finds the rest relative to itself; these paths hold for any prefix and for a DESTDIR tree.
+  file(RELATIVE_PATH VELTRUM_BIN_TO_LIBEXEC
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/veltrum)
+  file(RELATIVE_PATH VELTRUM_BIN_TO_DATA
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/veltrum)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/veltrum.in ${CMAKE_BINARY_DIR}/packaging/veltrum @ONLY)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/veltrum DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/launch DESTINATION ${VELTRUM_LIBEXEC_DIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/veltrum.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # The launcher icon: every size of the program's own .ico, in the icon theme's layout.
+  add_executable(veltrum_ico_to_png ${CMAKE_SOURCE_DIR}/packaging/ico_to_png.cpp)
+  target_link_libraries(veltrum_ico_to_png PRIVATE Qt6::Gui)
+  set(VELTRUM_ICON_DIR ${CMAKE_BINARY_DIR}/packaging/icons/hicolor)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packaging/icons.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELTRUM_ICON_DIR}
+    COMMAND veltrum_ico_to_png ${CMAKE_SOURCE_DIR}/data/img/veltrum.ico ${VELTRUM_ICON_DIR} veltrum
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/packaging/icons.stamp
+    DEPENDS veltrum_ico_to_png ${CMAKE_SOURCE_DIR}/data/img/veltrum.ico
+    COMMENT "Launcher icons from data/img/veltrum.ico"
+    VERBATIM)
+  add_custom_target(veltrum_icons ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/icons.stamp)
+  # A build of the program alone (scripts/run) can be installed as well.
+  add_dependencies(veltrum veltrum_icons)
+  install(DIRECTORY ${VELTRUM_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
+
+set(CPACK_PACKAGE_NAME veltrum)
+set(CPACK_PACKAGE_VENDOR "Veltrum")
+set(CPACK_PACKAGE_CONTACT "Veltrum developers <dev@veltrum.example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop time tracker for projects and working days")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Veltrum keeps a list of projects; pick one and press Start, and it measures the session and the whole day's\
+ working time, recording both in a local SQLite database. A running session stops by itself after a while\
+ without mouse movement. The interface speaks Catalan and Spanish.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://veltrum.example.com/")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries come from the scan of the executable (Qt's X11 platform plugin and its .ico reader ship with its
+# Gui library); the fonts stand in for Arial.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+include(CPack)
