@@ -2,6 +2,7 @@
 // A main window built in a fresh working directory with the installed text tables, a settings file of the test's
 // choosing, a log of its own, and the clock, pointer, notifications, dialogs and desktop at their test seams.
 
+#include "scripted_dialogs.h"
 #include "test_support.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/ui.h"

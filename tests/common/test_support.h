@@ -1,7 +1,5 @@
 #pragma once
-// What the tests share: a scripted dialog implementation and a fresh working directory.
-
-#include "shell/dialogs.h"
+// What every test shares, windows or not: a fresh working directory and the settings file as installed.
 
 #include <QDir>
 #include <QList>
@@ -11,30 +9,6 @@
 
 #include <optional>
 #include <source_location>
-
-// Answers boxes and file dialogs from a script and records every one shown.
-class ScriptedDialogs : public Dialogs
-{
-public:
-    struct Shown {
-        QString kind; // "information", "error", "question", "save", "open"
-        QString title;
-        QString text;
-    };
-
-    void information(QWidget *parent, const QString &title, const QString &text) override;
-    void error(QWidget *parent, const QString &title, const QString &text) override;
-    bool question(QWidget *parent, const QString &title, const QString &text) override;
-    QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
-    QString openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
-
-    QList<bool> answers;      // taken in order by question(); no answer left means "no"
-    QStringList fileNames;    // taken in order by saveFile()/openFile(); none left means cancelled
-    QList<Shown> shown;
-
-    // Installs a fresh instance and returns it (owned by Dialogs).
-    static ScriptedDialogs *install();
-};
 
 // A temporary directory made the working directory for as long as it lives.
 class WorkDir

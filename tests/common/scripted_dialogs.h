@@ -1,0 +1,32 @@
+#pragma once
+// Boxes and file dialogs answered from a script, for the tests of windows.
+
+#include "shell/dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Answers boxes and file dialogs from a script and records every one shown.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Shown {
+        QString kind; // "information", "error", "question", "save", "open"
+        QString title;
+        QString text;
+    };
+
+    void information(QWidget *parent, const QString &title, const QString &text) override;
+    void error(QWidget *parent, const QString &title, const QString &text) override;
+    bool question(QWidget *parent, const QString &title, const QString &text) override;
+    QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+    QString openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
+
+    QList<bool> answers;      // taken in order by question(); no answer left means "no"
+    QStringList fileNames;    // taken in order by saveFile()/openFile(); none left means cancelled
+    QList<Shown> shown;
+
+    // Installs a fresh instance and returns it (owned by Dialogs).
+    static ScriptedDialogs *install();
+};
