@@ -1,6 +1,7 @@
 // Veltrum: a single-user desktop time tracker.
 
 #include "shell/log.h"
+#include "shell/look.h"
 #include "shell/startup.h"
 #include "tracking/ui.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication app(argc, argv);
+    // The flat theme, under which the buttons' per-state colours apply, for every window.
+    look::use_flat_theme(app);
 
     Toplevel1 *window = nullptr;
     try {

@@ -69,7 +69,8 @@ void load_projects_for(Toplevel1 *window, const Connexio &db)
 
 } // namespace
 
-Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(parent), texts(texts_)
+Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *parent)
+    : QMainWindow(parent), texts(texts_)
 {
     setObjectName(QStringLiteral("Toplevel1"));
 
@@ -92,7 +93,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, QWidget *parent) : QMainWindow(par
     pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
     setPalette(pal);
 
-    timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, 1.0);
+    timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, tick_interval);
 
     try {
         posMouse = Pointer::position();
@@ -138,7 +139,7 @@ QString Toplevel1::dia() const
 
 void Toplevel1::build_styles()
 {
-    look::use_flat_theme(*qApp);
+    // The flat theme itself is the application's, set once at start.
     setStyleSheet(styleSheet() + look::button_style_sheet());
 }
 

@@ -35,7 +35,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
 public:
     // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
     // missing from it.
-    explicit Toplevel1(const TextTable &texts, QWidget *parent = nullptr);
+    // `tick_interval` is the session timer's, in seconds.
+    explicit Toplevel1(const TextTable &texts, double tick_interval = 1.0, QWidget *parent = nullptr);
     ~Toplevel1() override;
     Toplevel1(const Toplevel1 &) = delete;
     Toplevel1 &operator=(const Toplevel1 &) = delete;

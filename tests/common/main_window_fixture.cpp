@@ -3,11 +3,13 @@
 #include "shell/clock.h"
 #include "shell/desktop.h"
 #include "shell/log.h"
+#include "shell/look.h"
 #include "shell/notifications.h"
 #include "shell/pointer.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,8 @@
 MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config,
                                      const QDateTime &now)
 {
+    // The program sets the flat theme at start; windows under test get it too.
+    look::use_flat_theme(*qApp);
     dir.installData();
     // The stored year is the clock's, so that no start-of-year question comes unless a test asks for one.
     QList<QPair<QString, std::optional<QString>>> settings = {
@@ -69,7 +73,7 @@ MainWindowFixture::~MainWindowFixture()
 Toplevel1 *MainWindowFixture::build()
 {
     const TextTable texts = load_language(window_language(dir.file(QStringLiteral("config.ini"))));
-    m_window = new Toplevel1(texts);
+    m_window = new Toplevel1(texts, tickInterval);
     return m_window.data();
 }
 

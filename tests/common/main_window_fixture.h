@@ -49,6 +49,8 @@ public:
     QStringList logLines() const;
 
     WorkDir dir;
+    // The session timer's tick interval for build(); a long one leaves every tick to the test.
+    double tickInterval = 1.0;
     ScriptedDialogs *dialogs = nullptr;
     QList<Notification> notifications;
     QList<QUrl> opened;

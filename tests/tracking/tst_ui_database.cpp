@@ -17,11 +17,6 @@
 
 namespace {
 
-void quiet_timer(Toplevel1 *w)
-{
-    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
-}
-
 void run_session(Toplevel1 *w, const QString &project, double seconds)
 {
     w->projectes->setText(project);
@@ -114,6 +109,7 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
 {
     // An archive of another database: two projects and today's total of one hour.
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
     QDir().mkpath(QFileInfo(other).absolutePath());
     sql_file(other, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
@@ -128,7 +124,6 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     run_session(w, QStringLiteral("Alfa"), 30.0);
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
     w->action(QStringLiteral("menu_restaura"))->trigger();
@@ -178,11 +173,11 @@ void TestUiDatabase::cancelledDialogsChangeNothing()
 void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
 {
     MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     f.dialogs->answers = {false}; // not at start-up
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     run_session(w, QStringLiteral("Alfa"), 42.0);
     f.dialogs->answers = {true};
     w->action(QStringLiteral("menu_fiany"))->trigger();
@@ -267,10 +262,10 @@ void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
 void TestUiDatabase::checkpointLastsAsLongAsTheSession()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     const QString checkpoint = f.dir.file(QStringLiteral("bd/session.checkpoint"));
     run_session(w, QStringLiteral("Alfa"), 5.0);
     QVERIFY(QFileInfo(checkpoint).isFile());
@@ -302,10 +297,10 @@ void TestUiDatabase::checkpointLeftBehindIsRecordedAtStart()
 void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     const QByteArray notADatabase("these are notes, not a database\n");
     f.dir.write(QStringLiteral("bd/veltrumbd.db"), notADatabase);
     Toplevel1 *w = f.build();
-    quiet_timer(w);
     w->init_threads();
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));

@@ -20,11 +20,6 @@
 
 namespace {
 
-void quiet_timer(Toplevel1 *w)
-{
-    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
-}
-
 void choose(Toplevel1 *w, const QString &project)
 {
     w->projectes->setText(project);
@@ -169,11 +164,11 @@ void TestUiFailures::brokenTextCostsOnlyItsNotification()
     QFETCH(QString, key);
     QFETCH(std::optional<QString>, text);
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     set_text(f, key, text);
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
 
     // Pressed as the user presses them: the clicks go through the event loop's delivery.
@@ -196,10 +191,10 @@ void TestUiFailures::brokenTextCostsOnlyItsNotification()
 void TestUiFailures::savedIsToldAfterTheRowsAreStored()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     w->_update_labels(3.0);
@@ -226,6 +221,7 @@ void TestUiFailures::failedStopIsToldNotSaved()
 {
     QFETCH(QString, failure);
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     std::optional<FullDisk> disk;
     if (failure == QLatin1String("full")) {
         disk.emplace(f.dir.file(QStringLiteral("bd")));
@@ -236,7 +232,6 @@ void TestUiFailures::failedStopIsToldNotSaved()
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     w->_update_labels(3.0);
@@ -277,13 +272,13 @@ void TestUiFailures::failedLoadNeverLowersStoredTotal()
     QFETCH(QString, then);
     QFETCH(QString, stored);
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
     ExclusiveLock lock(f.dbPath());
     QVERIFY(lock.held());
 
     QPointer<Toplevel1> w(f.build());
-    quiet_timer(w);
     w->init_threads();
     // The start-up load gives up after its wait; the counter starts from zero.
     QTRY_VERIFY_WITH_TIMEOUT(has_line(f.logLines(), QStringLiteral("ERROR - Error onLoad: ")), 30000);
@@ -313,9 +308,9 @@ void TestUiFailures::failedLoadNeverLowersStoredTotal()
 void TestUiFailures::totalArrivingDuringSessionAddsUp()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     Toplevel1 *w = f.build();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
     w->_update_labels(1.0);

@@ -21,12 +21,6 @@
 
 namespace {
 
-// Swaps in a session timer that never ticks by itself, so ticks are the test's to give.
-void quiet_timer(Toplevel1 *w)
-{
-    w->timer = std::make_unique<TimerService>([w](double s) { w->_on_tick(s); }, 3600.0);
-}
-
 void choose(Toplevel1 *w, const QString &project)
 {
     w->projectes->setText(project);
@@ -38,12 +32,12 @@ void choose(Toplevel1 *w, const QString &project)
 Toplevel1 *start_session(MainWindowFixture &f, const QString &project,
                          std::source_location where = std::source_location::current())
 {
+    f.tickInterval = 3600.0;
     f.addProjects({project}, where);
     if (!f.startUp(where)) {
         return nullptr;
     }
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, project);
     w->onclick_btn_start();
     return w;
@@ -226,10 +220,10 @@ void TestUiTracking::startAndStopWithinFirstSecond()
 void TestUiTracking::threeSessionsKeepOneDailyRow()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
 
     struct Session {
         QString project;
@@ -304,10 +298,10 @@ void TestUiTracking::windowManagerClose()
     QFETCH(QStringList, sessions);
     QFETCH(QStringList, totals);
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     if (running) {
         w->onclick_btn_start();
@@ -347,6 +341,7 @@ void TestUiTracking::restartRestoresStoredTotal()
     QFETCH(QString, shown);
     QFETCH(QString, afterOneTick);
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
               .arg(stored));
@@ -357,7 +352,6 @@ void TestUiTracking::restartRestoresStoredTotal()
     QCOMPARE(count_matching(f.logLines(), QStringLiteral("Error onLoad")), 0);
 
     // Counting goes on from the restored total.
-    quiet_timer(w);
     f.addProjects({QStringLiteral("Alfa")});
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
@@ -404,10 +398,10 @@ void TestUiTracking::hundredHourCounter()
 void TestUiTracking::deletedProjectStaysShown()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     f.sql(QStringLiteral("DELETE FROM projectes WHERE nom = 'Alfa'"));
     w->dades_combobox();
@@ -501,10 +495,10 @@ void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
     QFETCH(bool, byExit);
     // The window is built on 5 March, two seconds before midnight.
     MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
-    quiet_timer(w);
     choose(w, QStringLiteral("Alfa"));
     if (startAfterMidnight) {
         Clock::advance(4);
@@ -534,10 +528,10 @@ void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
 void TestUiTracking::autoStopAtThreshold()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("5")}});
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp()); // the first clock tick sees the pointer for the first time
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     QCOMPARE(w->contadorAutoParada, 0);
     choose(w, QStringLiteral("Alfa"));
     w->onclick_btn_start();
@@ -697,10 +691,10 @@ void TestUiTracking::typeAheadWorkedTable()
 void TestUiTracking::typeAheadOnDisabledSelector()
 {
     MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alba"), QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
-    quiet_timer(w);
     choose(w, QStringLiteral("Alba"));
     w->onclick_btn_start();
     QTest::keyClick(w->projectes, Qt::Key_A);
