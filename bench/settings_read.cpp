@@ -22,6 +22,13 @@
 
 namespace {
 
+// An outcome's verdict, with its reason into `error`.
+bool take(const Outcome &outcome, QString &error)
+{
+    error = outcome.error;
+    return outcome.ok;
+}
+
 QByteArray big_settings(int keys)
 {
     QByteArray out = "[General]\n"
@@ -87,7 +94,7 @@ int main(int argc, char **argv)
     t.start();
     ini::Document doc;
     QString error;
-    const bool parsed = doc.parse(content, &error);
+    const bool parsed = take(doc.parse(content), error);
     std::printf("parse once            %10.1f ms%s\n", ms(t), parsed ? "" : qPrintable(" (" + error + ")"));
 
     t.restart();
@@ -100,8 +107,9 @@ int main(int argc, char **argv)
     logger().close();
 
     t.restart();
-    const bool written = ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"),
-                                        QStringLiteral("language"), QStringLiteral("es_ES"), &error);
+    const bool written = take(ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"),
+                                             QStringLiteral("language"), QStringLiteral("es_ES")),
+                              error);
     std::printf("rewrite the language  %10.1f ms%s\n", ms(t), written ? "" : qPrintable(" (" + error + ")"));
     QDir::setCurrent(QDir::rootPath());
     return 0;

@@ -4,6 +4,8 @@
 // written; a report is put in place of its target only once it is complete, so a failure leaves the target as it
 // was and no partial file behind.
 
+#include "shell/outcome.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,13 +18,8 @@ struct ReportRow {
     QString temps;    // duration text
 };
 
-struct ReportResult {
-    bool ok = false;
-    QString error; // why the report was not written, when !ok
-
-    static ReportResult success() { return {true, {}}; }
-    static ReportResult failure(const QString &why) { return {false, why}; }
-};
+// Written, or why not.
+using ReportResult = Outcome;
 
 // The sum of the rows' durations in seconds. No value when a duration text cannot be read or the sum leaves the
 // 64-bit range; `error` (when given) then says which row.

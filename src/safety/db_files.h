@@ -2,20 +2,19 @@
 // Whole-file work on database files: checked copies through the engine, names that never overwrite an earlier
 // copy, and replacements that show either the old file or the complete new one, never a part of one.
 
+#include "shell/outcome.h"
+
 #include <QString>
 
 namespace safety {
 
 // The result of an operation on files: success, or why it failed (the text for the error box and the log line).
 // `file` is the file the operation wrote or kept, where it names one.
-struct FileResult {
-    bool ok = false;
-    QString error;
+struct FileResult : Outcome {
     QString file;
 
-    explicit operator bool() const { return ok; }
-    static FileResult success(const QString &file = QString()) { return {true, QString(), file}; }
-    static FileResult failure(const QString &error) { return {false, error, QString()}; }
+    static FileResult success(const QString &file = QString()) { return {{true, QString()}, file}; }
+    static FileResult failure(const QString &error) { return {{false, error}, QString()}; }
 };
 
 enum class Placement {

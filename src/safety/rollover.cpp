@@ -125,15 +125,14 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes)
         return result;
     }
     variables().any_actual = number(current);
-    QString not_written;
-    const bool recorded = update_year_in_file(clock_year(), &not_written);
+    const Outcome recorded = update_year_in_file(clock_year());
 
     boxes.information(t.title, fill(t.copied, {{QStringLiteral("backup_filename"), QFileInfo(copy.file).fileName()}}));
     boxes.information(t.title, t.cleared);
     if (!recorded) {
         result.end = RolloverEnd::YearNotRecorded;
-        result.error = not_written;
-        boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), not_written}}));
+        result.error = recorded.error;
+        boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), recorded.error}}));
         return result;
     }
     result.end = RolloverEnd::Done;
@@ -165,9 +164,9 @@ int get_any_actual(const QString &config_path)
     return year;
 }
 
-bool update_year_in_file(int new_year, QString *error, const QString &config_path)
+Outcome update_year_in_file(int new_year, const QString &config_path)
 {
-    return ini::set_value(config_path, kGeneral, kKey, number(new_year), error);
+    return ini::set_value(config_path, kGeneral, kKey, number(new_year));
 }
 
 RolloverResult check_year(const TextTable &texts, const Boxes &boxes)

@@ -3,6 +3,7 @@
 // database aside as the closed year's copy and clears the time records.
 
 #include "safety/boxes.h"
+#include "shell/outcome.h"
 #include "shell/texts.h"
 
 #include <QString>
@@ -11,10 +12,9 @@
 // file, the section or the key is missing or the value is not a whole number.
 int get_any_actual(const QString &config_path = QStringLiteral("config.ini"));
 
-// Records `new_year` as the stored year, rewriting the settings file. False with *error set when it cannot be
+// Records `new_year` as the stored year, rewriting the settings file; fails with the reason when it cannot be
 // written.
-bool update_year_in_file(int new_year, QString *error = nullptr,
-                         const QString &config_path = QStringLiteral("config.ini"));
+Outcome update_year_in_file(int new_year, const QString &config_path = QStringLiteral("config.ini"));
 
 enum class RolloverEnd {
     SameYear,        // nothing to close

@@ -60,22 +60,14 @@ QStringList split_lines(const QString &text)
     return lines;
 }
 
-void fail(QString *error, const QString &text)
-{
-    if (error) {
-        *error = text;
-    }
-}
-
 } // namespace
 
-bool Document::parse(const QByteArray &content, QString *error)
+Outcome Document::parse(const QByteArray &content)
 {
     QList<Section> sections;
     Section defaults{kDefaultSection, {}};
-    auto at_line = [error](int line, const QString &what) {
-        fail(error, QStringLiteral("line %1: %2").arg(line).arg(what));
-        return false;
+    auto at_line = [](int line, const QString &what) {
+        return Outcome::failure(QStringLiteral("line %1: %2").arg(line).arg(what));
     };
 
     if (content.startsWith("\xEF\xBB\xBF")) {
@@ -84,8 +76,7 @@ bool Document::parse(const QByteArray &content, QString *error)
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(content);
     if (decoder.hasError()) {
-        fail(error, QStringLiteral("not valid UTF-8 text"));
-        return false;
+        return Outcome::failure(QStringLiteral("not valid UTF-8 text"));
     }
 
     // A value is kept as its lines until the end, as configparser does: an indented line after a setting continues
@@ -181,7 +172,7 @@ bool Document::parse(const QByteArray &content, QString *error)
     }
     m_sections = sections;
     m_defaults = defaults;
-    return true;
+    return Outcome::success();
 }
 
 Section *Document::findSection(const QString &name)
@@ -285,13 +276,10 @@ std::optional<QString> unescape(const QString &raw)
     return out;
 }
 
-bool set_value(const QString &path, const QString &section, const QString &key, const QString &raw, QString *error)
+Outcome set_value(const QString &path, const QString &section, const QString &key, const QString &raw)
 {
     const QString where = QFileInfo(path).absoluteFilePath();
-    auto failed = [&](const QString &what) {
-        fail(error, where + QLatin1String(": ") + what);
-        return false;
-    };
+    auto failed = [&](const QString &what) { return Outcome::failure(where + QLatin1String(": ") + what); };
     if (!unescape(raw)) {
         return failed(QStringLiteral("the value \"%1\" holds a '%' that is not written \"%%\"").arg(raw));
     }
@@ -312,9 +300,8 @@ bool set_value(const QString &path, const QString &section, const QString &key, 
     }
     const QByteArray content = in.content;
     Document doc;
-    QString parseError;
-    if (!doc.parse(content, &parseError)) {
-        return failed(parseError);
+    if (const Outcome parsed = doc.parse(content); !parsed) {
+        return failed(parsed.error);
     }
     doc.setRaw(section, k, raw);
 
@@ -343,7 +330,7 @@ bool set_value(const QString &path, const QString &section, const QString &key, 
     if (!out.commit()) {
         return failed(QStringLiteral("cannot be written: %1").arg(out.errorString()));
     }
-    return true;
+    return Outcome::success();
 }
 
 } // namespace ini

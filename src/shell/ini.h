@@ -3,6 +3,8 @@
 // case-insensitive keys, "%%" for a single '%'. Reading is strict: a setting before the first section, a duplicate
 // section or key, or a line that is none of these ends the read with an error.
 
+#include "shell/outcome.h"
+
 #include <QList>
 #include <QString>
 
@@ -26,8 +28,8 @@ struct Section {
 class Document
 {
 public:
-    // Parses the file content. Returns false and sets *error (when given) on malformed content.
-    bool parse(const QByteArray &content, QString *error = nullptr);
+    // Parses the file content; fails, saying where and why, on malformed content.
+    Outcome parse(const QByteArray &content);
 
     const QList<Section> &sections() const { return m_sections; }
     // The keys of "[DEFAULT]": like configparser, they stand in for keys a section lacks, and they are written first.
@@ -56,10 +58,9 @@ private:
 std::optional<QString> unescape(const QString &raw);
 
 // The one writing rule shared by every writer of the settings file: read the whole file (a file that is not there
-// counts as empty), set the one key, write the whole file back in UTF-8. Returns false with *error set, the file
-// left as it was, when the file cannot be read or parsed (not a regular file, larger than kMaxFileSize, malformed)
+// counts as empty), set the one key, write the whole file back in UTF-8. Fails with the reason, the file left as
+// it was, when the file cannot be read or parsed (not a regular file, larger than kMaxFileSize, malformed)
 // or cannot be written completely.
-bool set_value(const QString &path, const QString &section, const QString &key, const QString &raw,
-               QString *error = nullptr);
+Outcome set_value(const QString &path, const QString &section, const QString &key, const QString &raw);
 
 } // namespace ini

@@ -24,7 +24,7 @@ bool isRotatedName(const QString &name)
 }
 } // namespace
 
-bool Log::open(const QString &folder, QString *error)
+Outcome Log::open(const QString &folder)
 {
     std::lock_guard lock(m_mutex);
     if (m_file.isOpen()) {
@@ -34,10 +34,8 @@ bool Log::open(const QString &folder, QString *error)
 
     const QString absolute = QDir(folder).absolutePath();
     if (!QDir().mkpath(absolute)) {
-        if (error) {
-            *error = QStringLiteral("cannot create the log folder %1").arg(QDir::toNativeSeparators(absolute));
-        }
-        return false;
+        return Outcome::failure(
+            QStringLiteral("cannot create the log folder %1").arg(QDir::toNativeSeparators(absolute)));
     }
 
     const QString path = QDir(absolute).filePath(baseName());
@@ -47,15 +45,12 @@ bool Log::open(const QString &folder, QString *error)
 
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error) {
-            *error = QStringLiteral("cannot open the log file %1: %2")
-                         .arg(QDir::toNativeSeparators(path), m_file.errorString());
-        }
-        return false;
+        return Outcome::failure(QStringLiteral("cannot open the log file %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), m_file.errorString()));
     }
     m_folder = absolute;
     m_rolloverAt = start.addSecs(kRotationSeconds);
-    return true;
+    return Outcome::success();
 }
 
 void Log::close()

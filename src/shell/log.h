@@ -2,6 +2,8 @@
 // The program's log: "file.log" in the per-user folder, lines "time - veltrum - LEVEL - message", rotated every
 // five days keeping five old files.
 
+#include "shell/outcome.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QString>
@@ -11,9 +13,9 @@
 class Log
 {
 public:
-    // Opens (creating the folder with its parents) `folder`/file.log for appending. Returns false with *error set
-    // when the folder cannot be created or the file cannot be opened.
-    bool open(const QString &folder, QString *error = nullptr);
+    // Opens (creating the folder with its parents) `folder`/file.log for appending; fails with the reason when the
+    // folder cannot be created or the file cannot be opened.
+    Outcome open(const QString &folder);
     void close();
     bool isOpen() const;
 

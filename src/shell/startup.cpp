@@ -11,9 +11,8 @@ StartupTexts g_texts;
 
 StartupTexts load_startup(const QString &log_folder)
 {
-    QString error;
-    if (!logger().open(log_folder, &error)) {
-        throw StartupError(QStringLiteral("cannot open the log: %1").arg(error).toStdString());
+    if (const Outcome opened = logger().open(log_folder); !opened) {
+        throw StartupError(QStringLiteral("cannot open the log: %1").arg(opened.error).toStdString());
     }
     try {
         load_variables(QStringLiteral("config.ini"));

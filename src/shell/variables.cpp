@@ -42,9 +42,8 @@ bool read_document(const QString &file_path, ini::Document &doc, bool missing_ok
     if (!file.ok()) {
         fail(path, QStringLiteral("settings file ") + file.error);
     }
-    QString error;
-    if (!doc.parse(file.content, &error)) {
-        fail(path, error);
+    if (const Outcome parsed = doc.parse(file.content); !parsed) {
+        fail(path, parsed.error);
     }
     return true;
 }

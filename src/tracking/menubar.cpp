@@ -265,11 +265,11 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
 
 void actualitzar_config_idioma(const QString &code)
 {
-    QString error;
-    if (!ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"), QStringLiteral("language"), code,
-                        &error)) {
+    const Outcome written =
+        ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"), QStringLiteral("language"), code);
+    if (!written) {
         const QByteArray line = QStringLiteral("Error en actualitzar l'idioma al fitxer config.ini: %1\n")
-                                    .arg(error)
+                                    .arg(written.error)
                                     .toLocal8Bit();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);

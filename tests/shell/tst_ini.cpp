@@ -26,6 +26,13 @@
 
 namespace {
 
+// An outcome's verdict, with its reason into `error`.
+bool take(const Outcome &outcome, QString &error)
+{
+    error = outcome.error;
+    return outcome.ok;
+}
+
 // Prints what configparser reads from a file: each section's own keys with their stored text, and the value of
 // every key the section answers for (null when it cannot be read); or the exception's class.
 const char *kReadScript = R"(
@@ -260,8 +267,8 @@ bool fill_disk(const QString &path)
 QJsonObject language_switch_result(const QString &path)
 {
     QString error;
-    const bool ok = ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"),
-                                   QStringLiteral("es_ES"), &error);
+    const bool ok = take(
+        ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")), error);
     QFile file(path);
     const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     return QJsonObject{
@@ -356,7 +363,7 @@ private slots:
 
         ini::Document doc;
         QString error;
-        const bool ok = doc.parse(content, &error);
+        const bool ok = take(doc.parse(content), error);
         QCOMPARE(ok, readable);
         if (ok) {
             QCOMPARE(dump(doc), reference);
@@ -386,7 +393,7 @@ private slots:
         QFETCH(QString, fault);
         ini::Document doc;
         QString error;
-        QVERIFY(!doc.parse(content, &error));
+        QVERIFY(!take(doc.parse(content), error));
         QCOMPARE(error, fault);
     }
 
@@ -466,7 +473,7 @@ private slots:
         const bool referenceWrote = !reference.contains(QStringLiteral("error"));
 
         QString error;
-        QCOMPARE(ini::set_value(ours, QStringLiteral("General"), key, raw, &error), referenceWrote);
+        QCOMPARE(take(ini::set_value(ours, QStringLiteral("General"), key, raw), error), referenceWrote);
         QCOMPARE(read_file(ours), read_file(theirs));
         if (!referenceWrote) {
             QVERIFY(error.startsWith(QFileInfo(ours).absoluteFilePath() + QLatin1String(": line ")));
@@ -497,9 +504,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("config.ini"));
         QString error;
-        QVERIFY2(ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
-                                &error),
-                 qPrintable(error));
+        QVERIFY2(
+            take(ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")),
+                 error),
+            qPrintable(error));
         QCOMPARE(read_file(path), QByteArray("[General]\nlanguage = es_ES\n\n"));
     }
 
@@ -522,8 +530,9 @@ private slots:
             write_file(path, kInstalled);
         }
         QString error;
-        QVERIFY(!ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
-                                &error));
+        QVERIFY(
+            !take(ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")),
+                  error));
         QVERIFY(error.startsWith(QFileInfo(path).absoluteFilePath() + QLatin1String(": cannot be written")));
         if (exists) {
             QCOMPARE(read_file(path), kInstalled);
@@ -623,7 +632,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("config.ini"));
         write_file(path, kInstalled);
         QString error;
-        QVERIFY(!ini::set_value(path, QStringLiteral("General"), key, raw, &error));
+        QVERIFY(!take(ini::set_value(path, QStringLiteral("General"), key, raw), error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(read_file(path), kInstalled);
     }
@@ -654,8 +663,9 @@ private slots:
             write_file(path, big);
         }
         QString error;
-        QVERIFY(!ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
-                                &error));
+        QVERIFY(
+            !take(ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")),
+                  error));
         QCOMPARE(error, QFileInfo(path).absoluteFilePath() + QLatin1String(": ") + fault);
 
         struct stat after;
@@ -677,8 +687,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("config.ini"));
         QVERIFY(QDir().mkpath(path));
         QString error;
-        QVERIFY(!ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES"),
-                                &error));
+        QVERIFY(
+            !take(ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")),
+                  error));
         QVERIFY(QFileInfo(path).isDir());
     }
 };

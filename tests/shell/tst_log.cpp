@@ -13,6 +13,13 @@
 #include <vector>
 
 namespace {
+
+// An outcome's verdict, with its reason into `error`.
+bool take(const Outcome &outcome, QString &error)
+{
+    error = outcome.error;
+    return outcome.ok;
+}
 constexpr qint64 kDay = 24 * 60 * 60;
 
 const QDateTime kStart(QDate(2024, 3, 11), QTime(10, 0, 0));
@@ -114,7 +121,7 @@ private slots:
 
         Clock::setNow(moment);
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         QCOMPARE(log.filePath(), logPath());
         if (isError) {
             log.error(message);
@@ -129,7 +136,7 @@ private slots:
     {
         writeOldLog(logPath(), "earlier line\n", kStart.addSecs(-60));
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         log.info(QStringLiteral("later line"));
         QCOMPARE(readAll(logPath()), QByteArray("earlier line\n") + lineFor(kStart, "INFO", "later line").toLocal8Bit());
     }
@@ -137,7 +144,7 @@ private slots:
     void linesFromThreadsNeverInterleave()
     {
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
 
         constexpr int kThreads = 8;
         constexpr int kLines = 250;
@@ -213,7 +220,7 @@ private slots:
             writeOldLog(logPath(), old, kStart.addSecs(-ageSeconds));
         }
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         Clock::advance(advanceSeconds);
         log.info(QStringLiteral("new line"));
 
@@ -233,7 +240,7 @@ private slots:
     {
         writeOldLog(logPath(), "old line\n", kStart.addSecs(-20 * kDay));
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         log.info(QStringLiteral("first"));
         const QByteArray first = lineFor(kStart, "INFO", "first").toLocal8Bit();
 
@@ -256,7 +263,7 @@ private slots:
         writeFile(m_dir->filePath(QStringLiteral("file.log.2024-03-05")), "stale\n");
         writeOldLog(logPath(), "old line\n", kStart.addSecs(-6 * kDay));
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         log.info(QStringLiteral("new line"));
         QCOMPARE(readAll(m_dir->filePath(QStringLiteral("file.log.2024-03-05"))), QByteArray("old line\n"));
         QCOMPARE(readAll(logPath()), lineFor(kStart, "INFO", "new line").toLocal8Bit());
@@ -276,7 +283,7 @@ private slots:
         writeOldLog(logPath(), "old line\n", kStart.addSecs(-6 * kDay));
 
         Log log;
-        QVERIFY(log.open(folder()));
+        QVERIFY(bool(log.open(folder())));
         log.info(QStringLiteral("new line"));
 
         QStringList expected = others;
@@ -312,7 +319,7 @@ private slots:
 
         Log log;
         QString error;
-        QVERIFY(!log.open(m_dir->filePath(subfolder), &error));
+        QVERIFY(!take(log.open(m_dir->filePath(subfolder)), error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(m_dir->filePath(named))), qPrintable(error));
         QVERIFY(!log.isOpen());
         log.error(QStringLiteral("goes nowhere")); // harmless
