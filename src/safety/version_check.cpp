@@ -276,8 +276,31 @@ void comversio(const VersionCheck &check, const NoticePost &post)
     }
 }
 
+namespace {
+// A copy that shares no storage with the original, so the worker never touches the reference count of a string
+// that the UI thread may replace (run-time settings, text tables) while the worker lives on.
+QString owned(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+} // namespace
+
+NoticeTexts NoticeTexts::owned() const
+{
+    NoticeTexts copy = *this;
+    for (QString *text : {&copy.m_nova_versio, &copy.m_connectant, &copy.m_nova_versio_link, &copy.m_err_connexio}) {
+        *text = ::owned(*text);
+    }
+    return copy;
+}
+
 void start_version_check(VersionCheck check, NoticePost post)
 {
+    check.versio = owned(check.versio);
+    if (check.urlver) {
+        check.urlver = owned(*check.urlver);
+    }
+    check.texts = check.texts.owned();
     const NoticeState failed = check.texts.failed();
     try {
         std::thread([check = std::move(check), post] { comversio(check, post); }).detach();

@@ -63,6 +63,10 @@ public:
     NoticeState upToDate() const;                      // empty
     NoticeState failed() const;                        // `err_connexio` in red
 
+    // The same texts in storage of their own, shared with no other string: for a thread that may outlive the
+    // table they came from.
+    NoticeTexts owned() const;
+
 private:
     QString m_nova_versio;
     QString m_connectant;

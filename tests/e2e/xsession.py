@@ -268,7 +268,9 @@ def activate(env, window):
 
 def sqlite(db, sql):
     """Rows of a query through the sqlite3 command-line client, each row a list of texts."""
-    result = subprocess.run(["sqlite3", "-batch", "-separator", "\t", str(db), sql], stdout=subprocess.PIPE,
+    # The program may hold the file for a moment (a Stop, the start-up reads): wait for it as the program would.
+    result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 10000", "-separator", "\t", str(db), sql],
+                            stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, timeout=20)
     if result.returncode != 0:
         raise RuntimeError(f"sqlite3 {db}: {result.stderr.strip()}")
