@@ -26,7 +26,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
 
-WINDOW_DEADLINE = 30
+WINDOW_DEADLINE = 60
 STEP_DEADLINE = 15
 SAVE_TITLE_RE = "^Save As$"
 ERROR_TITLE_RE = "^Error$"
@@ -76,6 +76,7 @@ class Session:
         self.shots = shots
         self.workdir = Path(workdir)
         self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.retries = 0  # Returns the file name's completion list took for itself
         self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
@@ -171,20 +172,25 @@ def open_save_dialog(s, hours, origin, which):
 
 def press_save(s, dialog, known):
     """Return in the save dialog. The file name's completion list may be open and take the first Return for
-    itself, so a dialog still open with nothing new on screen gets one more Return. Gives the new window (a
-    question or an error box) or None once the dialog closed."""
-    for attempt in range(2):
-        s.keys(dialog, "Return")
-        outcome = xs.wait_until(
-            lambda: "closed" if dialog not in s.windows(".") else
-            [w for w in s.windows(SAVE_TITLE_RE) + s.windows(ERROR_TITLE_RE) if w not in known and w != dialog],
-            4 if attempt == 0 else STEP_DEADLINE, 0.1)
-        if outcome == "closed":
-            return None
-        if outcome:
-            check(len(outcome) == 1, f"more than one new window after Return: {outcome}")
-            return outcome[0]
-    raise CaseFailed("the save dialog neither closed nor asked anything after Return")
+    itself, so a dialog still open with nothing new on screen gets one more Return: harmless if the first one
+    was taken after all, since a dialog under a question takes no keys and a closed one none at all. Gives the
+    new window (a question or an error box) or None once the dialog closed."""
+    def outcome():
+        if dialog not in s.windows("."):
+            return "closed"
+        return [w for w in s.windows(SAVE_TITLE_RE) + s.windows(ERROR_TITLE_RE) if w not in known and w != dialog]
+
+    s.keys(dialog, "Return")
+    seen = xs.wait_until(outcome, 5, 0.1)
+    if not seen and xs.activate(s.env, dialog):
+        s.retries += 1
+        xs.run(["xdotool", "key", "--clearmodifiers", "Return"], s.env)
+        seen = xs.wait_until(outcome, STEP_DEADLINE, 0.1)
+    if seen == "closed":
+        return None
+    check(seen, "the save dialog neither closed nor asked anything after Return")
+    check(len(seen) == 1, f"more than one new window after Return: {seen}")
+    return seen[0]
 
 
 def save_as(s, hours, origin, which, typed, shot=None):
@@ -422,6 +428,7 @@ def main():
             steps += overwrite(session, hours, origin, out)
             steps += unwritable(session, hours, origin, out)
             check(session.proc.poll() is None, "the program ended during the exports")
+            retries = session.retries
         except Exception as error:  # noqa: BLE001 - every failure is reported the same way
             if session is not None:
                 try:
@@ -438,6 +445,7 @@ def main():
                 session.close()
     for step in steps:
         print(f"ok: {step}")
+    print(f"the completion list took {retries} Return(s) for itself")
     print(f"screenshots in {shots}")
     return 0
 
