@@ -18,6 +18,14 @@ add_test(NAME e2e/autostop
           --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR})
 set_tests_properties(e2e/autostop PROPERTIES TIMEOUT 300)
 
+# The three project hours reports through the real save dialog, read back by openpyxl, pdftotext and as text; an
+# existing file is asked about and an unwritable folder shows an error box. The screenshots stay under the build folder.
+add_test(NAME e2e/exports
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_exports.py
+          --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR}
+          --shots ${CMAKE_BINARY_DIR}/screenshots/exports)
+set_tests_properties(e2e/exports PROPERTIES TIMEOUT 600)
+
 # Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)

@@ -1,0 +1,454 @@
+#!/usr/bin/python3
+"""The three project hours reports of the real veltrum program, saved through the real Qt save dialog under a
+private X server with openbox and driven by xdotool.
+
+Usage: test_exports.py --program PATH/TO/veltrum --source REPO_DIR [--shots FOLDER]
+
+One project with sessions over two months, whose name holds "&", "<", ">" and "</script>": the project hours
+window is opened from the menu with the keyboard, the project chosen, and each export button pressed. A file name
+without extension is typed into the save dialog; the dialog adds the extension, and the file is read back by tools
+of its own: openpyxl for the spreadsheet, `pdftotext -bbox` for the PDF, plain text for the HTML page. Then:
+saving over an existing file asks first (No keeps the old file, Yes replaces it), and a save into a folder that
+cannot be written shows an error box and leaves no file behind. The screenshots are kept in FOLDER (default:
+BUILD_DIR/screenshots/exports, beside the program).
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xsession as xs  # noqa: E402
+
+WINDOW_DEADLINE = 60
+STEP_DEADLINE = 15
+SAVE_TITLE_RE = "^Save As$"
+ERROR_TITLE_RE = "^Error$"
+SECONDARY = (600, 450)  # client area of the project hours window below its menu bar
+
+PROJECT = "Disseny & Web <v2> </script>"
+PROJECT_HTML = "Disseny &amp; Web &lt;v2&gt; &lt;/script&gt;"
+# (day, project, duration) in storage order; the other project's session is never listed.
+SESSIONS = (
+    ("2/4/2025", PROJECT, "01:30:00"),
+    ("13/3/2025", PROJECT, "02:15:00"),
+    ("14/3/2025", "Altre", "03:00:00"),
+    ("30/4/2025", PROJECT, "25:00:00"),
+    ("31/3/2025", PROJECT, "00:45:00"),
+)
+LISTED = [row for row in SESSIONS if row[1] == PROJECT]
+TOTAL = "1 day, 5:30:00"  # 1:30 + 2:15 + 25:00 + 0:45
+PDF_TITLE = "Informe d'hores del projecte"
+PDF_ROW_WORD = "hores"
+PDF_DESCENT = 2.83  # DejaVu Sans at 12 points: its font box reaches 0.2358 em below the baseline
+
+# The export buttons inside Frame1, as fractions of the area below the menu bar: the frame, then a button's left
+# edge and top inside the frame; the buttons are 50 x 25 px.
+FRAME1 = (0.017, 0.111, 0.342, 0.611)
+BUTTONS = {"excel": 0.05, "pdf": 0.35, "html": 0.65}
+BUTTON_Y = 0.7
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+def quoted(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+class Session:
+    """The program running in its working directory, with helpers for its windows."""
+
+    def __init__(self, program, workdir, env, shots):
+        self.env = env
+        self.shots = shots
+        self.workdir = Path(workdir)
+        self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.retries = 0  # Returns the file name's completion list took for itself
+        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
+        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
+        self.main = windows[0]
+        tables = xs.wait_until(lambda: xs.table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
+        check(tables, f"tables {xs.table_names(self.db)}")
+
+    def sql(self, statement):
+        return xs.sqlite(self.db, statement)
+
+    def keys(self, window, *keys):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        for key in keys:
+            xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
+            time.sleep(0.25)
+
+    def type(self, window, text):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        xs.run(["xdotool", "type", "--delay", "40", text], self.env)
+        time.sleep(0.25)
+
+    def click(self, window, x, y):
+        check(xs.activate(self.env, window), f"window {window} could not be made active")
+        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
+        check(xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5),
+              f"the pointer did not reach {x},{y}")
+        xs.run(["xdotool", "click", "1"], self.env)
+
+    def windows(self, title_re):
+        return xs.visible_windows(self.env, title_re)
+
+    def new_window(self, title_re, known=()):
+        """The one visible window of that title that is not in `known`."""
+        found = xs.wait_until(lambda: [w for w in self.windows(title_re) if w not in known], WINDOW_DEADLINE, 0.1)
+        check(found, f"no window {title_re} opened (visible: {self.windows('.')})")
+        check(len(found) == 1, f"more than one new window {title_re}: {found}")
+        return found[0]
+
+    def gone(self, window):
+        return xs.wait_until(lambda: window not in xs.visible_windows(self.env, "."), STEP_DEADLINE, 0.1)
+
+    def shot(self, window, name):
+        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
+        xs.run(["xdotool", "mousemove", "2", "2"], self.env)
+        time.sleep(0.6)  # let the last repaint land
+        path = self.shots / name
+        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
+        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        return path
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                # The project hours window holds the input while it is open: close it first.
+                for window in xs.visible_windows(self.env):
+                    if window != self.main:
+                        self.keys(window, "alt+f", "e")
+                self.keys(self.main, "Escape")
+                self.proc.wait(timeout=10)
+            except Exception:
+                pass
+        xs.stop_process(self.proc)
+
+
+# ---- the windows
+
+
+def open_project_hours(s):
+    """Management > Hours per project from the keyboard, then the one project chosen with Down."""
+    s.keys(s.main, "alt+g", "h")
+    hours = s.new_window(xs.MAIN_TITLE_RE, {s.main})
+    info = xs.window_info(s.env, hours)
+    check(info.get("width") == SECONDARY[0], f"project hours window {info}")
+    menubar = info["height"] - SECONDARY[1]
+    check(0 < menubar < 60, f"project hours window {info} (expected {SECONDARY[1]} + a menu bar)")
+    s.keys(hours, "Down")
+    return hours, (info["x"], info["y"] + menubar)
+
+
+def button_point(origin, which):
+    fx, fy, fw, fh = (FRAME1[0] * SECONDARY[0], FRAME1[1] * SECONDARY[1],
+                      FRAME1[2] * SECONDARY[0], FRAME1[3] * SECONDARY[1])
+    return (round(origin[0] + fx + BUTTONS[which] * fw + 25), round(origin[1] + fy + BUTTON_Y * fh + 12))
+
+
+def open_save_dialog(s, hours, origin, which):
+    s.click(hours, *button_point(origin, which))
+    dialog = s.new_window(SAVE_TITLE_RE)
+    check(xs.activate(s.env, dialog), "the save dialog could not be made active")
+    return dialog
+
+
+def press_save(s, dialog, known):
+    """Return in the save dialog. The file name's completion list may be open and take the first Return for
+    itself, so a dialog still open with nothing new on screen gets one more Return: harmless if the first one
+    was taken after all, since a dialog under a question takes no keys and a closed one none at all. Gives the
+    new window (a question or an error box) or None once the dialog closed."""
+    def outcome():
+        if dialog not in s.windows("."):
+            return "closed"
+        return [w for w in s.windows(SAVE_TITLE_RE) + s.windows(ERROR_TITLE_RE) if w not in known and w != dialog]
+
+    s.keys(dialog, "Return")
+    seen = xs.wait_until(outcome, 5, 0.1)
+    if not seen and xs.activate(s.env, dialog):
+        s.retries += 1
+        xs.run(["xdotool", "key", "--clearmodifiers", "Return"], s.env)
+        seen = xs.wait_until(outcome, STEP_DEADLINE, 0.1)
+    if seen == "closed":
+        return None
+    check(seen, "the save dialog neither closed nor asked anything after Return")
+    check(len(seen) == 1, f"more than one new window after Return: {seen}")
+    return seen[0]
+
+
+def save_as(s, hours, origin, which, typed, shot=None):
+    """Press an export button, type `typed` into the save dialog and press Return; the dialog must close."""
+    dialog = open_save_dialog(s, hours, origin, which)
+    s.type(dialog, typed)
+    if shot:
+        s.shot(dialog, shot)
+    other = press_save(s, dialog, {dialog})
+    check(other is None, f"the save dialog for {typed!r} showed a window of its own ({other})")
+    check(s.gone(dialog), "the save dialog did not close")
+
+
+def wait_file(path):
+    check(xs.wait_until(lambda: path.is_file(), STEP_DEADLINE, 0.1), f"{path} was not written "
+          f"(folder holds {sorted(p.name for p in path.parent.iterdir())})")
+
+
+# ---- the independent readers
+
+
+def check_xlsx(path):
+    result = subprocess.run(
+        ["/usr/bin/python3", "-c",
+         "import json, sys, openpyxl\n"
+         "book = openpyxl.load_workbook(sys.argv[1])\n"
+         "sheet = book.worksheets[0]\n"
+         "print(json.dumps({'sheets': len(book.worksheets), 'rows': [list(r) for r in "
+         "sheet.iter_rows(values_only=True)]}))\n",
+         str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    check(result.returncode == 0, f"openpyxl could not read {path.name}: {result.stderr.strip()}")
+    import json
+    book = json.loads(result.stdout)
+    check(book["sheets"] == 1, f"{path.name}: {book['sheets']} worksheets")
+    rows = [[("" if v is None else v) for v in row] for row in book["rows"]]
+    want = [["Data", "Projecte", "Temps"]] + [list(r) for r in LISTED] + [["", "Total", TOTAL]]
+    check(rows == want, f"{path.name} rows:\n{rows}\nexpected:\n{want}")
+
+
+def pdf_lines(path):
+    result = subprocess.run(["pdftotext", "-bbox", str(path), "-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=60)
+    check(result.returncode == 0, f"pdftotext could not read {path.name}: {result.stderr.decode(errors='replace')}")
+    root = ET.fromstring(result.stdout)
+    ns = {"x": "http://www.w3.org/1999/xhtml"}
+    pages = root.findall(".//x:page", ns)
+    lines = []  # (page, x, baseline from the bottom, text)
+    for number, page in enumerate(pages):
+        check((float(page.get("width")), float(page.get("height"))) == (612.0, 792.0),
+              f"{path.name} page {number} is {page.get('width')} x {page.get('height')}")
+        for word in page.findall("x:word", ns):
+            top, bottom, left = float(word.get("yMin")), float(word.get("yMax")), float(word.get("xMin"))
+            if lines and lines[-1][0] == number and abs(lines[-1][4] - top) < 0.01:
+                lines[-1][3] += " " + word.text
+            else:
+                lines.append([number, left, 792.0 - (bottom - PDF_DESCENT), word.text, top])
+    return len(pages), [tuple(line[:4]) for line in lines]
+
+
+def check_pdf(path):
+    pages, lines = pdf_lines(path)
+    check(pages == 1, f"{path.name}: {pages} pages")
+    want = [(PDF_TITLE, 750.0)]
+    want += [(f"{dia} - {project} - {temps} {PDF_ROW_WORD}", 700.0 - 20 * k)
+             for k, (dia, project, temps) in enumerate(LISTED)]
+    want.append((f"TOTAL: {TOTAL}", 680.0 - 20 * len(LISTED)))
+    check([line[3] for line in lines] == [text for text, _ in want],
+          f"{path.name} lines:\n{[line[3] for line in lines]}\nexpected:\n{[text for text, _ in want]}")
+    for (page, x, y, text), (_, want_y) in zip(lines, want):
+        check(abs(x - 100.0) < 0.5, f"{path.name}: {text!r} starts at x = {x} (expected 100)")
+        check(abs(y - want_y) < 0.1, f"{path.name}: {text!r} stands at y = {y:.2f} (expected {want_y})")
+
+
+def check_html(path, source):
+    version = (source / "src" / "review" / "plotly_version.txt").read_text(encoding="ascii").strip()
+    data = path.read_bytes()
+    check(not data.startswith(b"\xef\xbb\xbf"), f"{path.name} starts with a byte-order mark")
+    page = data.decode("utf-8")
+    lead = "\t\t\t"
+    head = ("\n"
+            f"{lead}{' ' * 12}<html>\n"
+            f"{lead}{' ' * 12}<head>\n"
+            f"{lead}{' ' * 16}<title>Informe d'hores del projecte {PROJECT_HTML}</title>\n"
+            f"{lead}{' ' * 16}<style>\n"
+            f"{lead}{' ' * 20}body {{ font-family: Arial, sans-serif; }}\n"
+            f"{lead}{' ' * 20}h1, h2 {{ text-align: center; }}\n"
+            f"{lead}{' ' * 16}</style>\n"
+            f"{lead}{' ' * 12}</head>\n"
+            f"{lead}{' ' * 12}<body>\n"
+            f"{lead}{' ' * 12}"
+            f"<h1>Informe d'hores del projecte {PROJECT_HTML}</h1>"
+            f"<h2>Total: {TOTAL}</h2>")
+    check(page.startswith(head), f"{path.name} does not start with the head block and headings:\n{page[:900]!r}")
+    check(page.endswith("</body></html>"), f"{path.name} ends with {page[-60:]!r}")
+    fragment = page[len(head):-len("</body></html>")]
+    address = f"https://cdn.plot.ly/plotly-{version}.min.js"
+    check(f'<script src="{address}"></script>' in fragment,
+          f"{path.name}: the chart script is not loaded from {address}:\n{fragment[:400]!r}")
+    check(fragment.count("<script") == 2 and fragment.count("</script>") == 2,
+          f"{path.name}: the chart fragment holds {fragment.count('<script')} script openings and "
+          f"{fragment.count('</script>')} closings (expected 2 and 2): a name broke out of its script")
+    check(PROJECT not in page and "<v2>" not in page, f"{path.name} holds the project name unescaped")
+    check("Plotly.newPlot(" in fragment, f"{path.name}: the fragment draws no chart")
+    for dia, _, temps in LISTED:
+        check(f'"{dia}"' in fragment and f'"{temps}"' in fragment, f"{path.name}: the chart lacks {dia} {temps}")
+    check('"14/3/2025"' not in fragment, f"{path.name}: the chart shows the other project's session")
+
+
+# ---- the cases
+
+
+def three_exports(s, hours, origin, out, source):
+    steps = []
+    # The first name goes to the dialog's own start folder, the working folder; the others to a folder named by
+    # its full path.
+    save_as(s, hours, origin, "excel", "informe-hores", shot="save-dialog-excel.png")
+    xlsx = s.workdir / "informe-hores.xlsx"
+    wait_file(xlsx)
+    check(not (s.workdir / "informe-hores").exists(), "a file without extension was written beside the report")
+    check_xlsx(xlsx)
+    steps.append(f"Excel: {xlsx.name} in the working folder, header, {len(LISTED)} rows and the total row")
+
+    save_as(s, hours, origin, "pdf", str(out / "informe"))
+    pdf = out / "informe.pdf"
+    wait_file(pdf)
+    check_pdf(pdf)
+    steps.append("PDF: one Letter page, every line at x = 100, title 750, rows from 700 down by 20, TOTAL at "
+                 f"{680 - 20 * len(LISTED)}")
+
+    save_as(s, hours, origin, "html", str(out / "informe"))
+    html = out / "informe.html"
+    wait_file(html)
+    check_html(html, source)
+    steps.append("HTML: head block and headings with the name escaped, the pinned chart script, no script "
+                 "broken by the name")
+    check(sorted(p.name for p in out.iterdir()) == ["informe.html", "informe.pdf"],
+          f"the reports folder holds {sorted(p.name for p in out.iterdir())}")
+    return steps
+
+
+def overwrite(s, hours, origin, out):
+    """An existing file: the dialog asks; No keeps it as it was, Yes replaces it."""
+    target = out / "anterior.pdf"
+    old = b"the previous report, not a PDF\n"
+    target.write_bytes(old)
+    os.utime(target, (1_600_000_000, 1_600_000_000))
+    dialog = open_save_dialog(s, hours, origin, "pdf")
+    s.type(dialog, str(out / "anterior"))
+    question = press_save(s, dialog, {dialog})
+    check(question is not None, "saving over an existing file asked nothing")
+    s.shot(question, "overwrite-question.png")
+    s.keys(question, "alt+n")
+    check(s.gone(question), "the question did not close on No")
+    check(dialog in s.windows(SAVE_TITLE_RE), "the save dialog closed after No")
+    time.sleep(0.5)  # a write after No would land now; the checks below would see it
+    check(target.read_bytes() == old and target.stat().st_mtime == 1_600_000_000,
+          "the existing file changed after No")
+    steps = ["existing file: the dialog asked, No kept the old file"]
+
+    question = press_save(s, dialog, {dialog})
+    check(question is not None, "the second Return over the existing file asked nothing")
+    s.keys(question, "alt+y")
+    check(s.gone(question), "the question did not close on Yes")
+    check(s.gone(dialog), "the save dialog did not close after Yes")
+    check(xs.wait_until(lambda: target.read_bytes().startswith(b"%PDF"), STEP_DEADLINE, 0.1),
+          "the existing file was not replaced after Yes")
+    check_pdf(target)
+    steps.append("existing file: Yes replaced it with the report")
+    return steps
+
+
+def unwritable(s, hours, origin, out):
+    """A folder nothing can be created in: an error box, and no file behind."""
+    locked = out / "tancada"
+    locked.mkdir()
+    try:
+        check(subprocess.run(["chattr", "+i", str(locked)]).returncode == 0, "chattr +i failed")
+        probe = locked / "probe"
+        try:
+            probe.touch()
+            probe.unlink()
+            raise CaseFailed(f"{locked} can still be written after chattr +i")
+        except PermissionError:
+            pass
+        before = sorted(p.name for p in out.iterdir())
+        dialog = open_save_dialog(s, hours, origin, "html")
+        s.type(dialog, str(locked / "informe"))
+        box = press_save(s, dialog, {dialog})
+        if box is None:  # the dialog closes first, the box follows
+            box = s.new_window(ERROR_TITLE_RE)
+        check(box in s.windows(ERROR_TITLE_RE), f"no error box for {locked} (got {box})")
+        check(s.gone(dialog), "the save dialog stayed open behind the error box")
+        s.shot(box, "unwritable-error.png")
+        s.keys(box, "Return")
+        check(s.gone(box), "the error box did not close")
+        check(list(locked.iterdir()) == [], f"{locked} holds {list(locked.iterdir())}")
+        check(sorted(p.name for p in out.iterdir()) == before,
+              f"the reports folder changed: {before} -> {sorted(p.name for p in out.iterdir())}")
+        check(hours in s.windows(xs.MAIN_TITLE_RE), "the project hours window closed after the failed save")
+    finally:
+        subprocess.run(["chattr", "-i", str(locked)])
+    return ["unwritable folder: an error box, no file left behind, the window still open"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--shots", type=Path)
+    args = parser.parse_args()
+    xs.end_on_signals()
+    program = args.program.resolve()
+    if not program.is_file():
+        print(f"FAIL: program {program} not found", file=sys.stderr)
+        return 2
+    shots = (args.shots or program.parent / "screenshots" / "exports").resolve()
+    shots.mkdir(parents=True, exist_ok=True)
+
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-exports-") as tmp, xs.VersionEndpoint() as endpoint, \
+            xs.XSession(Path(tmp) / "x-home") as x:
+        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
+        out = Path(tmp) / "informes"
+        out.mkdir()
+        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
+        session = None
+        steps = []
+        try:
+            session = Session(program, workdir, env, shots)
+            session.sql(f"INSERT INTO projectes(nom) VALUES ({quoted(PROJECT)});"
+                        "INSERT INTO temps(dia, projecte, temps) VALUES " +
+                        ", ".join(f"({quoted(d)}, {quoted(p)}, {quoted(t)})" for d, p, t in SESSIONS) + ";")
+            hours, origin = open_project_hours(session)
+            session.shot(hours, "project-hours.png")
+            steps += three_exports(session, hours, origin, out, args.source.resolve())
+            steps += overwrite(session, hours, origin, out)
+            steps += unwritable(session, hours, origin, out)
+            check(session.proc.poll() is None, "the program ended during the exports")
+            retries = session.retries
+        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            if session is not None:
+                try:
+                    for w in xs.visible_windows(env, "."):
+                        session.shot(w, f"failure-{w}.png")
+                except Exception:
+                    pass
+            print(f"FAIL: {error}", file=sys.stderr)
+            if not isinstance(error, CaseFailed):
+                traceback.print_exc()
+            return 1
+        finally:
+            if session is not None:
+                session.close()
+    for step in steps:
+        print(f"ok: {step}")
+    print(f"the completion list took {retries} Return(s) for itself")
+    print(f"screenshots in {shots}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
