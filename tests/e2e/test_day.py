@@ -122,15 +122,17 @@ class Day(review.Session):
         check(self.gone(window), f"the file dialog stayed open after Return on {name!r}")
 
     def read_total_box(self, window, placement_frame=review.HOURS_TABLE[0]):
-        """The total box's text, selected by a triple click and read from the X selection."""
+        """The total box's text, selected by dragging the mouse across it and read from the X selection."""
         left, top, _ = self.area(window, review.SECONDARY)
         fx, fy, fw, fh = placement_frame
-        x = round(left + (fx + fw * 0.2) * review.SECONDARY[0])
         y = round(top + (fy + fh * (0.892 + 0.041)) * review.SECONDARY[1])
+        x0 = round(left + (fx + fw * 0.06) * review.SECONDARY[0]) + 1
+        x1 = round(left + (fx + fw * 0.93) * review.SECONDARY[0])
         check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
-        xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5)
-        xs.run(["xdotool", "click", "--repeat", "3", "--delay", "60", "1"], self.env)
+        for args in (["mousemove", str(x0), str(y)], ["mousedown", "1"], ["mousemove", str(x0 + 20), str(y)],
+                     ["mousemove", str(x1), str(y)], ["mouseup", "1"]):
+            xs.run(["xdotool", *args], self.env)
+            time.sleep(0.05)
         return xs.wait_until(lambda: xs.primary_selection(self.env).strip(), STEP_DEADLINE, 0.2).strip()
 
     def wait_total(self, window, want, what):
@@ -148,6 +150,13 @@ class Day(review.Session):
 
     def today_sessions(self):
         return self.sql(f"SELECT projecte, temps FROM temps WHERE dia = '{self.today}' ORDER BY id")
+
+    def dump(self, db):
+        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", str(db), ".dump"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        check(result.returncode == 0, f"sqlite3 .dump {db}: {result.stderr.strip()}")
+        check("INSERT INTO" in result.stdout, f"{db} holds no rows")
+        return result.stdout
 
     def summaries(self):
         return [n["summary"] for n in self.bus.notifications()]
@@ -272,7 +281,8 @@ def working_day(d, seeded_day):
                       f"the days of {month}")
     d.keys(hours, "Tab", "space")
     d.wait_total(hours, "TOTAL: 25:00:00", "the daily selection total of the first row")
-    d.keys(hours, "Tab", "space")
+    # Reading the box gave it the focus; the total button comes before it.
+    d.keys(hours, "shift+Tab", "space")
     full = sum(seconds(t) for _, t in listed)
     d.wait_total(hours, f"TOTAL: {sum_text(full)}", "the daily full total")
     check(sum_text(full).startswith("1 day, 1:00:"), f"the daily full total {sum_text(full)}")
@@ -294,7 +304,7 @@ def working_day(d, seeded_day):
                       f"Beta in {month}")
     d.keys(hours, "Tab", "Tab", "Tab", "Tab", "space")
     d.wait_total(hours, "TOTAL: 1 day, 1:00:00", "the project selection total of the first row")
-    d.keys(hours, "Tab", "space")
+    d.keys(hours, "shift+Tab", "space")
     report_total = sum_text(seconds(OLD_SAME_MONTH) + seconds(first))
     d.wait_total(hours, f"TOTAL: {report_total}", "the project full total")
     d.shot(hours, "10-project-total.png")
@@ -333,11 +343,14 @@ def working_day(d, seeded_day):
     d.save_through_dialog(known, "copia_dia", "14-save-archive.png")
     archive = d.workdir / "copia_dia.zip"
     check(xs.wait_until(archive.exists, STEP_DEADLINE), "copia_dia.zip was not written")
-    saved = d.db.read_bytes()
+    # The archive holds a copy of the database taken through the engine: the same content, read back with sqlite3.
+    saved = d.dump(d.db)
     with zipfile.ZipFile(archive) as z:
         check(z.namelist() == ["veltrumbd.db"] and z.testzip() is None, f"the archive holds {z.namelist()}")
         check(z.getinfo("veltrumbd.db").compress_type == zipfile.ZIP_DEFLATED, "the member is not deflated")
-        check(z.read("veltrumbd.db") == saved, "the archive's database differs from the live one")
+        member = d.workdir.parent / "member.db"
+        member.write_bytes(z.read("veltrumbd.db"))
+    check(d.dump(member) == saved, "the archive's database differs from the live one")
     notes = d.wait_notifications(9)
     check(notes[8]["summary"] == ca["not_export_titol"], f"notification {notes[8:]}")
 
@@ -353,7 +366,7 @@ def working_day(d, seeded_day):
     known = set(d.own_windows())
     d.keys(d.main, "alt+b", "r")
     d.save_through_dialog(known, "copia_dia.zip", "15-open-archive.png")
-    check(xs.wait_until(lambda: d.db.read_bytes() == saved, STEP_DEADLINE),
+    check(xs.wait_until(lambda: d.dump(d.db) == saved, STEP_DEADLINE),
           f"the live database is not the archived one: projectes {d.sql('SELECT nom FROM projectes')}")
     check(not (d.workdir / "temp_restore").exists(), "temp_restore is left after the import")
     notes = d.wait_notifications(11)
