@@ -30,6 +30,19 @@ set_tests_properties(e2e/exports PROPERTIES TIMEOUT 600)
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)
 
+# One working day on a real display: a private session bus with a notification server of our own, the real
+# save and open dialogs, every file the program writes read back by independent tools; pictures under the build.
+if(TARGET Qt6::DBus)
+  add_executable(veltrum_fake_notifier ${CMAKE_CURRENT_SOURCE_DIR}/e2e/fake_notifier.cpp)
+  target_link_libraries(veltrum_fake_notifier PRIVATE Qt6::DBus)
+  set_target_properties(veltrum_fake_notifier PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME e2e/day
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_day.py
+            --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR}
+            --notifier $<TARGET_FILE:veltrum_fake_notifier> --shots ${CMAKE_BINARY_DIR}/screenshots/day)
+  set_tests_properties(e2e/day PROPERTIES TIMEOUT 600)
+endif()
+
 # In a ThreadSanitizer tree (VELTRUM_SANITIZE=thread) every test gets, after the caller's own options, the
 # suppressions for Qt's internals, which are not built for it. Tests start other programs through QProcess (sqlite3,
 # python3, dbus-run-session, themselves), and the fixture's sqlite3 can be started by any widget test:

@@ -284,3 +284,63 @@ def table_names(db):
         return [row[0] for row in sqlite(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")]
     except RuntimeError:
         return []  # the program may hold the file locked for a moment while it creates the tables
+
+
+class PrivateBus:
+    """A session bus of our own (dbus-daemon --session) and, when `notifier` names the test helper, a notification
+    server on it that writes every Notify call as a JSON line to `record`. `address` goes into the environment of
+    the program under test; `notifications()` gives the calls recorded so far."""
+
+    def __init__(self, home, notifier=None, timeout=15):
+        self.home = Path(home)
+        self.notifier_program = notifier
+        self.timeout = timeout
+        self.record = self.home / "notifications.jsonl"
+        self.daemon = None
+        self.notifier = None
+        self.address = None
+
+    def __enter__(self):
+        env = clean_environment(self.home)
+        try:
+            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, text=True)
+            ready = select.select([self.daemon.stdout], [], [], self.timeout)[0]
+            self.address = self.daemon.stdout.readline().strip() if ready else ""
+            if not self.address:
+                raise RuntimeError(f"dbus-daemon gave no address (status {self.daemon.poll()})")
+            if self.notifier_program:
+                self.record.write_text("")
+                self.notifier = subprocess.Popen([str(self.notifier_program), str(self.record)],
+                                                 env=dict(env, DBUS_SESSION_BUS_ADDRESS=self.address),
+                                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                ready = select.select([self.notifier.stdout], [], [], self.timeout)[0]
+                line = self.notifier.stdout.readline().strip() if ready else ""
+                if line != "ready":
+                    raise RuntimeError(f"the notification server did not start (status {self.notifier.poll()}, "
+                                       f"said {line!r})")
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def notifications(self):
+        import json
+        if not self.record.exists():
+            return []
+        return [json.loads(line) for line in self.record.read_text(encoding="utf-8").splitlines() if line.strip()]
+
+    def close(self):
+        stop_process(self.notifier)
+        stop_process(self.daemon)
+        self.notifier = self.daemon = None
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def primary_selection(env):
+    """The text of the X PRIMARY selection (what a mouse selected last), read with xclip."""
+    result = run(["xclip", "-o", "-selection", "primary"], env, timeout=10)
+    return result.stdout if result.returncode == 0 else ""
