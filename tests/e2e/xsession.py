@@ -247,9 +247,10 @@ def activate(env, window):
 
 
 def sqlite(db, sql):
-    """Rows of a query through the sqlite3 command-line client, each row a list of texts."""
-    result = subprocess.run(["sqlite3", "-batch", "-separator", "\t", str(db), sql], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, timeout=20)
+    """Rows of a query through the sqlite3 command-line client, each row a list of texts. Like the program, the
+    client waits up to 5 s for a lock the program holds while it writes, instead of failing at once."""
+    result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(db), sql],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
     if result.returncode != 0:
         raise RuntimeError(f"sqlite3 {db}: {result.stderr.strip()}")
     return [line.split("\t") for line in result.stdout.splitlines()]
