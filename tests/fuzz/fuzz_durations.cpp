@@ -36,14 +36,16 @@ bool is_duration_form(const QString &text)
 }
 
 // What a duration text means, worked out apart from the reader: three fields of an optional sign and digits
-// (blanks around them allowed), hours * 3600 + minutes * 60 + seconds; no value when it does not fit 64 bits.
+// (blanks around them allowed), hours * 3600 + minutes * 60 + seconds, added up in that order. No value when
+// anything on the way does not fit 64 bits: a field, a field times its factor, or a sum so far. (A field too
+// large for 64 bits is refused even where the others would bring the total back in range.)
 std::optional<qint64> expected_duration(const QString &text)
 {
     const QStringList fields = text.split(QLatin1Char(':'));
     if (fields.size() != 3) {
         return std::nullopt;
     }
-    const Wide limit = Wide(1) << 100; // far past 64 bits, yet nothing below can overflow 128
+    auto fits = [](Wide v) { return v >= kMin && v <= kMax; };
     Wide total = 0;
     const int factors[3] = {3600, 60, 1};
     for (int i = 0; i < 3; ++i) {
@@ -59,14 +61,15 @@ std::optional<qint64> expected_duration(const QString &text)
         Wide value = 0;
         for (const QChar c : field) {
             value = value * 10 + (c.unicode() - '0');
-            if (value > limit) {
-                return std::nullopt;
+            if (value > Wide(kMax) + 1) {
+                return std::nullopt; // past any 64-bit value, signed or not
             }
         }
-        total += (negative ? -value : value) * factors[i];
-    }
-    if (total > kMax || total < kMin) {
-        return std::nullopt;
+        value = negative ? -value : value;
+        if (!fits(value) || !fits(value * factors[i]) || !fits(total + value * factors[i])) {
+            return std::nullopt;
+        }
+        total += value * factors[i];
     }
     return qint64(total);
 }

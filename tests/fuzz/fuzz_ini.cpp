@@ -52,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_REQUIRE(entry.key == entry.key.toLower());
             // The value asked for by key is the stored text read through "%%".
             FUZZ_REQUIRE(doc.value(section.name, entry.key) == ini::unescape(entry.raw));
-            FUZZ_REQUIRE(doc.value(section.name, entry.key.toUpper()) == ini::unescape(entry.raw));
+            // Asked in other letter case: found whenever the key asked for lowers to the stored key (not so for
+            // a few letters outside ASCII, whose capital lowers to another text).
+            const QString upper = entry.key.toUpper();
+            if (upper.toLower() == entry.key) {
+                FUZZ_REQUIRE(doc.value(section.name, upper) == ini::unescape(entry.raw));
+            }
         }
     }
 
