@@ -588,6 +588,12 @@ private slots:
         QTest::newRow("blank inside a number") << QStringLiteral("1 0:00:00") << false << qint64(0);
         QTest::newRow("too large to count") << QStringLiteral("99999999999999999999:00:00") << false << qint64(0);
         QTest::newRow("hours overflow the total") << QStringLiteral("9223372036854775807:00:00") << false << qint64(0);
+        QTest::newRow("largest total") << QStringLiteral("0:0:9223372036854775807") << true
+                                       << qint64(9223372036854775807LL);
+        QTest::newRow("largest total passed by one second") << QStringLiteral("2562047788015215:30:08") << false
+                                                            << qint64(0);
+        QTest::newRow("a field too large, though the sum would fit")
+            << QStringLiteral("-1:00:9223372036854775808") << false << qint64(0);
     }
 
     void parseDuration()
