@@ -211,6 +211,31 @@ void Connexio::store_daily_total(const QString &date, const QString &time) const
     });
 }
 
+void Connexio::store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
+                                             const QString &session_time) const
+{
+    const Connection connection = open_or_throw();
+    SQLite::Database &db = *connection;
+    engine_guard([&] {
+        in_transaction(db, [&] {
+            SQLite::Statement update(db, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
+            update.bind(1, utf8(daily_time));
+            update.bind(2, utf8(date));
+            if (update.exec() == 0) {
+                SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
+                insert.bind(1, utf8(date));
+                insert.bind(2, utf8(daily_time));
+                insert.exec();
+            }
+            SQLite::Statement session(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
+            session.bind(1, utf8(date));
+            session.bind(2, utf8(project));
+            session.bind(3, utf8(session_time));
+            session.exec();
+        });
+    });
+}
+
 Connection Connexio::open_or_throw() const
 {
     Connection connection = sqlite_conection();

@@ -54,6 +54,10 @@ public:
     std::optional<QString> load_daily_total(const QString &date) const;
     // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none.
     void store_daily_total(const QString &date, const QString &time) const;
+    // A Stop's two writes in one transaction: the day's total as store_daily_total writes it, and the session's
+    // `temps` row. A crash or a failure leaves both or neither, never a total that counts a session with no row.
+    void store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
+                                       const QString &session_time) const;
 
 private:
     Connection open_or_throw() const;

@@ -19,6 +19,6 @@ struct SessionRecord {
 // `line_start` followed by the error).
 bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start);
 
-// Stores today's total, then the session. True only when both were written (a total that must not be written
-// counts as not written).
+// Stores today's total and the session, in one transaction when there are both. True only when both were written
+// (a total that must not be written counts as not written).
 bool record_session_rows(const Connexio &db, const SessionRecord &record);

@@ -85,6 +85,20 @@ private slots:
                  QStringList{QStringLiteral("Alfa|00:00:09")});
     }
 
+    void totalAndSessionAreWrittenTogether()
+    {
+        // The session row cannot be written: the day's total must not count it either.
+        const Connexio db;
+        sql(db.db_path, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+                                       "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                                       "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"
+                                       "CREATE TRIGGER refuse BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"),
+                                          QStringLiteral("01:00:09")}));
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
+        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+    }
+
     void failedWritesAreReportedAndLogged()
     {
         // A folder where the database file should be: nothing can be opened.
