@@ -31,16 +31,18 @@ bool g_applied = false;
 class ColumnFitter : public QObject
 {
   public:
-    ColumnFitter(QTreeView *view, QList<int> widths) : QObject(view), m_view(view), m_widths(std::move(widths))
+    ColumnFitter(QTreeView *view, QList<int> widths)
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_widths(std::move(widths))
     {
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         fit();
     }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        // The viewport is compared by its address alone: while the view is being destroyed it is no longer a view.
+        if (watched == m_viewport && event->type() == QEvent::Resize) {
             fit();
         }
         return QObject::eventFilter(watched, event);
@@ -66,6 +68,7 @@ class ColumnFitter : public QObject
     }
 
     QTreeView *m_view;
+    QObject *m_viewport;
     QList<int> m_widths;
 };
 
