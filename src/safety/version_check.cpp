@@ -279,26 +279,35 @@ void comversio(const VersionCheck &check, const NoticePost &post)
 namespace {
 // A copy that shares no storage with the original, so the worker never touches the reference count of a string
 // that the UI thread may replace (run-time settings, text tables) while the worker lives on.
-QString owned(const QString &text)
+QString own_text(const QString &text)
 {
     return QString(text.constData(), text.size());
 }
 } // namespace
 
+NoticeState owned(const NoticeState &state)
+{
+    NoticeState copy = state;
+    copy.text = own_text(state.text);
+    copy.colour = own_text(state.colour);
+    copy.latest = own_text(state.latest);
+    return copy;
+}
+
 NoticeTexts NoticeTexts::owned() const
 {
     NoticeTexts copy = *this;
     for (QString *text : {&copy.m_nova_versio, &copy.m_connectant, &copy.m_nova_versio_link, &copy.m_err_connexio}) {
-        *text = ::owned(*text);
+        *text = own_text(*text);
     }
     return copy;
 }
 
 void start_version_check(VersionCheck check, NoticePost post)
 {
-    check.versio = owned(check.versio);
+    check.versio = own_text(check.versio);
     if (check.urlver) {
-        check.urlver = owned(*check.urlver);
+        check.urlver = own_text(*check.urlver);
     }
     check.texts = check.texts.owned();
     const NoticeState failed = check.texts.failed();

@@ -50,6 +50,10 @@ struct NoticeState {
     bool operator==(const NoticeState &) const = default;
 };
 
+// The same state in storage of its own, shared with no other string: what a thread keeps of a state that another
+// thread made, so that neither touches the other's reference counts.
+NoticeState owned(const NoticeState &state);
+
 // The notice's texts, taken from the main window's text table once, on the UI thread.
 class NoticeTexts
 {

@@ -237,11 +237,12 @@ void Toplevel1::build_notice()
 
 void Toplevel1::apply_notice(const NoticeState &state)
 {
-    m_notice = state;
-    Label3->setText(state.text);
+    // The state comes from the checking thread: the window keeps a copy of its own.
+    m_notice = owned(state);
+    Label3->setText(m_notice.text);
     Label3->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
-                              .arg(QLatin1String(look::kBackgroundName), state.colour));
-    Label3->setCursor(state.cursor);
+                              .arg(QLatin1String(look::kBackgroundName), m_notice.colour));
+    Label3->setCursor(m_notice.cursor);
 }
 
 bool Toplevel1::eventFilter(QObject *watched, QEvent *event)
