@@ -178,9 +178,16 @@ class Launch:
         return windows[0]
 
     def escape(self, window):
-        check(xs.activate(self.env, window), f"window {window} could not be made the active window")
-        xs.run(["xdotool", "key", "--window", str(window), "Escape"], self.env)
-        status = self.finish(EXIT_DEADLINE)
+        # On a loaded machine a key sent just as the window takes the focus can be lost: press it again while the
+        # program still runs (a second Escape during the exit does nothing more).
+        status = None
+        for attempt in range(3):
+            if not xs.activate(self.env, window) and self.proc.poll() is None:
+                check(attempt > 0, f"window {window} could not be made the active window")
+            xs.run(["xdotool", "key", "--window", str(window), "Escape"], self.env)
+            status = self.finish(EXIT_DEADLINE / 3)
+            if status is not None:
+                break
         check(status is not None, f"still running {EXIT_DEADLINE} s after Escape")
         check(status == 0, f"exit status {status} after Escape (stderr {self.stderr.strip()!r})")
 
