@@ -43,10 +43,6 @@ Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window)
 Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
     : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
-    // While it is open no other window of the program takes mouse or keyboard.
-    setWindowModality(Qt::ApplicationModal);
     build();
     dades_combobox();
     carrega_dades();
@@ -54,7 +50,7 @@ Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window, const TextTa
 
 void Toplevel3::build()
 {
-    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel3"));
+    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel3"), review_look::Modality::Modal);
     Placer *place = Placer::of(area);
 
     Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);

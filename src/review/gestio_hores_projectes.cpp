@@ -34,17 +34,13 @@ Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window)
 Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
     : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
-    // While it is open no other window of the program takes mouse or keyboard.
-    setWindowModality(Qt::ApplicationModal);
     setup_ui();
     dades_combobox();
 }
 
 void Toplevel2::setup_ui()
 {
-    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel2"));
+    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel2"), review_look::Modality::Modal);
     Placer *place = Placer::of(area);
 
     Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);

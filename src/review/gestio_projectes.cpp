@@ -33,8 +33,6 @@ Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window)
 Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
     : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     // The looks of themed widgets are set before any widget of this window is built.
     review_look::apply_themed_styles();
     build();
@@ -43,7 +41,7 @@ Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window, const TextTa
 
 void Toplevel4::build()
 {
-    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel4"));
+    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel4"), review_look::Modality::Modeless);
     Placer *place = Placer::of(area);
 
     Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);

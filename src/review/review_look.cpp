@@ -111,8 +111,13 @@ bool themed_styles_applied()
     return g_applied;
 }
 
-QWidget *set_up_window(QMainWindow *window, const QString &name)
+QWidget *set_up_window(QMainWindow *window, const QString &name, Modality modality)
 {
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (modality == Modality::Modal) {
+        window->setWindowModality(Qt::ApplicationModal);
+    }
     window->setObjectName(name);
     window->setWindowTitle(look::kTitle);
     const QIcon icon(QStringLiteral("img/veltrum.ico"));

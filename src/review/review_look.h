@@ -34,8 +34,12 @@ QString themed_style_sheet();
 void apply_themed_styles();
 bool themed_styles_applied();
 
-// Title, icon, background and the central widget that the window's sizes refer to; returns the central widget.
-QWidget *set_up_window(QMainWindow *window, const QString &name);
+enum class Modality { Modeless, Modal };
+
+// A window of its own, destroyed when closed (modal: while it is open no other window of the program takes mouse or
+// keyboard), with its title, icon, background and the central widget that its sizes refer to; returns the central
+// widget.
+QWidget *set_up_window(QMainWindow *window, const QString &name, Modality modality);
 // A window of exactly 600 x 450 below its menu bar that cannot be resized.
 void fix_size(QMainWindow *window);
 // A menu bar with one cascade and one entry that closes the window, in Arial or in the default font.
