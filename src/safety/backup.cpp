@@ -1,5 +1,7 @@
 #include "safety/backup.h"
 
+#include "safety/copia_seguretat.h"
+
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -205,7 +207,8 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     return FileResult::success(backup_path);
 }
 
-FileResult import_database(const QString &db_location, const QString &file_path)
+FileResult import_database(const QString &db_location, const QString &file_path,
+                           const std::function<void()> &before_change)
 {
     if (!QDir().mkpath(kTempFolder)) {
         return failed_import(QStringLiteral("the folder %1 cannot be created").arg(kTempFolder));
@@ -224,9 +227,13 @@ FileResult import_database(const QString &db_location, const QString &file_path)
         return failed_import(accepted.error);
     }
 
+    // From here on the database changes: what is still to go into it goes now, into the file that is kept.
+    if (before_change) {
+        before_change();
+    }
     QString kept;
     if (QFileInfo::exists(db_location)) {
-        const FileResult keep = safety::keep_aside(db_location, kKeepFolder);
+        const FileResult keep = keep_aside_as_archive(db_location, kKeepFolder);
         if (!keep) {
             return failed_import(QStringLiteral("the database in use cannot be kept: %1").arg(keep.error));
         }
@@ -242,7 +249,7 @@ FileResult import_database(const QString &db_location, const QString &file_path)
         // Across file systems a rename cannot be had: a copy beside the database is put in place instead.
         const FileResult copy = safety::copy_database(candidate, db_location, safety::Placement::Replace, false);
         if (!copy) {
-            safety::forget_kept(kept, db_location);
+            forget_kept_archive(kept, db_location);
             return failed_import(error + QLatin1String("; ") + copy.error);
         }
     }

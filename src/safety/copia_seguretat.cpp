@@ -1,6 +1,7 @@
 #include "safety/copia_seguretat.h"
 
 #include "db/db_manager.h"
+#include "safety/backup.h"
 #include "shell/desktop.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -28,6 +29,34 @@ RestoreResult restore_failed(const QString &why)
 }
 
 } // namespace
+
+FileResult keep_aside_as_archive(const QString &db_location, const QString &folder)
+{
+    // Damaged or foreign bytes are kept as they are: no import would take them back, and they may still be mended.
+    if (!safety::check_database(db_location, false)) {
+        return safety::keep_aside(db_location, folder);
+    }
+    if (!QDir().mkpath(folder)) {
+        return FileResult::failure(QStringLiteral("the folder %1 cannot be created").arg(safety::shown_path(folder)));
+    }
+    const QString name = QFileInfo(db_location).completeBaseName() + QLatin1String(".zip");
+    const QString target = safety::dated_name(folder, name);
+    const FileResult archive = export_database(db_location, target);
+    if (!archive) {
+        return archive;
+    }
+    return FileResult::success(target);
+}
+
+void forget_kept_archive(const QString &kept, const QString &db_location)
+{
+    if (kept.endsWith(QLatin1String(".zip"))) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(kept.toStdU16String()), ec);
+        return;
+    }
+    safety::forget_kept(kept, db_location);
+}
 
 QString pre_update_copy_path()
 {
@@ -95,7 +124,7 @@ RestoreResult restore_pre_update_copy()
     if (QFileInfo::exists(live)) {
         // Times recorded after the copy was taken would be lost with the database they are in.
         if (!safety::same_content(live, copy)) {
-            const FileResult keep = safety::keep_aside(live, kFolder);
+            const FileResult keep = keep_aside_as_archive(live, kFolder);
             if (!keep) {
                 return restore_failed(QStringLiteral("the database in use cannot be kept: %1").arg(keep.error));
             }
@@ -110,7 +139,7 @@ RestoreResult restore_pre_update_copy()
 
     const FileResult put = safety::copy_database(copy, live, safety::Placement::Replace, false);
     if (!put) {
-        safety::forget_kept(result.kept, live);
+        forget_kept_archive(result.kept, live);
         return restore_failed(put.error);
     }
     std::error_code ec;

@@ -8,6 +8,16 @@
 
 #include <QString>
 
+// Keeps the database at `db_location` in `folder` just before the program replaces it on its own, in a form its own
+// menu can put back: an archive as the export writes it, named "<base>_YYYY-MM-DD_HH-MM-SS.zip" by the program's
+// clock (a free variant when taken). A file that is not a sound database, which no import would take back, is kept
+// byte for byte under the same dated name with its own extension. `file` of the result is what was kept.
+safety::FileResult keep_aside_as_archive(const QString &db_location, const QString &folder);
+
+// After a replacement that failed, with the database still in place: removes what keep_aside_as_archive kept of it
+// where that is only a second copy of the file in place.
+void forget_kept_archive(const QString &kept, const QString &db_location);
+
 // "Backup/backup_temp.db".
 QString pre_update_copy_path();
 
@@ -34,7 +44,7 @@ struct RestoreResult {
 };
 
 // The start-up restore step: once per process (run-time flag bd_temp), puts a pending pre-update copy back over the
-// database. A database that differs from the copy is first kept in "Backup" under a new dated name (logged). The
+// database. A database that differs from the copy is first kept in "Backup" (keep_aside_as_archive, logged). The
 // copy is removed only after it replaced the database; a copy that is not a sound database is not put back but set
 // aside under a dated name. Failures are logged.
 RestoreResult restore_pre_update_copy();

@@ -80,7 +80,7 @@ struct RolloverTexts {
     }
 };
 
-RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes)
+RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const std::function<void()> &before_change)
 {
     RolloverResult result;
     const int current = clock_year();
@@ -106,6 +106,10 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes)
     if (ec) {
         return copy_failed(QStringLiteral("the folder %1 cannot be created: %2")
                                .arg(kCopyFolder, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+    // The closed year's copy is taken next: what is still to be recorded goes into it.
+    if (before_change) {
+        before_change();
     }
     const Connexio db;
     const QString base = QFileInfo(db.nom_bd).completeBaseName();
@@ -169,7 +173,7 @@ Outcome update_year_in_file(int new_year, const QString &config_path)
     return ini::set_value(config_path, kGeneral, kKey, number(new_year));
 }
 
-RolloverResult check_year(const TextTable &texts, const Boxes &boxes)
+RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change)
 {
     RolloverResult result;
     const int current = clock_year();
@@ -192,15 +196,15 @@ RolloverResult check_year(const TextTable &texts, const Boxes &boxes)
         result.error = QString::fromUtf8(e.what());
         return result;
     }
-    return canvi_any(texts, boxes);
+    return canvi_any(texts, boxes, before_change);
 }
 
-RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes)
+RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change)
 {
     // A faulty text table is found before anything is done, and must not take the window down with it.
     try {
         const RolloverTexts t(texts);
-        return run_rollover(t, boxes);
+        return run_rollover(t, boxes, before_change);
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en el canvi d'any: %1").arg(QString::fromUtf8(e.what())));
         RolloverResult result;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The stored year: key `any_actual` of section General of the settings file, read afresh. The current year when the
 // file, the section or the key is missing or the value is not a whole number.
 int get_any_actual(const QString &config_path = QStringLiteral("config.ini"));
@@ -34,11 +36,12 @@ struct RolloverResult {
 
 // The start-of-year check: when the stored year differs from the clock's, asks whether to close it and on yes runs
 // canvi_any. All boxes go through `boxes`, with texts from `texts`.
-RolloverResult check_year(const TextTable &texts, const Boxes &boxes);
+RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change = {});
 
-// The rollover. Asks first; then copies the database into "Backup" as "veltrumbd_<stored year>.db" (never over an
-// earlier copy: a taken name gets "_2", "_3", ...), clears `temps` and `tempdia` in one transaction right after the
-// copy, sets the run-time year, records the new year in config.ini and only then tells what was done:
+// The rollover. Asks first; on yes runs `before_change` (what is still to be recorded goes into the closed year), then
+// copies the database into "Backup" as "veltrumbd_<stored year>.db" (never over an earlier copy: a taken name gets
+// "_2", "_3", ...), clears `temps` and `tempdia` in one transaction right after the copy, sets the run-time year,
+// records the new year in config.ini and only then tells what was done:
 //   same year:          information not_canvi_any2_text
 //   asked:              question not_canvi_any2_pergunta; no ends here
 //   copy failed:        error not_err_canvi_any_text (e)
@@ -46,4 +49,4 @@ RolloverResult check_year(const TextTable &texts, const Boxes &boxes);
 //   otherwise:          information not_canvi_any3_text (backup_filename), information not_canvi_any4_text, then
 //                       information not_canvi_any5_text (any_actual), or when config.ini could not be written
 //                       error not_err_canvi_any_text3 (e)
-RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes);
+RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change = {});

@@ -12,6 +12,7 @@
 #include "safety/copia_seguretat.h"
 #include "safety/rollover.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -27,8 +28,9 @@ Boxes Toplevel1::boxes()
 
 void Toplevel1::finish_running_session()
 {
+    // Run from inside a command that goes on whatever happens here.
     if (entry_running) {
-        onclick_btn_stop();
+        guarded(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); });
     }
 }
 
@@ -100,14 +102,20 @@ void Toplevel1::import_bd()
     if (path.isEmpty()) {
         return;
     }
-    // The session's time goes into the file being replaced, which is kept.
-    finish_running_session();
-    const safety::FileResult result = import_database(db.db_path, path);
+    // Once the archive is accepted, the session's time goes into the file being replaced, which is kept.
+    const safety::FileResult result = import_database(db.db_path, path, [this] { finish_running_session(); });
     if (result.ok) {
         Connexio::accept_file();
         notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {});
         reload_daily_total();
         dades_combobox();
+        if (!result.file.isEmpty()) {
+            guarded(QStringLiteral("Error a import_bd: "), [&] {
+                Dialogs::instance().information(this, texts.get(QStringLiteral("not_import_titol")),
+                                                fill(texts.get(QStringLiteral("not_import_desada_text")),
+                                                     {{QStringLiteral("fitxer"), QFileInfo(result.file).fileName()}}));
+            });
+        }
         return;
     }
     notify(QStringLiteral("not_err_import_titol"), QStringLiteral("not_err_import_text"), {});
@@ -120,9 +128,8 @@ void Toplevel1::import_bd()
 
 void Toplevel1::canvi_any()
 {
-    // The session's time goes into the closed year's copy.
-    finish_running_session();
-    const RolloverResult result = ::canvi_any(texts, boxes());
+    // Once the user said yes, the session's time goes into the closed year's copy.
+    const RolloverResult result = ::canvi_any(texts, boxes(), [this] { finish_running_session(); });
     if (result.end == RolloverEnd::Done || result.end == RolloverEnd::YearNotRecorded) {
         reload_daily_total();
     }

@@ -78,6 +78,34 @@ inline Run python(const QString &script, const QStringList &args = {})
     return run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
 }
 
+// The members of an archive as Python's zipfile reads them: "name|deflated|YYYY-MM-DD HH:MM:SS" per member, or
+// "unreadable: ..." when zipfile cannot read it.
+inline QStringList zipListing(const QString &archive)
+{
+    const Run r = python(QStringLiteral("import sys, zipfile\n"
+                                        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                        "    assert z.testzip() is None\n"
+                                        "    for i in z.infolist():\n"
+                                        "        print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED,\n"
+                                        "              '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, sep='|')\n"),
+                         {archive});
+    if (r.exitCode != 0) {
+        return {QStringLiteral("unreadable: ") + r.err};
+    }
+    return r.out.split(QLatin1Char('\n'));
+}
+
+// Writes the member `member` of an archive to `target` through Python's zipfile.
+inline bool unzipMember(const QString &archive, const QString &member, const QString &target)
+{
+    return python(QStringLiteral("import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                 "    open(sys.argv[3], 'wb').write(z.read(sys.argv[2]))\n"),
+                  {archive, member, target})
+               .exitCode
+        == 0;
+}
+
 // Every row of the three tables, one line per row, as sqlite3 prints them.
 inline QString allRows(const QString &file)
 {

@@ -210,18 +210,43 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(allRows(live()), yearRows());
 
-        QCOMPARE(result.file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
-        QCOMPARE(allRows(m_work->file(result.file)), replaced);
-        QCOMPARE(QFileInfo(m_work->file(result.file)).lastModified(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0)));
-        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
-                                    "INFO - Base de dades desada abans d'importar: Backup/veltrumbd_2025-01-02_10-00-00.db")});
+        // The replaced database is kept as an archive the way the export writes it, so the import takes it back.
+        const QString first = QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.zip");
+        QCOMPARE(result.file, first);
+        QCOMPARE(zipListing(first), QStringList{QStringLiteral("veltrumbd.db|True|2024-12-31 18:00:00")});
+        QVERIFY(unzipMember(first, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
+        QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), replaced);
+        QCOMPARE(m_log.lines(), QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
         QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QFileInfo(first).fileName()});
 
         // A second import in the same second keeps the database under a name of its own.
-        QCOMPARE(import_database(kLive, archive).file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.db"));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"))), replaced);
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.db"))), yearRows());
+        const QString second = QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.zip");
+        QCOMPARE(import_database(kLive, archive).file, second);
+        QVERIFY(unzipMember(second, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept_2.db"))));
+        QCOMPARE(allRows(m_work->file(QStringLiteral("kept_2.db"))), yearRows());
+
+        // The first kept archive puts back the database as it was before the first import.
+        QVERIFY(import_database(kLive, first).ok);
+        QCOMPARE(allRows(live()), replaced);
+    }
+
+    void import_damagedDatabaseKeptByteForByte()
+    {
+        // What an import is often meant to mend: no import would take it back, so its bytes are kept as they are.
+        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4080, '\x7f');
+        QVERIFY(writeFile(live(), damaged));
+        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
+        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
+        QCOMPARE(readFile(result.file), damaged);
+        QCOMPARE(allRows(live()), yearRows());
     }
 
     void import_withoutDatabase_createsIt()

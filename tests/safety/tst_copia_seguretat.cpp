@@ -1,6 +1,7 @@
 // The pre-update copy and its restore at the next start, on real files: the copy with its boxes and the download
 // page, a copy cut short by a full disk, and every way the restore step ends.
 
+#include "safety/backup.h"
 #include "safety/copia_seguretat.h"
 #include "safety_support.h"
 #include "shell/clock.h"
@@ -235,27 +236,36 @@ private slots:
                                                 "VALUES('2/1/2025', 'Beta', '02:00:00');")),
                  QString());
 
+        QVERIFY(setModified(live(), QDateTime(QDate(2025, 1, 2), QTime(9, 15, 0))));
+
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Kept);
-        QCOMPARE(result.kept, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
+        // Kept as the export writes an archive, which the import takes back from the program's menu.
+        QCOMPARE(result.kept, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.zip"));
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("information"), QStringLiteral("not_restaura_copia_titol"),
-                                 QStringLiteral("not_restaura_copia_text fitxer=veltrumbd_2025-01-02_10-00-00.db"))});
+                                 QStringLiteral("not_restaura_copia_text fitxer=veltrumbd_2025-01-02_10-00-00.zip"))});
         QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
                                     "INFO - Base de dades desada abans de restaurar la còpia prèvia a l'actualització: "
-                                    "Backup/veltrumbd_2025-01-02_10-00-00.db")});
+                                    "Backup/veltrumbd_2025-01-02_10-00-00.zip")});
         QCOMPARE(allRows(live()), yearRows());
-        QCOMPARE(allRows(m_work->file(result.kept)),
-                 QStringLiteral("temps|1|30/12/2024|Alfa|01:30:00\n"
+        QCOMPARE(zipListing(result.kept), QStringList{QStringLiteral("veltrumbd.db|True|2025-01-02 09:15:00")});
+        QVERIFY(unzipMember(result.kept, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
+        const QString newer = QStringLiteral("temps|1|30/12/2024|Alfa|01:30:00\n"
                                 "temps|2|31/12/2024|Àrea|00:45:10\n"
                                 "temps|3|2/1/2025|Beta|02:00:00\n"
                                 "tempdia|1|30/12/2024|01:30:00\n"
                                 "tempdia|2|31/12/2024|00:45:10\n"
                                 "projectes|1|Alfa\n"
                                 "projectes|2|Beta\n"
-                                "projectes|3|Àrea"));
+                                "projectes|3|Àrea");
+        QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), newer);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
-                 QStringList{QStringLiteral("veltrumbd_2025-01-02_10-00-00.db")});
+                 QStringList{QStringLiteral("veltrumbd_2025-01-02_10-00-00.zip")});
+
+        // The import puts the newer database back.
+        QVERIFY(import_database(kLive, result.kept).ok);
+        QCOMPARE(allRows(live()), newer);
     }
 
     void restore_copyNotADatabase_setAsideAndTheDatabaseUntouched()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -72,6 +73,9 @@ private slots:
     void importRecordsTheRunningSessionFirstAndReloads();
     void importRefusalIsToldAndChangesNothing();
     void cancelledDialogsChangeNothing();
+    void keptArchiveIsPutBackFromTheMenu();
+    void commandThatChangesNothingLeavesTheSessionRunning_data();
+    void commandThatChangesNothingLeavesTheSessionRunning();
     void rolloverRecordsTheRunningSessionIntoTheYearCopy();
     void startupRestoresBeforeTheYearCheck();
     void noticeClickOnlyWhenANewerVersionIsOffered();
@@ -133,14 +137,98 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     // The counter follows the imported rows, so the exit does not write the old total over them.
     QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:00"));
-    // The replaced database, with the session recorded just before, is kept in Backup.
-    const QStringList kept = QDir(f.dir.file(QStringLiteral("Backup"))).entryList({QStringLiteral("*.db")});
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/") + kept[0]), QStringLiteral("SELECT projecte, temps FROM temps")),
-             QStringList{QStringLiteral("Alfa|00:00:30")});
+    // The replaced database, with the session recorded just before, is kept in Backup as an archive, and the box
+    // after the import names it.
+    const QString kept = QStringLiteral("veltrumbd_2024-03-05_09-00-00.zip");
+    QCOMPARE(QDir(f.dir.file(QStringLiteral("Backup"))).entryList(QDir::Files), QStringList{kept});
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("information")}));
+    QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Còpia restaurada"));
+    QVERIFY2(f.dialogs->shown[1].text.contains(kept), qPrintable(f.dialogs->shown[1].text));
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
+    QCOMPARE(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), f.dir.file(QStringLiteral("Backup/") + kept),
+                                                          QStringLiteral("-d"), f.dir.file(QStringLiteral("kept"))}),
+             0);
+    QCOMPARE(sql_file(f.dir.file(QStringLiteral("kept/veltrumbd.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+             QStringList{QStringLiteral("Alfa|00:00:30")});
     w->onExit();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
+}
+
+void TestUiDatabase::keptArchiveIsPutBackFromTheMenu()
+{
+    // Work done after an import is not lost with the next import: the archive kept before it brings it back.
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('4/3/2024', 'Alfa', '02:00:00')"));
+    const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    sql_file(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                                   "INSERT INTO projectes(nom) VALUES('Beta');"));
+    QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
+                                                        f.dir.file(QStringLiteral("arxiu.zip")), other}),
+             0);
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+    w->action(QStringLiteral("menu_restaura"))->trigger();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
+
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("Backup/veltrumbd_2024-03-05_09-00-00.zip"))};
+    w->action(QStringLiteral("menu_restaura"))->trigger();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|02:00:00")});
+}
+
+void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("storedYear");
+    QTest::addColumn<QByteArray>("archive"); // the file the import is given; empty for the rollover
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("rollover in the current year") << "menu_fiany" << "2024" << QByteArray() << QStringList{"information"};
+    QTest::newRow("rollover answered no") << "menu_fiany" << "2023" << QByteArray() << QStringList{"question"};
+    QTest::newRow("import of a file that is not a ZIP")
+        << "menu_restaura" << "2024" << QByteArray("not an archive") << QStringList{"open", "error"};
+    // An empty ZIP archive: no member at all.
+    QTest::newRow("import of an archive without the database")
+        << "menu_restaura" << "2024" << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << QStringList{"open", "error"};
+}
+
+void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, storedYear);
+    QFETCH(QByteArray, archive);
+    QFETCH(QStringList, boxes);
+    MainWindowFixture f({{QStringLiteral("any_actual"), storedYear}});
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dialogs->answers = {false}; // not at start-up
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    run_session(w, QStringLiteral("Alfa"), 42.0);
+    f.dialogs->shown.clear();
+    if (!archive.isEmpty()) {
+        f.dir.write(QStringLiteral("arxiu.zip"), archive);
+        f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+    }
+    f.dialogs->answers = {false};
+    const int notified = f.notifications.size();
+    w->action(command)->trigger();
+
+    QCOMPARE(kinds(f.dialogs->shown), boxes);
+    QVERIFY(w->entry_running);
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(f.sql(QStringLiteral("SELECT * FROM temps")).isEmpty());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup"))));
+    // No stop notification; only the import's own refusal.
+    for (qsizetype i = notified; i < f.notifications.size(); ++i) {
+        QCOMPARE(f.notifications[i].title, QStringLiteral("Error en restaurar"));
+    }
+    // The session goes on and is recorded by its own Stop.
+    w->_update_labels(50.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:50")});
 }
 
 void TestUiDatabase::importRefusalIsToldAndChangesNothing()
