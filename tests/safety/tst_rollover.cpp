@@ -339,6 +339,35 @@ private slots:
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
     }
 
+    void clearingRefusedByATrigger_bothTablesKeepEveryRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("the first deletion refused") << QStringLiteral("temps");
+        // The first deletion has been made by then: only one transaction for both brings its rows back.
+        QTest::newRow("the second deletion refused") << QStringLiteral("tempdia");
+    }
+
+    void clearingRefusedByATrigger_bothTablesKeepEveryRow()
+    {
+        QFETCH(QString, table);
+        setUpYear(QStringLiteral("2024"));
+        QCOMPARE(sqlite3(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
+                                                "BEGIN SELECT RAISE(ABORT, 'kept by a trigger'); END;")
+                                     .arg(table)),
+                 QString());
+        QVERIFY(setModified(live(), m_dbTime));
+        m_boxes.answers = {true};
+
+        const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RolloverEnd::ClearFailed);
+        QCOMPARE(m_boxes.shown, QStringList({box(QStringLiteral("question"), kTitle,
+                                                 QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                                             box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                                                 QStringLiteral("not_err_canvi_any_text2 e=kept by a trigger"))}));
+        verifyUnchanged(QStringLiteral("2024"));
+        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
+    }
+
     void yearCannotBeRecorded_toldAfterTheClearing()
     {
         setUpYear(QStringLiteral("2024"));
