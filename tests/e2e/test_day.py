@@ -363,6 +363,7 @@ def working_day(d, seeded_day):
     d.keys(listw, "alt+f", "s")
     check(d.gone(listw), "the project list window did not close")
 
+    replaced = d.dump(d.db)
     known = set(d.own_windows())
     d.keys(d.main, "alt+b", "r")
     d.save_through_dialog(known, "copia_dia.zip", "15-open-archive.png")
@@ -372,7 +373,22 @@ def working_day(d, seeded_day):
     notes = d.wait_notifications(11)
     check([n["summary"] for n in notes[9:11]] == ["Projecte afegit", ca["not_import_titol"]],
           f"notifications {notes[9:]}")
-    d.steps.append("database saved to copia_dia.zip and put back from it (Delta gone again)")
+    # The database the import replaced (with Delta) is kept in Backup as an archive the import takes back; a box
+    # over the main window names it.
+    kept = sorted((d.workdir / "Backup").glob("veltrumbd_*.zip"))
+    check(len(kept) == 1 and sorted(p.name for p in (d.workdir / "Backup").iterdir()) == [kept[0].name],
+          f"Backup holds {sorted(p.name for p in (d.workdir / 'Backup').iterdir())}")
+    with zipfile.ZipFile(kept[0]) as z:
+        check(z.namelist() == ["veltrumbd.db"] and z.testzip() is None, f"{kept[0].name} holds {z.namelist()}")
+        member = d.workdir.parent / "kept.db"
+        member.write_bytes(z.read("veltrumbd.db"))
+    check(d.dump(member) == replaced, f"{kept[0].name} does not hold the replaced database")
+    box = d.dialog(known)
+    d.shot(box, "15b-kept-archive-named.png")
+    check(xs.activate(d.env, box), "the box naming the kept archive could not be made active")
+    d.keys(box, "Return")
+    check(xs.wait_until(lambda: box not in d.own_windows(), STEP_DEADLINE, 0.1), "the box stayed open after Return")
+    d.steps.append(f"database saved to copia_dia.zip and put back from it (Delta gone again; kept as {kept[0].name})")
 
     # 7. File > Language > Castellà: the main window relabelled, config.ini rewritten; the next notifications keep
     #    the language the program started with.
