@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -28,10 +31,33 @@ RestoreResult restore_failed(const QString &why)
     return result;
 }
 
+// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait), or
+// nothing.
+QString held_by_another_program(const QString &path)
+{
+    try {
+        SQLite::Database db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("ROLLBACK");
+    } catch (const SQLite::Exception &e) {
+        if (e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED) {
+            return QStringLiteral("%1 is in use by another program: %2")
+                .arg(safety::shown_path(path), QString::fromUtf8(e.what()));
+        }
+    } catch (const std::exception &) {
+    }
+    return {};
+}
+
 } // namespace
 
 FileResult keep_aside_as_archive(const QString &db_location, const QString &folder)
 {
+    // A file another program is writing is neither complete by itself nor the program's to replace.
+    const QString held = held_by_another_program(db_location);
+    if (!held.isEmpty()) {
+        return FileResult::failure(held);
+    }
     // Damaged or foreign bytes are kept as they are: no import would take them back, and they may still be mended.
     if (!safety::check_database(db_location, false)) {
         return safety::keep_aside(db_location, folder);
@@ -122,6 +148,10 @@ RestoreResult restore_pre_update_copy()
 
     const QString live = Connexio().db_path;
     if (QFileInfo::exists(live)) {
+        const QString held = held_by_another_program(live);
+        if (!held.isEmpty()) {
+            return restore_failed(held);
+        }
         // Times recorded after the copy was taken would be lost with the database they are in.
         if (!safety::same_content(live, copy)) {
             const FileResult keep = keep_aside_as_archive(live, kFolder);

@@ -106,6 +106,45 @@ inline bool unzipMember(const QString &archive, const QString &member, const QSt
         == 0;
 }
 
+// Another program with the database open in sqlite3: `sql` run first (a transaction begun and left open), until
+// release() or the end of this.
+class SqliteHolder
+{
+public:
+    SqliteHolder(const QString &file, const QByteArray &sql)
+    {
+        m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+        if (!m_process.waitForStarted(10000)) {
+            return;
+        }
+        m_process.write(sql + "\n.print holding\n");
+        QByteArray said;
+        while (!said.contains("holding") && m_process.waitForReadyRead(10000)) {
+            said += m_process.readAllStandardOutput();
+        }
+        m_holding = said.contains("holding");
+    }
+    ~SqliteHolder() { release(); }
+    bool holding() const { return m_holding; }
+    // Commits what it did and ends.
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_process.write("COMMIT;\n.quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+    bool m_holding = false;
+};
+
 // Every row of the three tables, one line per row, as sqlite3 prints them.
 inline QString allRows(const QString &file)
 {

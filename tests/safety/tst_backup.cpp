@@ -249,6 +249,27 @@ private slots:
         QCOMPARE(allRows(live()), yearRows());
     }
 
+    void import_databaseHeldByAnotherProgram_refused()
+    {
+        // What the other program commits would go into a file no longer in place.
+        makeYearDatabase(live());
+        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
+        QCOMPARE(sqlite3(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
+        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        SqliteHolder other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QVERIFY(other.holding());
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        other.release();
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program: database is locked")),
+                 qPrintable(result.error));
+        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
+                 QStringLiteral("2\nSeu"));
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
+    }
+
     void import_withoutDatabase_createsIt()
     {
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));

@@ -268,6 +268,35 @@ private slots:
         QCOMPARE(allRows(live()), newer);
     }
 
+    void restore_databaseHeldByAnotherProgram_nothingReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("a writer's open transaction") << QByteArray("BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QTest::newRow("an exclusive lock") << QByteArray("BEGIN EXCLUSIVE; INSERT INTO projectes(nom) VALUES('Seu');");
+    }
+
+    void restore_databaseHeldByAnotherProgram_nothingReplaced()
+    {
+        // Not a database that changed: another program is writing it, and what it commits must land in it.
+        QFETCH(QByteArray, sql);
+        makeLive();
+        QVERIFY(make_pre_update_copy().ok);
+        const QByteArray pending = readFile(copy());
+        SqliteHolder other(live(), sql);
+        QVERIFY(other.holding());
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        other.release();
+        QCOMPARE(result.end, RestoreEnd::Failed);
+        QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program: database is locked"));
+        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
+                                                QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
+        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
+        // The copy waits for the next start.
+        QCOMPARE(readFile(copy()), pending);
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+    }
+
     void restore_copyNotADatabase_setAsideAndTheDatabaseUntouched()
     {
         makeLive();
