@@ -227,6 +227,10 @@ FileResult import_database(const QString &db_location, const QString &file_path,
         return failed_import(accepted.error);
     }
 
+    const QString held = QFileInfo::exists(db_location) ? held_by_another_program(db_location) : QString();
+    if (!held.isEmpty()) {
+        return failed_import(held);
+    }
     // From here on the database changes: what is still to go into it goes now, into the file that is kept.
     if (before_change) {
         before_change();

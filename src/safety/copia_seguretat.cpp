@@ -6,15 +6,18 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 using safety::FileResult;
 
@@ -31,25 +34,41 @@ RestoreResult restore_failed(const QString &why)
     return result;
 }
 
-// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait), or
-// nothing.
+} // namespace
+
 QString held_by_another_program(const QString &path)
 {
-    try {
-        SQLite::Database db(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
-        db.exec("BEGIN IMMEDIATE");
-        db.exec("ROLLBACK");
-    } catch (const SQLite::Exception &e) {
-        if (e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED) {
-            return QStringLiteral("%1 is in use by another program: %2")
-                .arg(safety::shown_path(path), QString::fromUtf8(e.what()));
+    // The engine's own test of the write lock. Opening reads the file's header, which must not change the time the
+    // file was last read: a copy taken next carries it. A write that is only a moment long is waited for, as long as
+    // the program waits for a lock elsewhere.
+    const QDateTime read = QFileInfo(path).lastRead();
+    sqlite3 *db = nullptr;
+    bool held = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
+            sqlite3_file *file = nullptr;
+            int reserved = 0;
+            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+                && file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+            if (!held || std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-    } catch (const std::exception &) {
     }
-    return {};
+    sqlite3_close(db);
+    if (read.isValid() && QFileInfo(path).lastRead() != read) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            file.setFileTime(read, QFileDevice::FileAccessTime);
+        }
+    }
+    if (!held) {
+        return {};
+    }
+    return QStringLiteral("%1 is in use by another program").arg(safety::shown_path(path));
 }
-
-} // namespace
 
 FileResult keep_aside_as_archive(const QString &db_location, const QString &folder)
 {

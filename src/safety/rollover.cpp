@@ -3,6 +3,7 @@
 #include "shell/files.h"
 
 #include "db/db_manager.h"
+#include "safety/copia_seguretat.h"
 #include "safety/db_files.h"
 #include "shell/clock.h"
 #include "shell/ini.h"
@@ -101,6 +102,12 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
         boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), why}}));
         return result;
     };
+    const Connexio db;
+    // Another program writing the database would change it between the copy and the clearing.
+    const QString held = QFileInfo::exists(db.db_path) ? held_by_another_program(db.db_path) : QString();
+    if (!held.isEmpty()) {
+        return copy_failed(held);
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(kCopyFolder.toStdU16String()), ec);
     if (ec) {
@@ -111,7 +118,6 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     if (before_change) {
         before_change();
     }
-    const Connexio db;
     const QString base = QFileInfo(db.nom_bd).completeBaseName();
     const QString target = QDir(kCopyFolder).filePath(QStringLiteral("%1_%2.db").arg(base).arg(stored));
     const safety::FileResult copy = safety::copy_database(db.db_path, target, safety::Placement::NewName, true);

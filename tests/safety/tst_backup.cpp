@@ -263,7 +263,7 @@ private slots:
         const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
         other.release();
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program: database is locked")),
+        QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program")),
                  qPrintable(result.error));
         QCOMPARE(sqlite3(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\nSeu"));

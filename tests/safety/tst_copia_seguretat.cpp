@@ -288,7 +288,7 @@ private slots:
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         other.release();
         QCOMPARE(result.end, RestoreEnd::Failed);
-        QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program: database is locked"));
+        QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program"));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
         QCOMPARE(sqlite3(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));

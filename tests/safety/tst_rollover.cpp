@@ -368,6 +368,29 @@ private slots:
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
     }
 
+    void heldByAnotherProgram_nothingCopiedNothingCleared()
+    {
+        // What the other program commits would be cleared without being in the year copy.
+        setUpYear(QStringLiteral("2024"));
+        SqliteHolder other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QVERIFY(other.holding());
+        m_boxes.answers = {true};
+
+        const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
+        other.release();
+        QCOMPARE(result.end, RolloverEnd::CopyFailed);
+        QCOMPARE(m_boxes.shown,
+                 QStringList({box(QStringLiteral("question"), kTitle,
+                                  QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                              box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                                  QStringLiteral("not_err_canvi_any_text e=bd/veltrumbd.db is in use by another program"))}));
+        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
+                                                "SELECT nom FROM projectes WHERE id = 4;")),
+                 QStringLiteral("2\n2\nSeu"));
+        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
+    }
+
     void yearCannotBeRecorded_toldAfterTheClearing()
     {
         setUpYear(QStringLiteral("2024"));

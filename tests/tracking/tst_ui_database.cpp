@@ -183,38 +183,74 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("storedYear");
-    QTest::addColumn<QByteArray>("archive"); // the file the import is given; empty for the rollover
+    QTest::addColumn<bool>("yes");        // the answer to the rollover's question
+    QTest::addColumn<QString>("archive"); // what the import is given: "text", "empty" (a ZIP without members) or
+                                          // "database" (a sound archive); empty for the rollover
+    QTest::addColumn<bool>("held");       // another program has begun writing the database
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("rollover in the current year") << "menu_fiany" << "2024" << QByteArray() << QStringList{"information"};
-    QTest::newRow("rollover answered no") << "menu_fiany" << "2023" << QByteArray() << QStringList{"question"};
+    QTest::newRow("rollover in the current year")
+        << "menu_fiany" << "2024" << true << "" << false << QStringList{"information"};
+    QTest::newRow("rollover answered no") << "menu_fiany" << "2023" << false << "" << false << QStringList{"question"};
+    QTest::newRow("rollover while another program writes the database")
+        << "menu_fiany" << "2023" << true << "" << true << QStringList{"question", "error"};
     QTest::newRow("import of a file that is not a ZIP")
-        << "menu_restaura" << "2024" << QByteArray("not an archive") << QStringList{"open", "error"};
-    // An empty ZIP archive: no member at all.
+        << "menu_restaura" << "2024" << false << "text" << false << QStringList{"open", "error"};
     QTest::newRow("import of an archive without the database")
-        << "menu_restaura" << "2024" << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << QStringList{"open", "error"};
+        << "menu_restaura" << "2024" << false << "empty" << false << QStringList{"open", "error"};
+    QTest::newRow("import while another program writes the database")
+        << "menu_restaura" << "2024" << false << "database" << true << QStringList{"open", "error"};
 }
 
 void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
 {
     QFETCH(QString, command);
     QFETCH(QString, storedYear);
-    QFETCH(QByteArray, archive);
+    QFETCH(bool, yes);
+    QFETCH(QString, archive);
+    QFETCH(bool, held);
     QFETCH(QStringList, boxes);
     MainWindowFixture f({{QStringLiteral("any_actual"), storedYear}});
     f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
+    const QString zipped = f.dir.file(QStringLiteral("arxiu.zip"));
+    if (archive == QLatin1String("text")) {
+        f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
+    } else if (archive == QLatin1String("empty")) {
+        f.dir.write(QStringLiteral("arxiu.zip"), QByteArray("PK\x05\x06") + QByteArray(18, '\0'));
+    } else if (archive == QLatin1String("database")) {
+        const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
+        QDir().mkpath(QFileInfo(other).absolutePath());
+        sql_file(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                                       "INSERT INTO projectes(nom) VALUES('Beta');"));
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zipped, other}), 0);
+    }
     f.dialogs->answers = {false}; // not at start-up
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     run_session(w, QStringLiteral("Alfa"), 42.0);
     f.dialogs->shown.clear();
     if (!archive.isEmpty()) {
-        f.dir.write(QStringLiteral("arxiu.zip"), archive);
-        f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+        f.dialogs->fileNames = {zipped};
     }
-    f.dialogs->answers = {false};
-    const int notified = f.notifications.size();
+    f.dialogs->answers = {yes};
+    const qsizetype notified = f.notifications.size();
+    QProcess other;
+    if (held) {
+        other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), f.dbPath()});
+        QVERIFY(other.waitForStarted());
+        other.write("BEGIN IMMEDIATE;\nINSERT INTO projectes(nom) VALUES('Seu');\n.print holding\n");
+        QByteArray said;
+        while (!said.contains("holding")) {
+            QVERIFY(other.waitForReadyRead(10000));
+            said += other.readAllStandardOutput();
+        }
+    }
     w->action(command)->trigger();
+    if (held) {
+        other.write("COMMIT;\n.quit\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    }
 
     QCOMPARE(kinds(f.dialogs->shown), boxes);
     QVERIFY(w->entry_running);
@@ -229,6 +265,8 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
     w->_update_labels(50.0);
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:50")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")),
+             held ? QStringList({QStringLiteral("Alfa"), QStringLiteral("Seu")}) : QStringList{QStringLiteral("Alfa")});
 }
 
 void TestUiDatabase::importRefusalIsToldAndChangesNothing()
