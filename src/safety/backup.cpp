@@ -227,6 +227,7 @@ FileResult import_database(const QString &db_location, const QString &file_path,
         return failed_import(accepted.error);
     }
 
+    // A database another program is writing is left to it, and nothing of this program's is stopped for it.
     const QString held = QFileInfo::exists(db_location) ? held_by_another_program(db_location) : QString();
     if (!held.isEmpty()) {
         return failed_import(held);
