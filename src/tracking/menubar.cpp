@@ -208,7 +208,7 @@ void Toplevel1::correccio_temps()
                  correct_daily_total(delta);
              }
          },
-         Clock::now().date()))
+         Clock::now().date(), texts))
         ->show();
 }
 

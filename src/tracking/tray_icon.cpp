@@ -50,9 +50,9 @@ QString tray_tooltip(const TextTable &texts, const TrayState &state)
     return texts.get(QStringLiteral("tray_aturat"));
 }
 
-TrayIcon *TrayIcon::create(QWidget *window, const TextTable &texts, Commands commands)
+TrayIcon *TrayIcon::create(QWidget *window, const TextTable &texts, Commands commands, bool always)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!always && !QSystemTrayIcon::isSystemTrayAvailable()) {
         return nullptr;
     }
     return new TrayIcon(window, texts, std::move(commands));

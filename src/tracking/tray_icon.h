@@ -41,8 +41,9 @@ class TrayIcon : public QObject
         std::function<void()> show;
     };
 
-    // The tray icon of `window`, or nullptr where the desktop has no tray. Its menu texts come from `texts`.
-    static TrayIcon *create(QWidget *window, const TextTable &texts, Commands commands);
+    // The tray icon of `window`, or nullptr where the desktop has no tray (`always` makes one all the same, for
+    // tests on a platform without one). Its menu texts come from `texts`.
+    static TrayIcon *create(QWidget *window, const TextTable &texts, Commands commands, bool always = false);
 
     // Shows a state; the same state again changes nothing.
     void set_state(const TrayState &state);

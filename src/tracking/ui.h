@@ -88,8 +88,9 @@ public:
     void correct_daily_total(qint64 delta);
     // With no project yet, the project area says so and offers the project list instead of an empty selector.
     void show_first_start(bool no_projects);
-    // The tray icon, where the desktop has a tray, made at start-up and kept in step with the session.
-    void start_tray();
+    // The tray icon, where the desktop has a tray (`always`: in any case), made at start-up and kept in step with
+    // the session.
+    void start_tray(bool always = false);
     void update_tray();
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.

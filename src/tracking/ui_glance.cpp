@@ -57,7 +57,7 @@ void actualitza_textos_guia(Toplevel1 &w, const TextTable &t)
     }
 }
 
-void Toplevel1::start_tray()
+void Toplevel1::start_tray(bool always)
 {
     if (tray) {
         return;
@@ -77,7 +77,8 @@ void Toplevel1::start_tray()
                                  showNormal();
                                  raise();
                                  activateWindow();
-                             }});
+                             }},
+                            always);
     update_tray();
 }
 
