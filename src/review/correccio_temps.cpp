@@ -31,6 +31,22 @@ using review_look::mark_themed;
 namespace
 {
 
+// A label with a keyboard mnemonic on its first letter that no other label of the window has taken ('&' in the
+// text itself kept); none when every letter is taken.
+QString unique_mnemonic(const QString &text, QString &taken)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped.at(i);
+        if (c != QLatin1Char('&') && c.isLetterOrNumber() && !taken.contains(c.toLower())) {
+            taken += c.toLower();
+            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
+        }
+    }
+    return escaped;
+}
+
 QPushButton *make_button(QWidget *parent, const QString &name, const QString &text, const QString &accessible)
 {
     auto *button = new QPushButton(text, parent);
@@ -39,9 +55,9 @@ QPushButton *make_button(QWidget *parent, const QString &name, const QString &te
     return button;
 }
 
-QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidget *buddy)
+QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidget *buddy, QString &taken)
 {
-    auto *label = new QLabel(review_look::mnemonic(text), parent);
+    auto *label = new QLabel(unique_mnemonic(text, taken), parent);
     label->setObjectName(name);
     mark_themed(label, kThemedLabel);
     label->setFont(look::arial(11));
@@ -70,6 +86,10 @@ void Toplevel5::build()
 {
     QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel5"), review_look::Modality::Modeless);
     Placer *place = Placer::of(area);
+    // Alt and a letter reaches every control; the menu bar's cascades take theirs first.
+    QString taken;
+    const QString fileTitle = unique_mnemonic(m_texts.get(QStringLiteral("menu_file")), taken);
+    const QString editTitle = unique_mnemonic(m_texts.get(QStringLiteral("corr_menu_edita")), taken);
 
     Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);
     Label1->setText(m_texts.get(QStringLiteral("corr_titol")));
@@ -81,7 +101,7 @@ void Toplevel5::build()
     dia_sel->setCalendarPopup(true);
     dia_sel->setFont(look::arial(11));
     Label2 = look::make_label(area, QStringLiteral("Label2"), look::arial(11), Qt::AlignLeft);
-    Label2->setText(review_look::mnemonic(m_texts.get(QStringLiteral("corr_dia"))));
+    Label2->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_dia")), taken));
     Label2->setBuddy(dia_sel);
     dia_sel->setAccessibleName(m_texts.get(QStringLiteral("corr_dia")));
     place->place(Label2, 0.017, 0.11, 50, 26);
@@ -98,7 +118,7 @@ void Toplevel5::build()
     btn_seguent->setToolTip(m_texts.get(QStringLiteral("corr_seguent")));
     place->place(btn_seguent, 0.408, 0.105, 34, 28);
     connect(btn_seguent, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::dia_seguent));
-    btn_avui = make_button(area, QStringLiteral("btn_avui"), review_look::mnemonic(m_texts.get(QStringLiteral("corr_avui"))),
+    btn_avui = make_button(area, QStringLiteral("btn_avui"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
                            m_texts.get(QStringLiteral("corr_avui")));
     place->place(btn_avui, 0.475, 0.105, 80, 28);
     connect(btn_avui, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::avui));
@@ -143,15 +163,15 @@ void Toplevel5::build()
     dia_txt = new QLineEdit(Frame1);
     dia_txt->setObjectName(QStringLiteral("dia_txt"));
     dia_txt->setFont(look::arial(11));
-    grid->addWidget(caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), projecte_sel), 0, 0);
+    grid->addWidget(caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), projecte_sel, taken), 0, 0);
     grid->addWidget(projecte_sel, 1, 0);
-    grid->addWidget(caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), durada_txt), 2, 0);
+    grid->addWidget(caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), durada_txt, taken), 2, 0);
     grid->addWidget(durada_txt, 3, 0);
-    grid->addWidget(caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), dia_txt), 4, 0);
+    grid->addWidget(caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), dia_txt, taken), 4, 0);
     grid->addWidget(dia_txt, 5, 0);
     grid->setRowMinimumHeight(6, 8);
-    auto button = [this](const QString &name, const QString &key) {
-        return make_button(Frame1, name, review_look::mnemonic(m_texts.get(key)), m_texts.get(key));
+    auto button = [this, &taken](const QString &name, const QString &key) {
+        return make_button(Frame1, name, unique_mnemonic(m_texts.get(key), taken), m_texts.get(key));
     };
     btn_desa = button(QStringLiteral("btn_desa"), QStringLiteral("corr_desa"));
     btn_afegeix = button(QStringLiteral("btn_afegeix"), QStringLiteral("corr_afegeix"));
@@ -176,19 +196,20 @@ void Toplevel5::build()
     }
 
     btn_desfes = make_button(area, QStringLiteral("btn_desfes"), QString(), m_texts.get(QStringLiteral("corr_desfes")));
-    btn_desfes->setText(review_look::mnemonic(m_texts.get(QStringLiteral("corr_desfes"))));
+    btn_desfes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
     place->place(btn_desfes, 0.017, 0.915, 120, 30);
     connect(btn_desfes, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::desfes));
     btn_refes = make_button(area, QStringLiteral("btn_refes"), QString(), m_texts.get(QStringLiteral("corr_refes")));
-    btn_refes->setText(review_look::mnemonic(m_texts.get(QStringLiteral("corr_refes"))));
+    btn_refes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
     place->place(btn_refes, 0.23, 0.915, 120, 30);
     connect(btn_refes, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::refes));
 
     menubar2 = review_look::add_exit_menu(this, m_texts.get(QStringLiteral("menu_file")),
                                           m_texts.get(QStringLiteral("menu_exit")), false);
+    menubar2->findChild<QMenu *>(QStringLiteral("filemenu"))->setTitle(fileTitle);
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel5::onExit));
-    auto *edit = new QMenu(review_look::mnemonic(m_texts.get(QStringLiteral("corr_menu_edita"))), menubar2);
+    auto *edit = new QMenu(editTitle, menubar2);
     edit->setObjectName(QStringLiteral("editmenu"));
     menubar2->addMenu(edit);
     accio_desfes = edit->addAction(m_texts.get(QStringLiteral("corr_desfes")));

@@ -40,11 +40,12 @@ void Toplevel1::show_first_start(bool no_projects)
         connect(btn_projectes, &QPushButton::clicked, this,
                 guard(QStringLiteral("Error a gestio_projectes: "), [this] { gestio_projectes(); }));
     }
-    const bool hadFocus = projectes->hasFocus() || btn_projectes->hasFocus();
+    QWidget *focused = focusWidget();
+    const bool hadFocus = !focused || focused == projectes || focused == btn_projectes;
     sense_projectes->setVisible(no_projects);
     btn_projectes->setVisible(no_projects);
     projectes->setVisible(!no_projects);
-    if (hadFocus || (no_projects && !focusWidget())) {
+    if (hadFocus) {
         (no_projects ? static_cast<QWidget *>(btn_projectes) : projectes)->setFocus();
     }
 }
