@@ -420,6 +420,9 @@ void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected
         review_look::guarded([&] { m_corrected(deltas); });
     }
     show_day(keep_selected);
+    // The keyboard goes back to the list, where Ctrl+Z undoes what was just done (a text field keeps Ctrl+Z for
+    // its own typing).
+    treelist->setFocus();
 }
 
 void Toplevel5::desa_sessio()
