@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -77,7 +78,11 @@ Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, con
     : QMainWindow(parent), m_corrected(std::move(corrected)), m_texts(texts)
 {
     build();
-    dia_sel->setDate(day);
+    {
+        // The day is listed once, below, not also by the picker's change.
+        const QSignalBlocker quiet(dia_sel);
+        dia_sel->setDate(day);
+    }
     fill_projects();
     carrega_dia();
 }
