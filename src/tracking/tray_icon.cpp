@@ -12,6 +12,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <utility>
+
 namespace
 {
 
@@ -66,11 +68,12 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
     m_menu->setObjectName(QStringLiteral("tray_menu"));
     m_start = m_menu->addAction(QString());
     m_start->setObjectName(QStringLiteral("tray_inicia"));
-    m_stop = m_menu->addAction(kStopGlyph + m_texts.get(QStringLiteral("stop_button")));
+    m_stop = m_menu->addAction(QString());
     m_stop->setObjectName(QStringLiteral("tray_atura"));
     m_menu->addSeparator();
-    m_show = m_menu->addAction(m_texts.get(QStringLiteral("tray_mostra")));
+    m_show = m_menu->addAction(QString());
     m_show->setObjectName(QStringLiteral("tray_mostra"));
+    label_fixed_entries();
     connect(m_start, &QAction::triggered, this, guard(QStringLiteral("Error a tray_inicia: "), [this] { m_commands.start(); }));
     connect(m_stop, &QAction::triggered, this, guard(QStringLiteral("Error a tray_atura: "), [this] { m_commands.stop(); }));
     connect(m_show, &QAction::triggered, this, guard(QStringLiteral("Error a tray_mostra: "), [this] { m_commands.show(); }));
@@ -85,6 +88,23 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
     });
     set_state({});
     m_icon->show();
+}
+
+void TrayIcon::label_fixed_entries()
+{
+    guarded(QStringLiteral("Error a la icona de la safata: "), [this] {
+        m_stop->setText(kStopGlyph + m_texts.get(QStringLiteral("stop_button")));
+        m_show->setText(m_texts.get(QStringLiteral("tray_mostra")));
+    });
+}
+
+void TrayIcon::set_texts(const TextTable &texts)
+{
+    m_texts = texts;
+    label_fixed_entries();
+    if (const std::optional<TrayState> shown = std::exchange(m_state, std::nullopt)) {
+        set_state(*shown);
+    }
 }
 
 void TrayIcon::set_state(const TrayState &state)

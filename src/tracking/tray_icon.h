@@ -47,6 +47,8 @@ class TrayIcon : public QObject
 
     // Shows a state; the same state again changes nothing.
     void set_state(const TrayState &state);
+    // The texts of another language (the language switch).
+    void set_texts(const TextTable &texts);
     QSystemTrayIcon *icon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
     QAction *start_action() const { return m_start; }
@@ -55,6 +57,7 @@ class TrayIcon : public QObject
 
   private:
     TrayIcon(QWidget *window, const TextTable &texts, Commands commands);
+    void label_fixed_entries();
 
     TextTable m_texts;
     Commands m_commands;

@@ -160,6 +160,12 @@ class TestUiGlance : public QObject
         tray->stop_action()->trigger();
         QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps;")), QStringList{"1"});
 
+        // The menu and tooltip in the language switched to.
+        w->action(QStringLiteral("menu_idioma_es"))->trigger();
+        QCOMPARE(tray->icon()->toolTip(), QStringLiteral("Veltrum: ninguna sesión en marcha"));
+        QCOMPARE(tray->start_action()->text(), QStringLiteral("\u25B6  Iniciar Alfa"));
+        QCOMPARE(tray->show_action()->text(), QStringLiteral("Mostrar la ventana"));
+
         // Showing the main window from the tray.
         w->hide();
         tray->show_action()->trigger();
