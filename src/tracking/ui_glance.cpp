@@ -52,6 +52,9 @@ void Toplevel1::show_first_start(bool no_projects)
 
 void actualitza_textos_guia(Toplevel1 &w, const TextTable &t)
 {
+    if (w.tray) {
+        w.tray->set_texts(t);
+    }
     if (w.sense_projectes) {
         w.sense_projectes->setText(t.get(QStringLiteral("inici_sense_projectes")));
         w.btn_projectes->setText(t.get(QStringLiteral("inici_obre_projectes")));
