@@ -185,6 +185,7 @@ private:
     void build_notice();
     void apply_notice(const NoticeState &state);
     void build_menubar();
+    void show_first_start_step(bool no_projects);
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
     bool record_session();

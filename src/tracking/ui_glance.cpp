@@ -16,15 +16,24 @@
 
 void Toplevel1::show_first_start(bool no_projects)
 {
+    // Called from a posted call: a text the table lacks costs the hint only.
+    guarded(QStringLiteral("Error a show_first_start: "), [&] { show_first_start_step(no_projects); });
+}
+
+void Toplevel1::show_first_start_step(bool no_projects)
+{
     if (!sense_projectes) {
         if (!no_projects) {
             return;
         }
+        // Both texts first: the two widgets are made together or not at all.
+        const QString none = texts.get(QStringLiteral("inici_sense_projectes"));
+        const QString open = texts.get(QStringLiteral("inici_obre_projectes"));
         QWidget *area = centralWidget();
         sense_projectes = look::make_label(area, QStringLiteral("sense_projectes"), look::arial(10), Qt::AlignLeft);
-        sense_projectes->setText(texts.get(QStringLiteral("inici_sense_projectes")));
+        sense_projectes->setText(none);
         Placer::of(area)->place(sense_projectes, 0.059, 0.56, 230, 18);
-        btn_projectes = new QPushButton(texts.get(QStringLiteral("inici_obre_projectes")), area);
+        btn_projectes = new QPushButton(open, area);
         btn_projectes->setObjectName(QStringLiteral("btn_projectes"));
         btn_projectes->setFont(look::arial(11, true));
         btn_projectes->setCursor(Qt::PointingHandCursor);
