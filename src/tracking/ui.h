@@ -150,6 +150,8 @@ public:
     QLabel *sense_projectes = nullptr;
     QPushButton *btn_projectes = nullptr;
     TrayIcon *tray = nullptr;
+    // The project of the last recorded session, which the tray's Start offers while the selector shows none.
+    QString ultim_projecte;
 
     QMenuBar *menubar = nullptr;
     QMenu *filemenu = nullptr;

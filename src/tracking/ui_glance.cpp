@@ -10,14 +10,34 @@
 #include "tracking/tray_icon.h"
 
 #include <QLabel>
+#include <SQLiteCpp/Statement.h>
 #include <QPushButton>
 
 #include <algorithm>
+
+namespace
+{
+// The project of the session recorded last (the highest row), or nothing.
+QString last_recorded_project()
+{
+    Connection connection = Connexio().sqlite_conection();
+    if (!connection) {
+        return {};
+    }
+    SQLite::Statement query(*connection, "SELECT `projecte` FROM `temps` ORDER BY `id` DESC LIMIT 1");
+    if (!query.executeStep() || query.getColumn(0).isNull()) {
+        return {};
+    }
+    return QString::fromUtf8(query.getColumn(0).getText());
+}
+} // namespace
 
 void Toplevel1::show_first_start(bool no_projects)
 {
     // Called from a posted call: a text the table lacks costs the hint only.
     guarded(QStringLiteral("Error a show_first_start: "), [&] { show_first_start_step(no_projects); });
+    // The list just arrived: the tray's Start may offer its project now.
+    update_tray();
 }
 
 void Toplevel1::show_first_start_step(bool no_projects)
@@ -77,6 +97,11 @@ void Toplevel1::start_tray(bool always)
     }
     tray = TrayIcon::create(this, texts,
                             {[this] {
+                                 if (!btn_start->isEnabled() && !entry_running && projectes->isEnabled() &&
+                                     projectes->text().isEmpty() && projectes_llista.contains(ultim_projecte)) {
+                                     projectes->setText(ultim_projecte);
+                                     select_combobox();
+                                 }
                                  if (btn_start->isEnabled()) {
                                      onclick_btn_start();
                                  }
@@ -92,6 +117,9 @@ void Toplevel1::start_tray(bool always)
                                  activateWindow();
                              }},
                             always);
+    if (tray) {
+        guarded(QStringLiteral("Error a start_tray: "), [this] { ultim_projecte = last_recorded_project(); });
+    }
     update_tray();
 }
 
@@ -104,7 +132,13 @@ void Toplevel1::update_tray()
     state.running = entry_running;
     state.projecte = projecte_actiu;
     state.temps = temporal_guardat;
-    state.startable = btn_start->isEnabled() ? projectes->text() : QString();
+    if (btn_start->isEnabled()) {
+        state.startable = projectes->text();
+    } else if (!entry_running && projectes->isEnabled() && projectes->text().isEmpty() &&
+               projectes_llista.contains(ultim_projecte)) {
+        // Nothing chosen yet: the project last recorded, while it is still in the list.
+        state.startable = ultim_projecte;
+    }
     state.can_stop = btn_stop->isEnabled();
     tray->set_state(state);
 }

@@ -118,6 +118,42 @@ class TestUiGlance : public QObject
         QCOMPARE(tray_tooltip(texts, state), tooltip);
     }
 
+    // Before anything is chosen, the tray's Start offers the project recorded last, while it is in the list.
+    void trayStartsTheLastRecorded_data()
+    {
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("startText");
+        QTest::newRow("in the list") << "('1/3/2024', 'Beta', '01:00:00'), ('2/3/2024', 'Alfa', '00:10:00')"
+                                     << "\u25B6  Inicia Alfa";
+        QTest::newRow("deleted since") << "('2/3/2024', 'Vell', '00:10:00')" << "\u25B6  Inicia";
+        QTest::newRow("nothing recorded") << "" << "\u25B6  Inicia";
+    }
+
+    void trayStartsTheLastRecorded()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(QString, startText);
+        MainWindowFixture f;
+        f.tickInterval = 3600.0;
+        f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+        if (!recorded.isEmpty()) {
+            f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES %1;").arg(recorded));
+        }
+        QVERIFY(f.startUp());
+        Toplevel1 *w = f.window();
+        w->start_tray(true);
+        w->dades_combobox();
+        QTRY_COMPARE(w->tray->start_action()->text(), startText);
+        const bool offered = startText.endsWith(QLatin1String("Alfa"));
+        QCOMPARE(w->tray->start_action()->isEnabled(), offered);
+        w->tray->start_action()->trigger();
+        QCOMPARE(w->entry_running, offered);
+        if (offered) {
+            QCOMPARE(w->projecte_actiu, QStringLiteral("Alfa"));
+            QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
+        }
+    }
+
     // The tray menu starts the project the selector shows and stops it, as the buttons do; the tooltip follows
     // each tick.
     void trayMenuStartsAndStops()
