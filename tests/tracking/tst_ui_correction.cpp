@@ -5,12 +5,16 @@
 #include "main_window_fixture.h"
 
 #include "review/correccio_temps.h"
+#include "review/gestio_hores_dies.h"
+#include "review/gestio_hores_projectes.h"
+#include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -315,6 +319,49 @@ class TestUiCorrection : public QObject
                  (QStringList{"02:00:00", "02:00:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("02:00:00"));
         QVERIFY(c->btn_desfes->isEnabled());
+    }
+
+    // After corrections through the window, the daily hours window, the project hours window and the main
+    // window's daily counter all tell the corrected time.
+    void hoursWindowsAgree()
+    {
+        MainWindowFixture f;
+        const TextTable ca = load_language(QStringLiteral("ca_ES"));
+        set_startup_texts({ca, ca, ca, ca});
+        f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Beta', '02:00:00'),"
+                             "('4/3/2024', 'Alfa', '01:00:00');"
+                             "INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '01:00:00'), ('5/3/2024', '02:00:00');"));
+        QVERIFY(f.startUp());
+        Toplevel1 *w = f.window();
+        Toplevel5 *c = open_correction(w);
+        QVERIFY(c);
+        // The wrong project, and too long: Alfa, 1:15:00.
+        select_row(c, 0);
+        c->projecte_sel->setCurrentText(QStringLiteral("Alfa"));
+        type_into(c->durada_txt, QStringLiteral("1:15:00"));
+        c->btn_desa->click();
+        // Half an hour away from the computer, yesterday.
+        type_into(c->durada_txt, QStringLiteral("0:30:00"));
+        type_into(c->dia_txt, QStringLiteral("4/3/2024"));
+        c->btn_afegeix->click();
+        QCOMPARE(f.dialogs->shown.size(), 0);
+        QCOMPARE(w->temps_dia->text(), QStringLiteral("01:15:00"));
+
+        auto *daily = new Toplevel3(nullptr, w);
+        daily->calcula_total_hores();
+        QCOMPARE(daily->Text2->toPlainText(), QStringLiteral("TOTAL: 2:45:00"));
+        delete daily;
+        auto *hours = new Toplevel2(nullptr, w);
+        hours->projectes2->setCurrentText(QStringLiteral("Alfa"));
+        hours->select_projecte();
+        hours->calcula_total_hores();
+        QCOMPARE(hours->Text2->toPlainText(), QStringLiteral("TOTAL: 2:45:00"));
+        hours->projectes2->setCurrentText(QStringLiteral("Beta"));
+        hours->select_projecte();
+        hours->calcula_total_hores();
+        QCOMPARE(hours->Text2->toPlainText(), QStringLiteral("TOTAL: 0:00:00"));
+        delete hours;
     }
 
     // A project changed alone keeps a stored duration the program cannot read; moving that duration is refused.
