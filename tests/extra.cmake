@@ -26,6 +26,14 @@ add_test(NAME e2e/exports
           --shots ${CMAKE_BINARY_DIR}/screenshots/exports)
 set_tests_properties(e2e/exports PROPERTIES TIMEOUT 600)
 
+# Correcting recorded time through the keyboard, the first start's way to the project list, and the tray icon's
+# menu in an XEmbed tray (trayer); the database checked with sqlite3, the screenshots under the build folder.
+add_test(NAME e2e/correction
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_correction.py
+          --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR}
+          --shots ${CMAKE_BINARY_DIR}/screenshots/correction)
+set_tests_properties(e2e/correction PROPERTIES TIMEOUT 600)
+
 # Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)

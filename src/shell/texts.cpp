@@ -183,6 +183,16 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_recuperat_text"),
          {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("dia")}},
         {QStringLiteral("not_err_bd_text"), {QStringLiteral("fitxer"), QStringLiteral("e")}},
+        {QStringLiteral("corr_resum"), {QStringLiteral("suma"), QStringLiteral("total")}},
+        {QStringLiteral("corr_elimina_pergunta"), {QStringLiteral("dia"), QStringLiteral("sessions")}},
+        {QStringLiteral("corr_err_durada"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_dia"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_llegir"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_canviat"), {QStringLiteral("dia")}},
+        {QStringLiteral("corr_err_bd"), {QStringLiteral("e")}},
+        {QStringLiteral("corr_err_carrega"), {QStringLiteral("e")}},
+        {QStringLiteral("tray_en_marxa"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("tray_inicia"), {QStringLiteral("projecte")}},
     };
     return fields.value(key);
 }
@@ -231,7 +241,16 @@ const QStringList &all_text_keys()
                  "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
                  "not_err_restaura_copia_text",
                  // a session recovered from its checkpoint, a database that cannot be used
-                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
+                 // correcting recorded time
+                 "menu_correccio", "corr_titol", "corr_dia", "corr_anterior", "corr_seguent", "corr_avui",
+                 "corr_taula1", "corr_taula2", "corr_resum", "corr_sense_total", "corr_durada", "corr_dia_sessio",
+                 "corr_desa", "corr_afegeix", "corr_elimina", "corr_desfes", "corr_refes", "corr_menu_edita",
+                 "corr_elimina_titol", "corr_elimina_pergunta", "corr_err_durada", "corr_err_dia",
+                 "corr_err_projecte", "corr_err_llegir", "corr_err_canviat", "corr_err_bd", "corr_err_carrega",
+                 // the first start's way to the project list, the tray icon
+                 "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
+                 "tray_mostra"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

@@ -63,6 +63,7 @@ void load_projects_for(Toplevel1 *window, const Connexio &db)
             // A reload during a session keeps the selector locked until Stop.
             window->projectes->setEnabled(!window->entry_running);
             window->combo_search_index = 0;
+            window->show_first_start(names.isEmpty());
         });
     });
 }
@@ -292,6 +293,7 @@ void Toplevel1::init_threads()
     prepare_database();
 
     update_rellotge();
+    start_tray();
 
     // The workers get copies of what they need: they may outlive the window.
     std::thread(load_projects_for, this, db).detach();
@@ -313,6 +315,7 @@ void Toplevel1::select_combobox()
     } else {
         _ui_state_disabled();
     }
+    update_tray();
 }
 
 void Toplevel1::onclick_btn_start()
@@ -334,6 +337,7 @@ void Toplevel1::onclick_btn_start()
     timer->start();
     m_checkpoint.write(projecte_actiu, dia(), 0.0);
     m_checkpointTimer->start();
+    update_tray();
 }
 
 void Toplevel1::_on_tick(double seconds)
@@ -353,6 +357,7 @@ void Toplevel1::_update_labels(double seconds)
     }
     temporal_dia_guardat = counter_text(_daily_seconds);
     temps_dia->setText(temporal_dia_guardat);
+    update_tray();
 }
 
 void Toplevel1::set_topmost(bool on)
@@ -450,6 +455,7 @@ void Toplevel1::onclick_btn_stop()
     projectes->setEnabled(true);
     _ui_state_ready();
     set_topmost(false);
+    update_tray();
 }
 
 void Toplevel1::dades_combobox()

@@ -29,6 +29,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
+class TrayIcon;
 
 class Toplevel1 : public QMainWindow, public ProjectsChanged
 {
@@ -81,6 +82,16 @@ public:
     void canviar_idioma_ca();
     void canviar_idioma_es();
     void notificacio(const QString &titol, const QString &txt, int t = 5);
+    // Correcting recorded time: the correction window, and today's total moved by a correction that committed
+    // (the running session's counter is left alone).
+    void correccio_temps();
+    void correct_daily_total(qint64 delta);
+    // With no project yet, the project area says so and offers the project list instead of an empty selector.
+    void show_first_start(bool no_projects);
+    // The tray icon, where the desktop has a tray (`always`: in any case), made at start-up and kept in step with
+    // the session.
+    void start_tray(bool always = false);
+    void update_tray();
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);
@@ -135,6 +146,12 @@ public:
     QLabel *Label1 = nullptr;
     // The new-version notice.
     QLabel *Label3 = nullptr;
+    // The first start's way to the project list, and the tray icon (none without a tray).
+    QLabel *sense_projectes = nullptr;
+    QPushButton *btn_projectes = nullptr;
+    TrayIcon *tray = nullptr;
+    // The project of the last recorded session, which the tray's Start offers while the selector shows none.
+    QString ultim_projecte;
 
     QMenuBar *menubar = nullptr;
     QMenu *filemenu = nullptr;
@@ -170,6 +187,7 @@ private:
     void build_notice();
     void apply_notice(const NoticeState &state);
     void build_menubar();
+    void show_first_start_step(bool no_projects);
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
     bool record_session();
@@ -203,6 +221,8 @@ private:
 // The language switch: relabels the main window from the new language's table and records the choice.
 void canviar_idioma(Toplevel1 &window, const QString &code);
 void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
+// The texts of the first start's hint and of the tray icon in the new language.
+void actualitza_textos_guia(Toplevel1 &window, const TextTable &switch_table);
 // Writes the language into config.ini; on failure prints the failure line on standard output.
 void actualitzar_config_idioma(const QString &code);
 // A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet

@@ -164,7 +164,7 @@ void check_menus(Toplevel1 *w, const Table &t, bool debug)
     }
     check_menu(w->gestio,
                {QStringLiteral("menu_projectes"), QStringLiteral("-"), QStringLiteral("menu_hores_projecte"),
-                QStringLiteral("menu_hores_dies")},
+                QStringLiteral("menu_hores_dies"), QStringLiteral("-"), QStringLiteral("menu_correccio")},
                t);
     if (QTest::currentTestFailed()) {
         return;
