@@ -82,6 +82,21 @@ private:
         QCOMPARE(allRows(path), yearRows());
     }
 
+    // The year's tables and rows with a view, a trigger or a missing column that the program cannot work with.
+    static QString hostileSchema(const QString &kind)
+    {
+        QString sql = yearSql();
+        if (kind == QLatin1String("view")) {
+            sql += QStringLiteral("DROP TABLE projectes; CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS "
+                                  "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'P' || x FROM n;");
+        } else if (kind == QLatin1String("trigger")) {
+            sql += QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        } else {
+            sql += QStringLiteral("DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text);");
+        }
+        return sql;
+    }
+
     static void makeZip(const QString &archive, const QString &method, const QStringList &members)
     {
         const Run r = python(kMakeZip, QStringList{archive, method} + members);
@@ -314,6 +329,18 @@ private slots:
                                       << "" << "not an SQLite 3 database";
         QTest::newRow("truncated database") << "Veltrum_backup.zip" << "deflate"
                                             << QStringList{"veltrumbd.db=truncated.db"} << "" << "malformed";
+        QTest::newRow("damage the quick check reports as rows")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=damaged_cell.db"} << ""
+            << "damaged: On tree page 13 cell 0: Offset 5000 out of range";
+        QTest::newRow("recursive view in place of projectes")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=view.db"} << ""
+            << "`projectes` is a view, not a table";
+        QTest::newRow("trigger that aborts a Stop's insert")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=trigger.db"} << ""
+            << "the trigger `no_stop` acts on the table `temps`";
+        QTest::newRow("table without a column in use")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
+            << "the table `tempdia` has no column `temps`";
     }
 
     void import_refusedArchiveLeavesTheDatabase()
@@ -336,6 +363,10 @@ private slots:
         QVERIFY(writeFile(src + QStringLiteral("/truncated.db"), good.left(good.size() / 2)));
         QVERIFY(writeFile(src + QStringLiteral("/notes.txt"), QByteArray("these are notes, not a database\n").repeated(200)));
         QVERIFY(writeFile(src + QStringLiteral("/empty.db"), QByteArray()));
+        makeDamagedCellDatabase(src + QStringLiteral("/damaged_cell.db"));
+        QVERIFY(makeDatabase(src + QStringLiteral("/view.db"), hostileSchema(QStringLiteral("view"))));
+        QVERIFY(makeDatabase(src + QStringLiteral("/trigger.db"), hostileSchema(QStringLiteral("trigger"))));
+        QVERIFY(makeDatabase(src + QStringLiteral("/no_column.db"), hostileSchema(QStringLiteral("no column"))));
 
         const QString archive = m_work->file(QStringLiteral("in/") + archiveName);
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
