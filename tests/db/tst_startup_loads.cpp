@@ -105,7 +105,7 @@ private slots:
         const auto load = std::make_shared<Load>();
         start(load, 300);
         // Without a bound the read never ends; the wait here is far above the bound.
-        QTRY_VERIFY_WITH_TIMEOUT(load->ended.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(load->ended.load(), 10000);
         QVERIFY(!load->handed.load());
         QVERIFY2(logSinceStart().contains(QStringLiteral("ERROR - Error a dades_combobox: interrupted")),
                  qPrintable(logSinceStart()));
@@ -120,7 +120,7 @@ private slots:
                  QString());
         const auto load = std::make_shared<Load>();
         start(load, kProjectLoadBoundMs);
-        QTRY_VERIFY_WITH_TIMEOUT(load->ended.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(load->ended.load(), 10000);
         QVERIFY(load->handed.load());
         QCOMPARE(load->names.size(), 20000);
         QCOMPARE(load->names.first(), QStringLiteral("P00001"));
