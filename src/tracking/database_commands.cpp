@@ -12,7 +12,10 @@
 #include "safety/copia_seguretat.h"
 #include "safety/rollover.h"
 
+#include <QAction>
 #include <QLabel>
+
+#include <thread>
 
 namespace {
 const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
@@ -100,14 +103,40 @@ void Toplevel1::import_bd()
     if (path.isEmpty()) {
         return;
     }
-    // The session's time goes into the file being replaced, which is kept.
-    finish_running_session();
-    const safety::FileResult result = import_database(db.db_path, path);
+    // The archive is read and checked on a thread of its own, so that a large member keeps no window waiting; the
+    // command waits for it to end before it can be run again.
+    QAction *command = action(QStringLiteral("menu_restaura"));
+    if (command) {
+        command->setEnabled(false);
+    }
+    std::thread([this, path] {
+        safety::FileResult extracted;
+        try {
+            extracted = extract_for_import(path);
+        } catch (const std::exception &e) {
+            extracted = safety::FileResult::failure(QString::fromUtf8(e.what()));
+            logger().error(QStringLiteral("Error en importar la base de dades: ") + extracted.error);
+        }
+        ui_call(this, [this, extracted] { finish_import(extracted); });
+    }).detach();
+}
+
+void Toplevel1::finish_import(const safety::FileResult &extracted)
+{
+    if (QAction *command = action(QStringLiteral("menu_restaura"))) {
+        command->setEnabled(true);
+    }
+    safety::FileResult result = extracted;
+    if (result.ok) {
+        // The session's time goes into the file being replaced, which is kept.
+        finish_running_session();
+        result = place_import(db.db_path, extracted.file);
+    }
     if (result.ok) {
         Connexio::accept_file();
         notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {});
         reload_daily_total();
-        dades_combobox();
+        reload_projects_in_background();
         return;
     }
     notify(QStringLiteral("not_err_import_titol"), QStringLiteral("not_err_import_text"), {});

@@ -7,6 +7,7 @@
 #include "tracking/checkpoint.h"
 #include "tracking/autocomplete_combobox.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +127,15 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     Toplevel1 *w = f.window();
     run_session(w, QStringLiteral("Alfa"), 30.0);
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    w->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = w->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+
+    // The archive is read on a worker: the window is back at once, with the command disabled until the worker
+    // ends, and nothing is changed yet.
+    QVERIFY(!command->isEnabled());
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+    QTRY_VERIFY(command->isEnabled());
 
     QVERIFY(!w->entry_running);
     QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
@@ -151,7 +160,10 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
     const QStringList before = f.sql(QStringLiteral("SELECT * FROM projectes"));
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    f.window()->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = f.window()->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+    QVERIFY(!command->isEnabled());
+    QTRY_VERIFY(command->isEnabled());
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
     QCOMPARE(f.notifications.size(), 1);
     QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
