@@ -10,9 +10,11 @@
 #include "db/db_health.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
+#include "safety/own_files.h"
 #include "safety/rollover.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 
 #include <thread>
@@ -83,6 +85,17 @@ void Toplevel1::export_bd()
     const QString path = with_default_suffix(
         Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), kZipFilter), kZipFilter);
     if (path.isEmpty()) {
+        return;
+    }
+    // The archive never takes the place of a file the program keeps for itself, the live database above all.
+    if (const QString own = safety::own_file(path); !own.isEmpty()) {
+        logger().error(QStringLiteral("Error en exportar la base de dades: %1 és un fitxer del programa (%2)")
+                           .arg(safety::shown_path(path), own));
+        guarded(QStringLiteral("Error a export_bd: "), [&] {
+            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_propi_titol")),
+                                      fill(texts.get(QStringLiteral("not_err_export_propi_text")),
+                                           {{QStringLiteral("fitxer"), QDir::toNativeSeparators(path)}}));
+        });
         return;
     }
     const safety::FileResult result = export_database(db.db_path, path);

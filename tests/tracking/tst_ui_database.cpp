@@ -70,6 +70,8 @@ class TestUiDatabase : public QObject
 private slots:
     void exportWritesTheArchiveWithItsExtension();
     void exportFailureIsToldInABox();
+    void exportOverAnOwnFileIsRefused_data();
+    void exportOverAnOwnFileIsRefused();
     void importRecordsTheRunningSessionFirstAndReloads();
     void importRefusalIsToldAndChangesNothing();
     void cancelledDialogsChangeNothing();
@@ -104,6 +106,46 @@ void TestUiDatabase::exportFailureIsToldInABox()
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
     QVERIFY(f.notifications.isEmpty());
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("no"))));
+}
+
+void TestUiDatabase::exportOverAnOwnFileIsRefused_data()
+{
+    QTest::addColumn<QString>("target"); // as typed in the dialog, relative to the working directory
+    QTest::addColumn<QString>("file");   // the file that must stay as it was
+
+    QTest::newRow("the database") << "bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the database without its extension") << "bd/veltrumbd" << "bd/veltrumbd.db";
+    QTest::newRow("the database through ..") << "Backup/../bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the settings") << "config.ini" << "config.ini";
+    QTest::newRow("a year copy") << "Backup/veltrumbd_2023.db" << "Backup/veltrumbd_2023.db";
+    QTest::newRow("a text table") << "lang/ca_ES.json" << "lang/ca_ES.json";
+}
+
+void TestUiDatabase::exportOverAnOwnFileIsRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, file);
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dir.write(QStringLiteral("Backup/veltrumbd_2023.db"), "last year's copy");
+    QVERIFY(f.startUp());
+    QFile kept(f.dir.file(file));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+
+    f.dialogs->fileNames = {f.dir.file(target)};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
+    QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Error en exportar"));
+    QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("«%1").arg(f.dir.path()))
+                 && f.dialogs->shown[1].text.contains(QStringLiteral("és un fitxer del mateix programa")),
+             qPrintable(f.dialogs->shown[1].text));
+    QVERIFY(f.notifications.isEmpty());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
 }
 
 void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
