@@ -1,5 +1,6 @@
 #include "safety/backup.h"
 
+#include "db/leftovers.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -194,6 +195,9 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         return failed_export(QStringLiteral("%1: no such file").arg(safety::shown_path(db_location)));
     }
     const QDateTime modified = live.lastModified();
+    // A kill before the end leaves a copy of the database and the ZIP library's temporary: the next start removes
+    // them.
+    const PendingWrite pending(backup_path);
 
     // The archive holds a copy taken through the engine, never the file itself while a journal may belong to it.
     // libzip reads its source only when the archive is closed, so the copy lives until then.

@@ -8,6 +8,7 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "db/db_health.h"
+#include "db/leftovers.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
 #include "safety/own_files.h"
@@ -49,6 +50,8 @@ void Toplevel1::reload_daily_total()
 
 void Toplevel1::prepare_database()
 {
+    // What writes killed half-way left goes first: a copy of the database among them.
+    guarded(QStringLiteral("Error a prepare_database: "), [] { remove_leftovers(); });
     // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
     const RestoreResult restored = restore_step(texts, boxes());
     if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {

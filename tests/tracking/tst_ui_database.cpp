@@ -82,6 +82,7 @@ private slots:
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void leftoversOfAKilledExportRemovedAtStart();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -370,6 +371,19 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    // A full copy of the database that an export killed half-way left beside it.
+    QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.startUp());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ")
+                                              + f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
 }
 
 QTEST_MAIN(TestUiDatabase)
