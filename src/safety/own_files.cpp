@@ -29,8 +29,10 @@ QString resolved(const QString &path)
 {
     QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     QStringList rest;
+    // Links that only lead to one another are followed a few times, then taken as names.
+    int links = 0;
     while (!info.exists() && !info.isRoot()) {
-        if (info.isSymLink()) {
+        if (info.isSymLink() && ++links <= 40) {
             // A link to nothing yet: what is written through it lands at its target.
             const QString target = info.symLinkTarget();
             if (!target.isEmpty() && target != info.absoluteFilePath()) {

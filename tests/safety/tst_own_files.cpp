@@ -43,6 +43,8 @@ private slots:
         QCOMPARE(::link("bd/veltrumbd.db", "out/hard.zip"), 0);
         QCOMPARE(::link("Backup/veltrumbd_2024.db", "out/year.zip"), 0);
         QCOMPARE(::symlink("Backup/new.zip", "dangling.zip"), 0);
+        QCOMPARE(::symlink("loop-b.zip", "loop-a.zip"), 0);
+        QCOMPARE(::symlink("loop-a.zip", "loop-b.zip"), 0);
     }
 
     void cleanup() { m_work.reset(); }
@@ -77,6 +79,7 @@ private slots:
         QTest::newRow("settings of the same name elsewhere") << "out/config.ini" << "";
         QTest::newRow("a database folder of the same name elsewhere") << "other/bd/veltrumbd.db" << "";
         QTest::newRow("a name beginning like the database") << "bd.zip" << "";
+        QTest::newRow("links that lead to one another") << "loop-a.zip" << "";
     }
 
     void own()
