@@ -34,6 +34,14 @@ add_test(NAME e2e/correction
           --shots ${CMAKE_BINARY_DIR}/screenshots/correction)
 set_tests_properties(e2e/correction PROPERTIES TIMEOUT 600)
 
+# The archive export and import through the real save and open dialogs: an export over the database refused, an
+# archive read back by zipfile, a hostile archive and a full disk refused, a killed export cleaned up at the next start.
+add_test(NAME e2e/archive
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_archive.py
+          --program $<TARGET_FILE:veltrum> --source ${CMAKE_SOURCE_DIR}
+          --shots ${CMAKE_BINARY_DIR}/screenshots/archive)
+set_tests_properties(e2e/archive PROPERTIES TIMEOUT 600)
+
 # Notifications: the test puts itself on a private session bus of its own (dbus-run-session) with a fake
 # notification server. A notification that waited for the desktop's answer would run into this time-out.
 set_tests_properties(shell/tst_notifications PROPERTIES TIMEOUT 60)

@@ -1,5 +1,7 @@
 #include "db/db_manager.h"
 
+#include "db/time_bound.h"
+
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -133,10 +135,11 @@ void Connexio::crear_base_de_datos(const QString &path)
     }
 }
 
-QStringList Connexio::get_projects() const
+QStringList Connexio::get_projects(int time_bound_ms) const
 {
     const Connection connection = open_or_throw();
     SQLite::Database &db = *connection;
+    const TimeBound bound(db, time_bound_ms);
     return engine_guard([&db] {
         return in_transaction(db, [&db] {
             QStringList names;

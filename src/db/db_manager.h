@@ -45,8 +45,9 @@ public:
     // Creates the file with its tables when nothing exists at `path`; logs and returns on failure.
     static void crear_base_de_datos(const QString &path);
 
-    // The project names ordered by name. Throw DbError on any failure.
-    QStringList get_projects() const;
+    // The project names ordered by name. Throw DbError on any failure. With `time_bound_ms` above zero, a read
+    // that computes longer than that is stopped and fails (a waiting lock does not count).
+    QStringList get_projects(int time_bound_ms = 0) const;
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 

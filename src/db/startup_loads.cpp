@@ -15,9 +15,9 @@ std::pair<double, QString> read_daily_total(const Connexio &db, const QString &d
     return {double(*total), *stored};
 }
 
-void load_project_names(const Connexio &db, const std::function<void(const QStringList &)> &done)
+void load_project_names(const Connexio &db, const std::function<void(const QStringList &)> &done, int time_bound_ms)
 {
-    guarded(QStringLiteral("Error a dades_combobox: "), [&] { done(db.get_projects()); });
+    guarded(QStringLiteral("Error a dades_combobox: "), [&] { done(db.get_projects(time_bound_ms)); });
 }
 
 void load_daily_total(const Connexio &db, const QString &day,

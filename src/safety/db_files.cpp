@@ -1,5 +1,6 @@
 #include "safety/db_files.h"
 
+#include "db/db_health.h"
 #include "db/db_manager.h"
 #include "shell/clock.h"
 
@@ -254,14 +255,8 @@ FileResult check_database(const QString &path, bool add_missing_tables)
     }
     try {
         SQLite::Database db = open_existing(path);
-        SQLite::Statement check(db, "PRAGMA quick_check");
-        QStringList answers;
-        while (check.executeStep()) {
-            answers.append(QString::fromUtf8(check.getColumn(0).getText()));
-        }
-        if (answers != QStringList{QStringLiteral("ok")}) {
-            return FileResult::failure(QStringLiteral("%1: the database is damaged: %2")
-                                           .arg(shown_path(path), answers.mid(0, 3).join(QLatin1String("; "))));
+        if (const QString reason = db_soundness(db); !reason.isEmpty()) {
+            return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), reason));
         }
         if (add_missing_tables) {
             Connexio::sql_table(db);

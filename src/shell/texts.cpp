@@ -174,6 +174,7 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("nova_versio_link"), {QStringLiteral("verUltim")}},
         {QStringLiteral("not_err_copia_seguretat_text"), {QStringLiteral("e")}},
         {QStringLiteral("not_err_export_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_err_export_propi_text"), {QStringLiteral("fitxer")}},
         {QStringLiteral("not_err_import_text2"), {QStringLiteral("e")}},
         {QStringLiteral("not_import_desada_text"), {QStringLiteral("fitxer")}},
         {QStringLiteral("not_canvi_any3_text"), {QStringLiteral("backup_filename")}},
@@ -228,7 +229,8 @@ const QStringList &all_text_keys()
                  // archive export and import
                  "not_export_titol", "not_export_text", "not_import_titol", "not_import_text",
                  "not_err_import_titol", "not_err_import_text", "not_err_export_titol", "not_err_export_text",
-                 "not_err_import_text2", "not_import_desada_text",
+                 "not_err_import_text2", "not_import_desada_text", "not_err_export_propi_titol",
+                 "not_err_export_propi_text",
                  // year-end rollover
                  "not_canvi_any_titol", "not_canvi_any_text", "not_canvi_any_pergunta", "not_canvi_any2_text",
                  "not_canvi_any2_pergunta", "not_err_canvi_any_titol", "not_err_canvi_any_text",

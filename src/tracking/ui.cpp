@@ -463,6 +463,11 @@ void Toplevel1::dades_combobox()
     load_projects_for(this, db);
 }
 
+void Toplevel1::reload_projects_in_background()
+{
+    std::thread(load_projects_for, this, db).detach();
+}
+
 void Toplevel1::onLoad()
 {
     load_daily_total_for(this, Connexio(), dia());

@@ -5,6 +5,7 @@
 #include "db/db_manager.h"
 #include "review/projects_changed.h"
 #include "safety/boxes.h"
+#include "safety/db_files.h"
 #include "safety/version_check.h"
 #include "shell/texts.h"
 #include "shell/ui_call.h"
@@ -178,6 +179,10 @@ private:
     void reload_daily_total();
     // The start-up steps that may replace, refuse or complete the database before anything reads it.
     void prepare_database();
+    // The import once its worker has extracted and checked the archive's database: the swap, the boxes, the reloads.
+    void finish_import(const safety::FileResult &extracted);
+    // Reloads the project selector from a thread of its own, as at start-up: the window never waits for the read.
+    void reload_projects_in_background();
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "tracking/checkpoint.h"
 #include "tracking/autocomplete_combobox.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,8 @@ class TestUiDatabase : public QObject
 private slots:
     void exportWritesTheArchiveWithItsExtension();
     void exportFailureIsToldInABox();
+    void exportOverAnOwnFileIsRefused_data();
+    void exportOverAnOwnFileIsRefused();
     void importRecordsTheRunningSessionFirstAndReloads();
     void importRefusalIsToldAndChangesNothing();
     void cancelledDialogsChangeNothing();
@@ -83,6 +86,7 @@ private slots:
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void leftoversOfAKilledExportRemovedAtStart();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -109,6 +113,46 @@ void TestUiDatabase::exportFailureIsToldInABox()
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("no"))));
 }
 
+void TestUiDatabase::exportOverAnOwnFileIsRefused_data()
+{
+    QTest::addColumn<QString>("target"); // as typed in the dialog, relative to the working directory
+    QTest::addColumn<QString>("file");   // the file that must stay as it was
+
+    QTest::newRow("the database") << "bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the database without its extension") << "bd/veltrumbd" << "bd/veltrumbd.db";
+    QTest::newRow("the database through ..") << "Backup/../bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the settings") << "config.ini" << "config.ini";
+    QTest::newRow("a year copy") << "Backup/veltrumbd_2023.db" << "Backup/veltrumbd_2023.db";
+    QTest::newRow("a text table") << "lang/ca_ES.json" << "lang/ca_ES.json";
+}
+
+void TestUiDatabase::exportOverAnOwnFileIsRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, file);
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dir.write(QStringLiteral("Backup/veltrumbd_2023.db"), "last year's copy");
+    QVERIFY(f.startUp());
+    QFile kept(f.dir.file(file));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+
+    f.dialogs->fileNames = {f.dir.file(target)};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
+    QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Error en exportar"));
+    QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("«%1").arg(f.dir.path()))
+                 && f.dialogs->shown[1].text.contains(QStringLiteral("és un fitxer del mateix programa")),
+             qPrintable(f.dialogs->shown[1].text));
+    QVERIFY(f.notifications.isEmpty());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+}
+
 void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
 {
     // An archive of another database: two projects and today's total of one hour.
@@ -130,7 +174,15 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     Toplevel1 *w = f.window();
     run_session(w, QStringLiteral("Alfa"), 30.0);
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    w->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = w->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+
+    // The archive is read on a worker: the window is back at once, with the command disabled until the worker
+    // ends, and nothing is changed yet.
+    QVERIFY(!command->isEnabled());
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+    QTRY_VERIFY(command->isEnabled());
 
     QVERIFY(!w->entry_running);
     QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
@@ -246,6 +298,8 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
         }
     }
     w->action(command)->trigger();
+    // The import reads the archive on a worker and is done once its command can be run again.
+    QTRY_VERIFY(w->action(command)->isEnabled());
     if (held) {
         other.write("COMMIT;\n.quit\n");
         other.closeWriteChannel();
@@ -277,7 +331,10 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
     const QStringList before = f.sql(QStringLiteral("SELECT * FROM projectes"));
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    f.window()->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = f.window()->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+    QVERIFY(!command->isEnabled());
+    QTRY_VERIFY(command->isEnabled());
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
     QCOMPARE(f.notifications.size(), 1);
     QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
@@ -442,6 +499,19 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    // A full copy of the database that an export killed half-way left beside it.
+    QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.startUp());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ")
+                                              + f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
 }
 
 QTEST_MAIN(TestUiDatabase)
