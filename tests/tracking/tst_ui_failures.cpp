@@ -4,6 +4,8 @@
 
 #include "main_window_fixture.h"
 
+#include "db/db_manager.h"
+
 #include "shell/notifications.h"
 #include "tracking/autocomplete_combobox.h"
 
@@ -51,12 +53,16 @@ bool has_line(const QStringList &lines, const QString &needle)
     return false;
 }
 
-// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope).
+// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope). Meanwhile
+// the program waits only a moment for it: what is checked is what a wait that ran out leaves behind.
+inline constexpr int kShortLockWaitMs = 200;
+
 class ExclusiveLock
 {
 public:
     explicit ExclusiveLock(const QString &db)
     {
+        Connexio::set_lock_wait_ms(kShortLockWaitMs);
         m_holder.start(QStringLiteral("sqlite3"), {db});
         if (!m_holder.waitForStarted(10000)) {
             return;
@@ -75,6 +81,7 @@ public:
     bool held() const { return m_held; }
     void release()
     {
+        Connexio::set_lock_wait_ms(kBusyTimeoutMs);
         if (m_holder.state() == QProcess::NotRunning) {
             return;
         }
