@@ -259,6 +259,11 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
     relabel({QStringLiteral("menu_projectes"), QStringLiteral("menu_hores_projecte"), QStringLiteral("menu_hores_dies")});
     relabel({QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")});
     relabel({QStringLiteral("menu_web"), QStringLiteral("menu_sobre")});
+    // Every menu takes the size of its new labels at once, one open right now or sized by an earlier popup too.
+    for (QMenu *menu : {w.filemenu, w.idioma_menu, w.gestio, w.men_bd, w.helpmenu}) {
+        menu->adjustSize();
+    }
+    w.menubar->updateGeometry();
 
     w.refresh_rellotge();
 }
