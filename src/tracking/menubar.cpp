@@ -14,6 +14,7 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
+#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -216,6 +217,7 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
     }
     try {
         const TextTable table = load_language(code);
+        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.

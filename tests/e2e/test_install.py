@@ -41,6 +41,8 @@ INSTALLED = sorted([
     "libexec/veltrum/img/icon2024.png",
     "libexec/veltrum/img/veltrum.ico",
     "libexec/veltrum/launch",
+    "libexec/veltrum/translations/qtbase_ca.qm",
+    "libexec/veltrum/translations/qtbase_es.qm",
     "libexec/veltrum/veltrum",
     "share/applications/veltrum.desktop",
     *[f"share/icons/hicolor/{n}x{n}/apps/veltrum.png" for n in ICON_SIZES],

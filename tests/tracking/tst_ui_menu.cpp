@@ -414,10 +414,12 @@ void TestUiMenu::switch_relabelsMainWindow_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("weekday");
+    QTest::addColumn<QString>("cancel"); // Qt's own text of the boxes' Cancel button
     QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES")
-                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes");
+                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes") << QStringLiteral("Cancelar");
     QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES")
-                                << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts");
+                                << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts")
+                                << QStringLiteral("Cancel·la");
 }
 
 void TestUiMenu::switch_relabelsMainWindow()
@@ -426,6 +428,7 @@ void TestUiMenu::switch_relabelsMainWindow()
     QFETCH(QString, to);
     QFETCH(QString, entry);
     QFETCH(QString, weekday);
+    QFETCH(QString, cancel);
     const QList<QPair<QString, std::optional<QString>>> config = {{QStringLiteral("debug"), QStringLiteral("True")},
                                                                   {QStringLiteral("language"), from}};
     MainWindowFixture f(config);
@@ -453,6 +456,7 @@ void TestUiMenu::switch_relabelsMainWindow()
     check_menus(w, after, true);
     QCOMPARE(w->data_txt->text(), weekday + QStringLiteral(" 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     QCOMPARE(variables().lang.value_or(QString()), to);
     QCOMPARE(read_file(f.dir.file(QStringLiteral("config.ini"))),
              config_ini({{QStringLiteral("debug"), QStringLiteral("True")},
