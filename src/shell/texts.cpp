@@ -230,7 +230,9 @@ const QStringList &all_text_keys()
                  "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
                  "not_err_restaura_copia_text",
                  // a session recovered from its checkpoint, a database that cannot be used
-                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
+                 // the reasons error boxes give for the causes the program knows
+                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

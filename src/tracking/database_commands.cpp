@@ -4,6 +4,7 @@
 #include "tracking/ui.h"
 
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -59,7 +60,8 @@ void Toplevel1::prepare_database()
         guarded(QStringLiteral("Error a prepare_database: "), [&] {
             Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
                                       fill(texts.get(QStringLiteral("not_err_bd_text")),
-                                           {{QStringLiteral("fitxer"), db.db_path}, {QStringLiteral("e"), health.reason}}));
+                                           {{QStringLiteral("fitxer"), db.db_path},
+                                            {QStringLiteral("e"), failure_text(texts, health.reason)}}));
         });
         return;
     }
@@ -90,7 +92,7 @@ void Toplevel1::export_bd()
     guarded(QStringLiteral("Error a export_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_titol")),
                                   fill(texts.get(QStringLiteral("not_err_export_text")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 
@@ -114,7 +116,7 @@ void Toplevel1::import_bd()
     guarded(QStringLiteral("Error a import_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_import_titol")),
                                   fill(texts.get(QStringLiteral("not_err_import_text2")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 
