@@ -91,16 +91,16 @@ class Session:
     def sql(self, statement):
         return xs.sqlite(self.db, statement)
 
+    # Keys and text are not waited out: the X server hands them to the program in order, and the program takes
+    # them in order. Each step waits for what it is there to see instead: a window, a file, a picture.
     def keys(self, window, *keys):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         for key in keys:
             xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.25)
 
     def type(self, window, text):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-        time.sleep(0.25)
 
     def click(self, window, x, y):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
@@ -123,12 +123,11 @@ class Session:
         return xs.wait_until(lambda: window not in xs.visible_windows(self.env, "."), STEP_DEADLINE, 0.1)
 
     def shot(self, window, name):
+        """The window's picture once it has settled."""
         # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
         xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        time.sleep(0.6)  # let the last repaint land
         path = self.shots / name
-        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        xs.settled_shot(self.env, window, path, STEP_DEADLINE)
         return path
 
     def close(self):

@@ -104,27 +104,12 @@ class Session:
         check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
         return info["x"], info["y"] + menubar, menubar
 
-    def capture(self, window, path):
-        """The window's picture into `path`; gives its pixels."""
-        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
-        with Image.open(path) as picture:
-            return picture.convert("RGB").tobytes()
-
     def shot(self, window, name, unlike=None):
-        """The window's picture once it has settled: two captures in a row alike (and, with `unlike`, unlike
-        those pixels). Gives the file."""
+        """The window's picture once it has settled (and, with `unlike`, once it differs from those pixels)."""
         # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
         xs.run(["xdotool", "mousemove", "2", "2"], self.env)
         path = self.shots / name
-        previous = self.capture(window, path)
-        deadline = time.monotonic() + STEP_DEADLINE
-        while time.monotonic() < deadline:
-            time.sleep(0.05)
-            current = self.capture(window, path)
-            if current == previous and current != unlike:
-                break
-            previous = current
+        self.pixels = xs.settled_shot(self.env, window, path, STEP_DEADLINE, unlike)
         return path
 
     def rows_shown(self, window, name, box, want, what):
@@ -263,9 +248,8 @@ def first_minutes(session):
     # Running once Stop is red; then the picture changes by itself as the counters tick.
     check(xs.wait_until(lambda: screen.is_red(screen.pixel(s.env, *point(0.75, 0.545, 110, 40))), STEP_DEADLINE),
           "the session did not start at the click on Start")
-    with Image.open(s.shot(s.main, "main-running.png")) as started:
-        ticking = started.convert("RGB").tobytes()
-    s.shot(s.main, "main-running.png", unlike=ticking)
+    s.shot(s.main, "main-running.png")
+    s.shot(s.main, "main-running.png", unlike=s.pixels)
     s.click(s.main, *point(0.75, 0.545, 110, 40))
     today_text = xs.day_text(today)
     check(xs.wait_until(lambda: [r[:2] for r in s.sql("SELECT dia, projecte FROM temps")]

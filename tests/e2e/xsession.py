@@ -244,7 +244,13 @@ def prepare_workdir(workdir, source_dir, version_url, config=True, overrides=Non
 
 
 def visible_windows(env, title_re=MAIN_TITLE_RE):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+    # A window destroyed while xdotool walks the tree (a completion list or a menu closing) fails the search with
+    # an X error on stderr, although the windows asked for are there: such a search is made again. Finding nothing
+    # fails it with nothing on stderr.
+    for _ in range(10):
+        result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+        if result.returncode == 0 or not result.stderr.strip():
+            break
     return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
 
 
@@ -258,6 +264,34 @@ def window_info(env, window):
         if match:
             info[key] = int(match.group(1))
     return info
+
+
+def window_pixels(env, window):
+    """The window's picture as the screen shows it now, as PPM bytes: equal pictures give equal bytes."""
+    result = subprocess.run(["import", "-window", str(window), "ppm:-"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"import -window {window}: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def settled_shot(env, window, path, timeout=10, unlike=None):
+    """Saves the window's picture (PNG) once it has settled: two captures in a row alike, and, when `unlike` is
+    given (the pixels of an earlier picture), unlike it. Gives the pixels. Waits at most `timeout` seconds and
+    then saves what it last saw."""
+    previous = window_pixels(env, window)
+    end = time.monotonic() + timeout
+    while True:
+        time.sleep(0.05)
+        current = window_pixels(env, window)
+        if (current == previous and current != unlike) or time.monotonic() >= end:
+            break
+        previous = current
+    result = subprocess.run(["convert", "ppm:-", str(path)], input=current, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"convert to {path}: {result.stderr.decode(errors='replace').strip()}")
+    return current
 
 
 def activate(env, window):
