@@ -5,8 +5,6 @@ Usage: test_crash_harness.py --source SOURCE_DIR
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import sys
 import tempfile
 import types
@@ -14,11 +12,11 @@ from pathlib import Path
 
 
 def load_bench(source):
+    """The bench's script (a file without the .py suffix) as a module, its main() not run."""
     path = Path(source) / "bench" / "crash"
-    loader = importlib.machinery.SourceFileLoader("crash_bench", str(path))
-    spec = importlib.util.spec_from_loader("crash_bench", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("crash_bench")
+    module.__file__ = str(path)
+    exec(compile(path.read_text(encoding="utf-8"), str(path), "exec"), module.__dict__)  # noqa: S102
     return module
 
 
