@@ -6,6 +6,7 @@ each run gets a temporary working directory and a temporary HOME with its own XD
 address the program is given is 127.0.0.1.
 """
 
+import ctypes
 import datetime
 import http.server
 import os
@@ -103,6 +104,25 @@ class VersionEndpoint:
         self.server.server_close()
 
 
+def autorepeat_off(display):
+    """A key that a busy machine holds down between xdotool's press and release must not repeat: a repeated
+    Escape would reach the next window to take the focus (and end a program that was not meant to end)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        x11.XAutoRepeatOff(dpy)
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class XSession:
     """Xvfb on a display number it picks itself, with openbox; both are ended on exit, whatever happened.
 
@@ -164,6 +184,7 @@ class XSession:
             if self.wm.poll() is not None or not announced():
                 raise RuntimeError(f"openbox did not start on {self.display} (status {self.wm.poll()}, "
                                    f"output {wm_log.read_text(errors='replace').strip()!r})")
+            autorepeat_off(self.display)
         except BaseException:
             self.close()
             raise
