@@ -15,6 +15,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -355,11 +356,30 @@ class PrivateBus:
         self.notifier = None
         self.address = None
 
+    # A session bus like the desktop's without its service folders: no service of the machine (an installed
+    # notification daemon) is started on demand and takes the name before, or instead of, our server.
+    CONFIGURATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir={tmpdir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
     def __enter__(self):
         env = clean_environment(self.home)
         try:
-            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
+            configuration = self.home / "session-bus.conf"
+            configuration.write_text(self.CONFIGURATION.format(tmpdir=tempfile.gettempdir()), encoding="utf-8")
+            self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={configuration}", "--nofork",
+                                            "--nopidfile", "--print-address=1"], env=env, stdout=subprocess.PIPE,
                                            stderr=subprocess.DEVNULL, text=True)
             ready = select.select([self.daemon.stdout], [], [], self.timeout)[0]
             self.address = self.daemon.stdout.readline().strip() if ready else ""
