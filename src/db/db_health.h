@@ -27,7 +27,8 @@ struct DbHealth {
 // as any connection would do; that restores the file's last committed state.)
 // Runs on the calling thread, which it blocks for at most `lock_wait_ms` (plus the quick check of the file). Logs
 // "La base de dades no es pot fer servir: " followed by the path and the reason when the file cannot be used.
-DbHealth check_db_health(const QString &db_path, int lock_wait_ms = kBusyTimeoutMs);
+// By default it waits as long as every connection does (Connexio::lock_wait_ms).
+DbHealth check_db_health(const QString &db_path, int lock_wait_ms = Connexio::lock_wait_ms());
 
 // Whether the open database is one the program can work with, the one rule for the start-up check and for every file
 // that is to take the live database's place (an import, a restore): PRAGMA quick_check finds nothing; each of the

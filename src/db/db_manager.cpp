@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -33,12 +34,14 @@ QString from_utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
+std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
+
 // Opens (and, when missing, creates) the file; the busy timeout makes every statement wait for a lock held by
 // another connection instead of failing at once.
 Connection open_database(const QString &path)
 {
     return std::make_unique<SQLite::Database>(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                              kBusyTimeoutMs);
+                                              Connexio::lock_wait_ms());
 }
 
 // Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
@@ -75,6 +78,16 @@ namespace {
 std::mutex g_refusalMutex;
 QString g_refusal; // why the file is left alone; empty when it may be used
 } // namespace
+
+int Connexio::lock_wait_ms()
+{
+    return g_lockWaitMs.load();
+}
+
+void Connexio::set_lock_wait_ms(int ms)
+{
+    g_lockWaitMs.store(ms < 0 ? 0 : ms);
+}
 
 void Connexio::refuse_file(const QString &reason)
 {

@@ -40,6 +40,12 @@ public:
     static void refuse_file(const QString &reason);
     static void accept_file();
 
+    // How long every connection opened from now on waits for a lock held by another connection or process:
+    // kBusyTimeoutMs. A test that holds the file locked on purpose shortens it for as long as it holds the lock, so
+    // that it does not wait out the program's seconds; the program itself never changes it.
+    static int lock_wait_ms();
+    static void set_lock_wait_ms(int ms);
+
     // Runs the three CREATE TABLE statements on the connection.
     static void sql_table(SQLite::Database &connection);
     // Creates the file with its tables when nothing exists at `path`; logs and returns on failure.

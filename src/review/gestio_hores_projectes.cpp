@@ -5,6 +5,7 @@
 #include "review/project_store.h"
 #include "review/review_look.h"
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -241,7 +242,7 @@ void Toplevel2::report_written(const QString &path, const ReportResult &result)
     Dialogs::instance().error(
         this, QStringLiteral("Error"),
         fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
-             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), result.error}}));
+             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), failure_text(m_texts, result.error)}}));
 }
 
 void Toplevel2::export_to_excel()

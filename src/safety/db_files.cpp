@@ -51,7 +51,7 @@ bool exists_at(const QString &path)
 // file.
 SQLite::Database open_existing(const QString &path)
 {
-    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, Connexio::lock_wait_ms());
 }
 
 bool same_values(SQLite::Statement &a, SQLite::Statement &b)

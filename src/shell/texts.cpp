@@ -252,7 +252,9 @@ const QStringList &all_text_keys()
                  "corr_err_projecte", "corr_err_llegir", "corr_err_canviat", "corr_err_bd", "corr_err_carrega",
                  // the first start's way to the project list, the tray icon
                  "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
-                 "tray_mostra"}) {
+                 "tray_mostra",
+                 // the reasons error boxes give for the causes the program knows
+                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

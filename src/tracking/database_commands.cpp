@@ -4,6 +4,7 @@
 #include "tracking/ui.h"
 
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -69,7 +70,8 @@ void Toplevel1::prepare_database()
         guarded(QStringLiteral("Error a prepare_database: "), [&] {
             Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
                                       fill(texts.get(QStringLiteral("not_err_bd_text")),
-                                           {{QStringLiteral("fitxer"), db.db_path}, {QStringLiteral("e"), health.reason}}));
+                                           {{QStringLiteral("fitxer"), db.db_path},
+                                            {QStringLiteral("e"), failure_text(texts, health.reason)}}));
         });
         return;
     }
@@ -111,7 +113,7 @@ void Toplevel1::export_bd()
     guarded(QStringLiteral("Error a export_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_titol")),
                                   fill(texts.get(QStringLiteral("not_err_export_text")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 
@@ -167,7 +169,7 @@ void Toplevel1::finish_import(const safety::FileResult &extracted)
     guarded(QStringLiteral("Error a import_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_import_titol")),
                                   fill(texts.get(QStringLiteral("not_err_import_text2")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 

@@ -16,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
+#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -234,6 +235,7 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
     }
     try {
         const TextTable table = load_language(code);
+        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.
@@ -278,6 +280,11 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
              QStringLiteral("menu_correccio")});
     relabel({QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")});
     relabel({QStringLiteral("menu_web"), QStringLiteral("menu_sobre")});
+    // Every menu takes the size of its new labels at once, one open right now or sized by an earlier popup too.
+    for (QMenu *menu : {w.filemenu, w.idioma_menu, w.gestio, w.men_bd, w.helpmenu}) {
+        menu->adjustSize();
+    }
+    w.menubar->updateGeometry();
 
     actualitza_textos_guia(w, t);
     w.refresh_rellotge();

@@ -130,12 +130,12 @@ class Session:
 
 def export_over_the_database(s):
     before = s.db.read_bytes()
-    dialog = s.file_dialog("e", "^Save As$", s.db)
+    dialog = s.file_dialog("e", "^Desa com a$", s.db)
     # Qt's own question over an existing file, in a window of the dialog's title.
-    question = xs.wait_until(lambda: [w for w in xs.visible_windows(s.env, "^Save As$") if w != dialog],
+    question = xs.wait_until(lambda: [w for w in xs.visible_windows(s.env, "^Desa com a$") if w != dialog],
                              STEP_DEADLINE, 0.1)
     if question:
-        s.keys(question[0], "alt+y")
+        s.keys(question[0], "alt+s")
     s.box("^Error en exportar$", "export-over-the-database.png")
     s.command_done()
     check(s.db.read_bytes() == before, "the database changed")
@@ -143,7 +143,7 @@ def export_over_the_database(s):
 
 
 def export_and_read_back(s, archive):
-    s.file_dialog("e", "^Save As$", archive)
+    s.file_dialog("e", "^Desa com a$", archive)
     s.command_done()
     check(xs.wait_until(archive.exists, STEP_DEADLINE, 0.1), f"{archive} was not written")
     with zipfile.ZipFile(archive) as z:
@@ -164,7 +164,7 @@ def hostile_import(s, folder):
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         z.write(source, "veltrumbd.db")
     before = s.db.read_bytes()
-    s.file_dialog("r", "^Open$", archive)
+    s.file_dialog("r", "^Obre$", archive)
     s.box("^Error en restaurar$", "import-trigger.png")
     s.command_done()
     check(s.db.read_bytes() == before, "the database changed")
@@ -176,7 +176,7 @@ def hostile_import(s, folder):
 def import_back(s, archive):
     xs.sqlite(s.db, "INSERT INTO projectes(nom) VALUES('Nou')")
     check(s.projects() == ["Alfa", "Nou"], f"projects {s.projects()}")
-    s.file_dialog("r", "^Open$", archive)
+    s.file_dialog("r", "^Obre$", archive)
     # The box names the archive the replaced database was kept in.
     s.box("^Còpia restaurada$", "import-kept.png")
     s.command_done()
@@ -201,7 +201,7 @@ def import_into_a_full_disk(s, folder):
         return "skipped: no small tmpfs can be mounted here (it needs root)"
     try:
         before = s.db.read_bytes()
-        s.file_dialog("r", "^Open$", archive)
+        s.file_dialog("r", "^Obre$", archive)
         s.box("^Error en restaurar$", "import-full-disk.png")
         s.command_done()
         check(s.db.read_bytes() == before, "the database changed")
@@ -218,7 +218,7 @@ def killed_export(s, folder):
                     "SELECT x + 1 FROM n WHERE x < 80) INSERT INTO pes SELECT randomblob(1000000) FROM n;")
     out = folder / "killed"
     out.mkdir()
-    s.file_dialog("e", "^Save As$", out / "x.zip")
+    s.file_dialog("e", "^Desa com a$", out / "x.zip")
     temporaries = xs.wait_until(lambda: [p for p in os.listdir(out) if p.startswith("x.zip.")], STEP_DEADLINE, 0.01)
     check(temporaries, f"the export left no temporary to kill it at ({os.listdir(out)})")
     s.proc.send_signal(signal.SIGKILL)

@@ -28,7 +28,10 @@ import xsession as xs  # noqa: E402
 
 WINDOW_DEADLINE = 60
 STEP_DEADLINE = 15
-SAVE_TITLE_RE = "^Save As$"
+# Qt's own words, in the program's language (Catalan in these settings): the save dialog's title, and the Yes
+# button of its "already exists" question ("&Sí").
+SAVE_TITLE_RE = "^Desa com a$"
+YES_KEY = "alt+s"
 ERROR_TITLE_RE = "^Error$"
 SECONDARY = (600, 450)  # client area of the project hours window below its menu bar
 
@@ -88,16 +91,16 @@ class Session:
     def sql(self, statement):
         return xs.sqlite(self.db, statement)
 
+    # Keys and text are not waited out: the X server hands them to the program in order, and the program takes
+    # them in order. Each step waits for what it is there to see instead: a window, a file, a picture.
     def keys(self, window, *keys):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         for key in keys:
             xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.25)
 
     def type(self, window, text):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-        time.sleep(0.25)
 
     def click(self, window, x, y):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
@@ -120,12 +123,11 @@ class Session:
         return xs.wait_until(lambda: window not in xs.visible_windows(self.env, "."), STEP_DEADLINE, 0.1)
 
     def shot(self, window, name):
+        """The window's picture once it has settled."""
         # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
         xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        time.sleep(0.6)  # let the last repaint land
         path = self.shots / name
-        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        xs.settled_shot(self.env, window, path, STEP_DEADLINE)
         return path
 
     def close(self):
@@ -332,7 +334,7 @@ def three_exports(s, hours, origin, out, source):
 
 
 def overwrite(s, hours, origin, out):
-    """An existing file: the dialog asks; No keeps it as it was, Yes replaces it."""
+    """An existing file: the dialog asks, in Catalan; No keeps it as it was, Yes replaces it."""
     target = out / "anterior.pdf"
     old = b"the previous report, not a PDF\n"
     target.write_bytes(old)
@@ -352,7 +354,7 @@ def overwrite(s, hours, origin, out):
 
     question = press_save(s, dialog, {dialog})
     check(question is not None, "the second Return over the existing file asked nothing")
-    s.keys(question, "alt+y")
+    s.keys(question, YES_KEY)
     check(s.gone(question), "the question did not close on Yes")
     check(s.gone(dialog), "the save dialog did not close after Yes")
     check(xs.wait_until(lambda: target.read_bytes().startswith(b"%PDF"), STEP_DEADLINE, 0.1),

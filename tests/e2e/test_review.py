@@ -23,6 +23,7 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
 
 WINDOW_DEADLINE = 30
 STEP_DEADLINE = 10
@@ -67,23 +68,23 @@ class Session:
     def sql(self, statement):
         return xs.sqlite(self.db, statement)
 
+    # Keys, text and clicks are not waited out: the X server hands them to the program in order, and the program
+    # takes them in order (a menu or a list that opens takes the keys after the one that opened it). Each step
+    # waits for what it is there to see instead: a window, a row in the database, a picture.
     def keys(self, window, *keys):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         for key in keys:
             xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.25)
 
     def type(self, window, text):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-        time.sleep(0.25)
 
     def click(self, window, x, y):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
         xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
         xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5)
         xs.run(["xdotool", "click", "1"], self.env)
-        time.sleep(0.3)
 
     def new_window(self, known):
         """The one visible window with the program's title that is not in `known`."""
@@ -103,14 +104,25 @@ class Session:
         check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
         return info["x"], info["y"] + menubar, menubar
 
-    def shot(self, window, name):
+    def shot(self, window, name, unlike=None):
+        """The window's picture once it has settled (and, with `unlike`, once it differs from those pixels)."""
         # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
         xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        time.sleep(0.6)  # let the last repaint land
         path = self.shots / name
-        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        self.pixels = xs.settled_shot(self.env, window, path, STEP_DEADLINE, unlike)
         return path
+
+    def rows_shown(self, window, name, box, want, what):
+        """Waits until the window's table paints `want` rows, for as long as a step may take; gives the file."""
+        deadline = time.monotonic() + STEP_DEADLINE
+        while True:
+            path = self.shot(window, name)
+            try:
+                check_rows(path, box, want, what)
+                return path
+            except CaseFailed:
+                if time.monotonic() > deadline:
+                    raise
 
     def close(self):
         if self.proc.poll() is None:
@@ -199,7 +211,7 @@ def first_minutes(session):
     listw = s.new_window({s.main})
     _, _, menubar = s.area(listw, SECONDARY)
     box = table_box(menubar, PROJECT_LIST_TABLE)
-    check_rows(s.shot(listw, "projects-empty.png"), box, 0, "the empty project list")
+    s.rows_shown(listw, "projects-empty.png", box, 0, "the empty project list")
     steps.append("project list opened from the keyboard")
 
     # 3. The name entry has the focus: type a name and Return.
@@ -211,7 +223,7 @@ def first_minutes(session):
     s.keys(listw, "Return")
     check(xs.wait_until(lambda: count(s, "SELECT count(*) FROM projectes") == 2, STEP_DEADLINE),
           f"projectes after the second add: {s.sql('SELECT id, nom FROM projectes')}")
-    check_rows(s.shot(listw, "projects-two.png"), box, 2, "the list after two adds")
+    s.rows_shown(listw, "projects-two.png", box, 2, "the list after two adds")
     steps.append("two projects added with Return")
 
     # 4. Delete Beta (the first row, by name order) from the keyboard: Tab past the add button to the table, Space
@@ -221,7 +233,7 @@ def first_minutes(session):
     s.keys(listw, "Tab", "space")
     check(xs.wait_until(lambda: s.sql("SELECT id, nom FROM projectes") == [["1", "Projecte Alfa"]], STEP_DEADLINE),
           f"projectes after the delete: {s.sql('SELECT id, nom FROM projectes')}")
-    check_rows(s.shot(listw, "projects-after-delete.png"), box, 1, "the list after the delete")
+    s.rows_shown(listw, "projects-after-delete.png", box, 1, "the list after the delete")
     steps.append("Beta deleted from the keyboard")
 
     # 5. The main window's selector offers the new project: choose it (open the list, its initial, Return) and
@@ -233,8 +245,11 @@ def first_minutes(session):
     s.click(s.main, *point((0.059 + 0.464) / 2, (0.576 + 0.696) / 2))
     s.keys(s.main, "p", "Return")
     s.click(s.main, *point(0.52, 0.545, 110, 40))
-    time.sleep(2.5)
+    # Running once Stop is red; then the picture changes by itself as the counters tick.
+    check(xs.wait_until(lambda: screen.is_red(screen.pixel(s.env, *point(0.75, 0.545, 110, 40))), STEP_DEADLINE),
+          "the session did not start at the click on Start")
     s.shot(s.main, "main-running.png")
+    s.shot(s.main, "main-running.png", unlike=s.pixels)
     s.click(s.main, *point(0.75, 0.545, 110, 40))
     today_text = xs.day_text(today)
     check(xs.wait_until(lambda: [r[:2] for r in s.sql("SELECT dia, projecte FROM temps")]
@@ -257,15 +272,15 @@ def first_minutes(session):
     hours = s.new_window({s.main, listw})
     _, _, menubar = s.area(hours, SECONDARY)
     box = table_box(menubar, HOURS_TABLE)
-    check_rows(s.shot(hours, "project-hours-open.png"), box, 0, "project hours before a choice")
+    s.rows_shown(hours, "project-hours-open.png", box, 0, "project hours before a choice")
     s.keys(hours, "Down")
-    check_rows(s.shot(hours, "project-hours-all.png"), box,
-               count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa'"), "Projecte Alfa, every month")
+    s.rows_shown(hours, "project-hours-all.png", box,
+                 count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa'"), "Projecte Alfa, every month")
     s.keys(hours, "Tab")
     s.type(hours, "Novembre")
     s.keys(hours, "Return")
     november = count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa' AND dia LIKE '%/11/%'")
-    check_rows(s.shot(hours, "project-hours-november.png"), box, november, "Projecte Alfa in November")
+    s.rows_shown(hours, "project-hours-november.png", box, november, "Projecte Alfa in November")
     s.keys(hours, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
     s.shot(hours, "project-hours-total.png")
     s.keys(hours, "alt+f", "e")
@@ -278,12 +293,12 @@ def first_minutes(session):
     daily = s.new_window({s.main, listw})
     _, _, menubar = s.area(daily, SECONDARY)
     box = table_box(menubar, HOURS_TABLE)
-    check_rows(s.shot(daily, "daily-hours-all.png"), box, count(s, "SELECT count(*) FROM tempdia"), "every day")
+    s.rows_shown(daily, "daily-hours-all.png", box, count(s, "SELECT count(*) FROM tempdia"), "every day")
     s.type(daily, "Novembre")
     s.keys(daily, "Return")
     rows = s.sql("SELECT dia FROM tempdia")
     november = sum(1 for (dia,) in rows if dia.split("/")[1] == "11")
-    check_rows(s.shot(daily, "daily-hours-november.png"), box, november, "the days of November")
+    s.rows_shown(daily, "daily-hours-november.png", box, november, "the days of November")
     s.keys(daily, "Tab", "Tab", "space")
     s.shot(daily, "daily-hours-total.png")
     s.keys(daily, "alt+f", "e")

@@ -6,6 +6,7 @@ each run gets a temporary working directory and a temporary HOME with its own XD
 address the program is given is 127.0.0.1.
 """
 
+import ctypes
 import datetime
 import http.server
 import os
@@ -14,6 +15,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -103,6 +105,25 @@ class VersionEndpoint:
         self.server.server_close()
 
 
+def autorepeat_off(display):
+    """A key that a busy machine holds down between xdotool's press and release must not repeat: a repeated
+    Escape would reach the next window to take the focus (and end a program that was not meant to end)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        x11.XAutoRepeatOff(dpy)
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class XSession:
     """Xvfb on a display number it picks itself, with openbox; both are ended on exit, whatever happened.
 
@@ -164,6 +185,7 @@ class XSession:
             if self.wm.poll() is not None or not announced():
                 raise RuntimeError(f"openbox did not start on {self.display} (status {self.wm.poll()}, "
                                    f"output {wm_log.read_text(errors='replace').strip()!r})")
+            autorepeat_off(self.display)
         except BaseException:
             self.close()
             raise
@@ -244,7 +266,13 @@ def prepare_workdir(workdir, source_dir, version_url, config=True, overrides=Non
 
 
 def visible_windows(env, title_re=MAIN_TITLE_RE):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+    # A window destroyed while xdotool walks the tree (a completion list or a menu closing) fails the search with
+    # an X error on stderr, although the windows asked for are there: such a search is made again. Finding nothing
+    # fails it with nothing on stderr.
+    for _ in range(10):
+        result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+        if result.returncode == 0 or not result.stderr.strip():
+            break
     return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
 
 
@@ -258,6 +286,34 @@ def window_info(env, window):
         if match:
             info[key] = int(match.group(1))
     return info
+
+
+def window_pixels(env, window):
+    """The window's picture as the screen shows it now, as PPM bytes: equal pictures give equal bytes."""
+    result = subprocess.run(["import", "-window", str(window), "ppm:-"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"import -window {window}: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def settled_shot(env, window, path, timeout=10, unlike=None):
+    """Saves the window's picture (PNG) once it has settled: two captures in a row alike, and, when `unlike` is
+    given (the pixels of an earlier picture), unlike it. Gives the pixels. Waits at most `timeout` seconds and
+    then saves what it last saw."""
+    previous = window_pixels(env, window)
+    end = time.monotonic() + timeout
+    while True:
+        time.sleep(0.05)
+        current = window_pixels(env, window)
+        if (current == previous and current != unlike) or time.monotonic() >= end:
+            break
+        previous = current
+    result = subprocess.run(["convert", "ppm:-", str(path)], input=current, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"convert to {path}: {result.stderr.decode(errors='replace').strip()}")
+    return current
 
 
 def activate(env, window):
@@ -300,11 +356,30 @@ class PrivateBus:
         self.notifier = None
         self.address = None
 
+    # A session bus like the desktop's without its service folders: no service of the machine (an installed
+    # notification daemon) is started on demand and takes the name before, or instead of, our server.
+    CONFIGURATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir={tmpdir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
     def __enter__(self):
         env = clean_environment(self.home)
         try:
-            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
+            configuration = self.home / "session-bus.conf"
+            configuration.write_text(self.CONFIGURATION.format(tmpdir=tempfile.gettempdir()), encoding="utf-8")
+            self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={configuration}", "--nofork",
+                                            "--nopidfile", "--print-address=1"], env=env, stdout=subprocess.PIPE,
                                            stderr=subprocess.DEVNULL, text=True)
             ready = select.select([self.daemon.stdout], [], [], self.timeout)[0]
             self.address = self.daemon.stdout.readline().strip() if ready else ""

@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -431,6 +433,53 @@ class TestGestioHoresProjectes : public QObject
         QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("No s'ha pogut desar l'informe informe.out: ")),
                  qPrintable(f.dialogs->shown[1].text));
         QCOMPARE(f.logLines().filter(QStringLiteral("Error desant l'informe %1: ").arg(path)).size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void reportOnAFullDiskSaysSoInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("PDF") << "btn_pdf";
+        QTest::newRow("Html") << "btn_html";
+    }
+
+    // The box gives the program's own reason in the user's language; the library's words stay in the log.
+    void reportOnAFullDiskSaysSoInTheUsersWords()
+    {
+        QFETCH(QString, button);
+        MainWindowFixture f;
+        // Enough rows that no report fits in what is left of the disk.
+        QStringList rows;
+        for (int day = 1; day <= 28; ++day) {
+            rows << QStringLiteral("%1/3/2024|Alfa|01:00:00").arg(day);
+        }
+        store(f, {"Alfa"}, rows);
+        const QString folder = f.dir.file(QStringLiteral("disc"));
+        QVERIFY(QDir().mkpath(folder));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) != 0) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        const QString path = folder + QStringLiteral("/informe.out");
+        f.dialogs->fileNames = {path};
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(f.dialogs->shown.size(), 2);
+        QCOMPARE(f.dialogs->shown[1].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs->shown[1].text, QStringLiteral("No s'ha pogut desar l'informe informe.out: El disc és ple. "
+                                                          "Allibera espai i torna-ho a provar."));
+        const QStringList logged = f.logLines().filter(QStringLiteral("Error desant l'informe %1: ").arg(path));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("No space left on device")), qPrintable(logged.first()));
         QVERIFY(!QFileInfo::exists(path));
     }
 

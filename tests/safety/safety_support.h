@@ -63,7 +63,7 @@ inline Run run(const QString &program, const QStringList &args, const QByteArray
 }
 
 // SQL through the sqlite3 command-line tool; its output, trimmed ("<error: ...>" when it failed).
-inline QString sqlite3(const QString &file, const QString &sql)
+inline QString sqlite3_tool(const QString &file, const QString &sql)
 {
     const Run r = run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file}, sql.toUtf8() + "\n");
     if (r.exitCode != 0 || !r.err.isEmpty()) {
@@ -148,7 +148,7 @@ private:
 // Every row of the three tables, one line per row, as sqlite3 prints them.
 inline QString allRows(const QString &file)
 {
-    return sqlite3(file, QStringLiteral("SELECT 'temps', * FROM temps ORDER BY id;"
+    return sqlite3_tool(file, QStringLiteral("SELECT 'temps', * FROM temps ORDER BY id;"
                                         "SELECT 'tempdia', * FROM tempdia ORDER BY id;"
                                         "SELECT 'projectes', * FROM projectes ORDER BY id;"));
 }
@@ -183,7 +183,7 @@ inline const QString &yearRows()
 inline bool makeDatabase(const QString &file, const QString &sql)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return sqlite3(file, sql) == QString();
+    return sqlite3_tool(file, sql) == QString();
 }
 
 // The file names in a folder, sorted; hidden ones included.
@@ -274,7 +274,7 @@ inline void makeDamagedCellDatabase(const QString &path)
     bytes[12 * 4096 + 9] = char(5000 & 0xff);
     QVERIFY(writeFile(path, bytes));
     // The engine still opens and reads it; only its check finds the damage.
-    const QString read = sqlite3(path, QStringLiteral("SELECT count(*) FROM projectes; PRAGMA quick_check;"));
+    const QString read = sqlite3_tool(path, QStringLiteral("SELECT count(*) FROM projectes; PRAGMA quick_check;"));
     QVERIFY2(read.startsWith(QLatin1String("3\n*** in database main ***\nOn tree page 13 cell 0: Offset 5000 ")),
              qPrintable(read));
 }

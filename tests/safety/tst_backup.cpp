@@ -213,7 +213,7 @@ private slots:
         QVERIFY(export_database(kLive, archive).ok);
 
         // Times recorded after the export are in the database the import replaces.
-        QCOMPARE(sqlite3(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
                  QString());
         QVERIFY(setModified(live(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0))));
         const QString replaced = QStringLiteral("tempdia|1|30/12/2024|01:30:00\n"
@@ -272,7 +272,7 @@ private slots:
         // What the other program commits would go into a file no longer in place.
         makeYearDatabase(live());
         makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        QCOMPARE(sqlite3(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
+        QCOMPARE(sqlite3_tool(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
         makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
         SqliteHolder other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program")),
                  qPrintable(result.error));
-        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\nSeu"));
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
     }
@@ -334,7 +334,7 @@ private slots:
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
 
         QVERIFY(import_database(kLive, m_work->file(QStringLiteral("a.zip"))).ok);
-        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
                                                 "SELECT nom FROM projectes;")),
                  QStringLiteral("projectes\ntempdia\ntemps\nSol"));
     }

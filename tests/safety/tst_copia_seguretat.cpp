@@ -232,7 +232,7 @@ private slots:
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
         // Times recorded after the click, with this version.
-        QCOMPARE(sqlite3(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
                                                 "VALUES('2/1/2025', 'Beta', '02:00:00');")),
                  QString());
 
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program"));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
-        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
         // The copy waits for the next start.
         QCOMPARE(readFile(copy()), pending);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
@@ -336,7 +336,7 @@ private slots:
     {
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
-        QCOMPARE(sqlite3(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
         const QByteArray before = readFile(live());
         const QByteArray pending = readFile(copy());
         {

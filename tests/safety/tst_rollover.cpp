@@ -2,10 +2,13 @@
 // start-of-year check asks, every way the rollover ends, the year copies it leaves, and config.ini after it.
 
 #include "safety/rollover.h"
+
+#include "db/db_manager.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace safety_test;
@@ -322,6 +325,9 @@ private slots:
             said += holder.readAllStandardOutput();
         }
         m_boxes.answers = {true};
+        // The program's wait for the lock would only be waited out: a moment does.
+        Connexio::set_lock_wait_ms(200);
+        const auto restore = qScopeGuard([] { Connexio::set_lock_wait_ms(kBusyTimeoutMs); });
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
 
@@ -351,7 +357,7 @@ private slots:
     {
         QFETCH(QString, table);
         setUpYear(QStringLiteral("2024"));
-        QCOMPARE(sqlite3(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
                                                 "BEGIN SELECT RAISE(ABORT, 'kept by a trigger'); END;")
                                      .arg(table)),
                  QString());
@@ -384,7 +390,7 @@ private slots:
                                   QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                                   QStringLiteral("not_err_canvi_any_text e=bd/veltrumbd.db is in use by another program"))}));
-        QCOMPARE(sqlite3(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
+        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
                                                 "SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\n2\nSeu"));
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));

@@ -4,6 +4,8 @@
 
 #include "tracking/checkpoint.h"
 
+#include "db/db_manager.h"
+
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "test_support.h"
@@ -97,12 +99,16 @@ QStringList checkpointFiles()
         .filter(QStringLiteral("checkpoint"));
 }
 
-// Another sqlite3 process holding the database with BEGIN EXCLUSIVE until the end of the scope.
+// Another sqlite3 process holding the database with BEGIN EXCLUSIVE until the end of the scope. Meanwhile the
+// program waits only a moment for it: what is checked is what a wait that ran out leaves behind.
+inline constexpr int kShortLockWaitMs = 200;
+
 class ExclusiveLock
 {
 public:
     ExclusiveLock()
     {
+        Connexio::set_lock_wait_ms(kShortLockWaitMs);
         m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb});
         if (!m_holder.waitForStarted(10000)) {
             return;
@@ -118,6 +124,7 @@ public:
     }
     ~ExclusiveLock()
     {
+        Connexio::set_lock_wait_ms(kBusyTimeoutMs);
         m_holder.write("ROLLBACK;\n.quit\n");
         m_holder.closeWriteChannel();
         if (!m_holder.waitForFinished(10000)) {

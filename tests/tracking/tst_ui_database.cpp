@@ -336,6 +336,10 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     QVERIFY(!command->isEnabled());
     QTRY_VERIFY(command->isEnabled());
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
+    // The reason in the user's words; the reader's own in the log.
+    QVERIFY2(f.dialogs->shown[1].text.endsWith(QStringLiteral("\n\nEl fitxer no és un arxiu ZIP.")),
+             qPrintable(f.dialogs->shown[1].text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("is not a ZIP archive")).isEmpty(), qPrintable(f.logLines().join('\n')));
     QCOMPARE(f.notifications.size(), 1);
     QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
@@ -487,6 +491,9 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     w->init_threads();
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("El fitxer no és una base de dades.")),
+             qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("not an SQLite database")).isEmpty(), qPrintable(f.logLines().join('\n')));
     // The program goes on; a session cannot be saved, is told so, and the file stays as it was.
     w->projectes->setText(QStringLiteral("Alfa"));
     w->select_combobox();

@@ -4,10 +4,13 @@
 
 #include "main_window_fixture.h"
 
+#include "db/db_manager.h"
+
 #include "shell/notifications.h"
 #include "tracking/autocomplete_combobox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -51,12 +54,16 @@ bool has_line(const QStringList &lines, const QString &needle)
     return false;
 }
 
-// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope).
+// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope). Meanwhile
+// the program waits only a moment for it: what is checked is what a wait that ran out leaves behind.
+inline constexpr int kShortLockWaitMs = 200;
+
 class ExclusiveLock
 {
 public:
     explicit ExclusiveLock(const QString &db)
     {
+        Connexio::set_lock_wait_ms(kShortLockWaitMs);
         m_holder.start(QStringLiteral("sqlite3"), {db});
         if (!m_holder.waitForStarted(10000)) {
             return;
@@ -75,6 +82,7 @@ public:
     bool held() const { return m_held; }
     void release()
     {
+        Connexio::set_lock_wait_ms(kBusyTimeoutMs);
         if (m_holder.state() == QProcess::NotRunning) {
             return;
         }
@@ -142,6 +150,7 @@ private slots:
     void failedLoadNeverLowersStoredTotal();
     void totalArrivingDuringSessionAddsUp();
     void failingPostedCallIsLogged();
+    void exportOfAHeldDatabaseSaysSo();
 };
 
 void TestUiFailures::brokenTextCostsOnlyItsNotification_data()
@@ -322,6 +331,26 @@ void TestUiFailures::totalArrivingDuringSessionAddsUp()
     w->take_stored_daily_total(7200.0, QStringLiteral("02:00:00"));
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:02")});
+}
+
+// The box gives the program's own reason in the user's language; the engine's words stay in the log.
+void TestUiFailures::exportOfAHeldDatabaseSaysSo()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    ExclusiveLock lock(f.dbPath());
+    QVERIFY(lock.held());
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("copia.zip"))};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+    lock.release();
+    QCOMPARE(f.dialogs->shown.size(), 2);
+    QCOMPARE(f.dialogs->shown[1].kind, QStringLiteral("error"));
+    QCOMPARE(f.dialogs->shown[1].text, QStringLiteral("No s'ha pogut desar la base de dades a l'arxiu ZIP.\n\nUn altre "
+                                                      "programa té el fitxer en ús. Tanca'l o espera que acabi i "
+                                                      "torna-ho a provar."));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("database is locked")).isEmpty(), qPrintable(f.logLines().join('\n')));
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("copia.zip"))));
 }
 
 void TestUiFailures::failingPostedCallIsLogged()
