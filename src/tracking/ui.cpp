@@ -1,6 +1,7 @@
 #include "tracking/ui.h"
 
 #include "shell/clock.h"
+#include "shell/dialogs.h"
 #include "shell/guard.h"
 #include "shell/keys.h"
 #include "shell/log.h"
@@ -10,6 +11,7 @@
 #include "shell/pointer.h"
 #include "shell/variables.h"
 
+#include "db/db_health.h"
 #include "db/startup_loads.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
@@ -23,7 +25,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -43,6 +44,16 @@ using look::kStopPrimary;
 using look::make_frame;
 using look::make_label;
 using look::set_button_style;
+
+// The wait cursor while the UI thread waits for the database (a lock held by another program).
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 
 // Reads today's stored total (on a worker thread) and hands it to the window.
 void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &day)
@@ -289,14 +300,34 @@ void Toplevel1::init_threads()
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 
-    prepare_database();
+    // Nothing can be chosen or started until the database has been checked; the project list load unlocks.
+    projectes->setEnabled(false);
+    _ui_state_disabled();
 
     update_rellotge();
 
-    // The workers get copies of what they need: they may outlive the window.
-    std::thread(load_projects_for, this, db).detach();
     start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
+
+    // The database steps come once the window is on the screen, so that it does not wait for them and their boxes
+    // come over it, in their order: the restore of a pre-update copy, the check of the file (on a worker, since it
+    // reads the whole file), the checkpoint recovery and the year check; then the loads.
+    QTimer::singleShot(0, this, [this] {
+        guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
+        guarded(QStringLiteral("Error a prepare_database: "), [this] {
+            std::thread([this, path = db.db_path] {
+                const DbHealth health = check_db_health(path);
+                ui_call(this, [this, health] { finish_startup(health); });
+            }).detach();
+        });
+    });
+}
+
+void Toplevel1::finish_startup(const DbHealth &health)
+{
+    guarded(QStringLiteral("Error a prepare_database: "), [&] { prepare_database(health); });
+    // The workers get copies of what they need: they may outlive the window.
+    std::thread(load_projects_for, this, db).detach();
     std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
 }
 
@@ -363,11 +394,11 @@ void Toplevel1::set_topmost(bool on)
     m_topmost = on;
     // The flag goes on the native window as it is: a widget's own flag change would make a new native window (a
     // flicker, a new task-bar entry, the keyboard focus lost).
+    // It comes in front without being activated: what the user types in another program stays there.
     if (QWindow *native = windowHandle()) {
         native->setFlag(Qt::WindowStaysOnTopHint, on);
         if (on) {
             raise();
-            activateWindow();
         }
     }
 }
@@ -407,23 +438,50 @@ bool Toplevel1::daily_total_known(const QString &line_start)
     return guarded(line_start, [this] { know_daily_total(); });
 }
 
-bool Toplevel1::record_session()
+RecordResult Toplevel1::record_session()
 {
     entry_running = false;
     timer->pause();
     m_checkpointTimer->stop();
-    // The session is recorded below, whether or not its writes succeed (a failure is told): the checkpoint would
-    // only count it twice.
-    const auto drop_checkpoint = qScopeGuard([this] { m_checkpoint.remove(); });
+    // A database held by another program makes the writes below wait for it.
+    const WaitCursor waiting;
     // Without today's stored total the session is still written; only the day's total waits.
     const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);
     temporal_dia_guardat = counter_text(_daily_seconds);
     std::optional<QString> daily;
     if (known) {
-        daily = temporal_dia_guardat;
+        daily = daily_text_to_store();
     }
-    return record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
+    const RecordResult result = record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
+    if (result.session_stored) {
+        m_checkpoint.remove();
+        return result;
+    }
+    // The checkpoint is all that is left of the session: it gets the session's last seconds and stays for the next
+    // start, which records it. Until then no total this run writes counts the session, or it would count twice.
+    m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+    m_checkpoint.keep();
+    m_unstoredSeconds += parse_duration(temporal_guardat).value_or(0);
+    return result;
+}
+
+QString Toplevel1::daily_text_to_store() const
+{
+    if (m_unstoredSeconds == 0) {
+        return temporal_dia_guardat;
+    }
+    return counter_text(qMax(0.0, _daily_seconds - double(m_unstoredSeconds)));
+}
+
+void Toplevel1::tell_session_not_saved()
+{
+    guarded(QStringLiteral("Error a onExit: "), [this] {
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_sortida_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_sortida_text")),
+                                       {{QStringLiteral("projecte"), projecte_actiu},
+                                        {QStringLiteral("temps"), temporal_guardat}}));
+    });
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -439,7 +497,7 @@ void Toplevel1::onclick_btn_stop()
     }
     // The user hears "saved" only once both writes have succeeded.
     const Fields project = {{QStringLiteral("projecte"), projecte_actiu}};
-    if (record_session()) {
+    if (record_session().saved) {
         notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text"), project, 8);
     } else {
         notify(QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), project, 8);
@@ -468,13 +526,15 @@ void Toplevel1::onExit()
         return;
     }
     m_exiting = true;
-    // A session still running is recorded first, as Stop records it.
-    if (entry_running) {
-        record_session();
+    const WaitCursor waiting;
+    // A session still running is recorded first, as Stop records it; one that could not be is told before the
+    // window goes (its checkpoint stays, and the next start records it).
+    if (entry_running && !record_session().session_stored) {
+        tell_session_not_saved();
     }
     const QString line = QStringLiteral("Error onExit guardant tempdia: ");
     if (daily_total_known(line)) {
-        store_daily_total(db, dia(), temporal_dia_guardat, line);
+        store_daily_total(db, dia(), daily_text_to_store(), line);
     }
     hide();
     deleteLater();
@@ -484,7 +544,12 @@ void Toplevel1::closeEvent(QCloseEvent *event)
 {
     // Closed by the window manager: nothing is saved, except that a running session is not thrown away.
     if (!m_exiting && entry_running) {
-        guarded(QStringLiteral("Error a closeEvent: "), [this] { record_session(); });
+        guarded(QStringLiteral("Error a closeEvent: "), [this] {
+            const WaitCursor waiting;
+            if (!record_session().session_stored) {
+                tell_session_not_saved();
+            }
+        });
     }
     m_exiting = true;
     setAttribute(Qt::WA_DeleteOnClose);

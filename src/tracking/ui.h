@@ -9,6 +9,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/session_recording.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <optional>
 
 class AutocompleteCombobox;
+struct DbHealth;
 class QAction;
 class QFrame;
 class QKeyEvent;
@@ -159,8 +161,13 @@ private:
     void finish_running_session();
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
-    // The start-up steps that may replace, refuse or complete the database before anything reads it.
-    void prepare_database();
+    // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
+    // a pending pre-update copy, then, once the file has been checked, what the check found, the checkpoint
+    // recovery and the year check.
+    void restore_pending_copy();
+    void prepare_database(const DbHealth &health);
+    // After the check of the database file: the steps above, then the start-up loads.
+    void finish_startup(const DbHealth &health);
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -172,7 +179,12 @@ private:
     void build_menubar();
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
-    bool record_session();
+    RecordResult record_session();
+    // Today's total as this run writes it: the daily counter without the sessions whose rows could not be written
+    // (their checkpoints add them at the next start).
+    QString daily_text_to_store() const;
+    // The error box of an exit that could not record the running session.
+    void tell_session_not_saved();
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);
@@ -194,6 +206,8 @@ private:
     bool m_topmost = false;
     // Today's stored total has been read; until then no total is written over it.
     bool m_dailyTotalKnown = false;
+    // The seconds of this run's sessions that could not be written and wait in their checkpoints.
+    qint64 m_unstoredSeconds = 0;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
     // The keys pressed in the selector or its open list and not yet released there.
