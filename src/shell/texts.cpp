@@ -182,6 +182,8 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_recuperat_text"),
          {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("dia")}},
         {QStringLiteral("not_err_bd_text"), {QStringLiteral("fitxer"), QStringLiteral("e")}},
+        {QStringLiteral("not_err_sortida_text"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
     };
     return fields.value(key);
 }
@@ -230,7 +232,9 @@ const QStringList &all_text_keys()
                  "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
                  "not_err_restaura_copia_text",
                  // a session recovered from its checkpoint, a database that cannot be used
-                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
+                 // an exit that could not record the running session, project names that cannot be booked
+                 "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

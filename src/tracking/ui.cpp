@@ -526,15 +526,21 @@ void Toplevel1::onExit()
         return;
     }
     m_exiting = true;
-    const WaitCursor waiting;
-    // A session still running is recorded first, as Stop records it; one that could not be is told before the
-    // window goes (its checkpoint stays, and the next start records it).
-    if (entry_running && !record_session().session_stored) {
-        tell_session_not_saved();
+    bool unsaved = false;
+    {
+        const WaitCursor waiting;
+        // A session still running is recorded first, as Stop records it.
+        if (entry_running) {
+            unsaved = !record_session().session_stored;
+        }
+        const QString line = QStringLiteral("Error onExit guardant tempdia: ");
+        if (daily_total_known(line)) {
+            store_daily_total(db, dia(), daily_text_to_store(), line);
+        }
     }
-    const QString line = QStringLiteral("Error onExit guardant tempdia: ");
-    if (daily_total_known(line)) {
-        store_daily_total(db, dia(), daily_text_to_store(), line);
+    // One that could not be is told before the window goes; its checkpoint stays, and the next start records it.
+    if (unsaved) {
+        tell_session_not_saved();
     }
     hide();
     deleteLater();
@@ -545,8 +551,12 @@ void Toplevel1::closeEvent(QCloseEvent *event)
     // Closed by the window manager: nothing is saved, except that a running session is not thrown away.
     if (!m_exiting && entry_running) {
         guarded(QStringLiteral("Error a closeEvent: "), [this] {
-            const WaitCursor waiting;
-            if (!record_session().session_stored) {
+            bool unsaved = false;
+            {
+                const WaitCursor waiting;
+                unsaved = !record_session().session_stored;
+            }
+            if (unsaved) {
                 tell_session_not_saved();
             }
         });
