@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -79,6 +80,8 @@ private slots:
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void windowComesBeforeTheDatabaseSteps_data();
+    void windowComesBeforeTheDatabaseSteps();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -302,7 +305,7 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     f.dir.write(QStringLiteral("bd/veltrumbd.db"), notADatabase);
     Toplevel1 *w = f.build();
     w->init_threads();
-    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
     // The program goes on; a session cannot be saved, is told so, and the file stays as it was.
     w->projectes->setText(QStringLiteral("Alfa"));
@@ -316,6 +319,63 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("selectable"); // the project list loads once the steps are done
+    QTest::newRow("nothing to ask") << QStringLiteral("none") << QStringList() << true;
+    QTest::newRow("a database that cannot be used") << QStringLiteral("unusable") << QStringList{QStringLiteral("error")}
+                                                    << false;
+    QTest::newRow("a year to close") << QStringLiteral("year") << QStringList{QStringLiteral("question")} << true;
+    QTest::newRow("a pre-update copy, then a year to close")
+        << QStringLiteral("copy and year")
+        << QStringList{QStringLiteral("question")} << true;
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, selectable);
+    QList<QPair<QString, std::optional<QString>>> config;
+    if (situation.contains(QLatin1String("year"))) {
+        config.append({QStringLiteral("any_actual"), QStringLiteral("2023")});
+    }
+    MainWindowFixture f(config);
+    if (situation == QLatin1String("unusable")) {
+        f.dir.write(QStringLiteral("bd/veltrumbd.db"), QByteArray("these are notes, not a database\n"));
+    } else {
+        f.addProjects({QStringLiteral("Alfa")});
+    }
+    if (situation.contains(QLatin1String("copy"))) {
+        QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
+        QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
+    }
+    Toplevel1 *w = f.build();
+    w->show();
+    w->init_threads();
+    // The window does not wait for the database: nothing has been checked or asked yet, and nothing can be chosen
+    // or started until it has.
+    QVERIFY(f.dialogs->shown.isEmpty());
+    QVERIFY(!w->projectes->isEnabled());
+    QVERIFY(!w->btn_start->isEnabled());
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+
+    // Then the boxes come, in their order, each over the window.
+    QTRY_COMPARE(kinds(f.dialogs->shown), boxes);
+    for (const ScriptedDialogs::Shown &box : std::as_const(f.dialogs->shown)) {
+        QVERIFY2(box.overVisibleWindow, qPrintable(box.title));
+    }
+    if (selectable) {
+        QTRY_VERIFY(w->projectes->isEnabled());
+        QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!w->projectes->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestUiDatabase)
