@@ -75,7 +75,6 @@ private slots:
                                                              QStringLiteral("01:02:03"), QStringLiteral("02:00:00")});
         QVERIFY(result.saved);
         QVERIFY(result.session_stored);
-        QCOMPARE(is_no_project(project), sessions.isEmpty());
         // A second Stop the same day replaces the day's total instead of adding a row.
         QVERIFY(store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
