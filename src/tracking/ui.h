@@ -13,6 +13,7 @@
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSet>
@@ -202,6 +203,8 @@ private:
     QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
     QTimer *m_clock = nullptr;
+    // When the system's idle time was last looked at.
+    QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
     bool m_topmost = false;
     // Today's stored total has been read; until then no total is written over it.

@@ -110,6 +110,7 @@ private slots:
     void autoStopThresholds_data();
     void autoStopThresholds();
     void typingDoesNotPreventAutoStop();
+    void typingPreventsAutoStopWhereTheSystemTellsIdleTime();
     void autoStopNoticeOnNextMovement();
     void clockTicksEverySecond();
 
@@ -609,6 +610,37 @@ void TestUiTracking::typingDoesNotPreventAutoStop()
         w->update_rellotge();
     }
     QVERIFY(!w->entry_running);
+}
+
+void TestUiTracking::typingPreventsAutoStopWhereTheSystemTellsIdleTime()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
+    f.idle = 60000; // away from the keyboard since before the start
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    // Typing in another program without touching the mouse: the pointer rests, the idle time stays short.
+    for (int i = 0; i < 6; ++i) {
+        f.idle = 150 + 100 * i;
+        w->update_rellotge();
+        QCOMPARE(w->contadorAutoParada, 0);
+        QVERIFY(w->entry_running);
+    }
+    // Then nothing at all: stopped at the third tick.
+    f.idle = 1200;
+    w->update_rellotge();
+    f.idle = 2200;
+    w->update_rellotge();
+    QVERIFY(w->entry_running);
+    f.idle = 3200;
+    w->update_rellotge();
+    QVERIFY(!w->entry_running);
+    QCOMPARE(f.pointer, QPoint(100, 100));
+    // The first key after the stop tells why the timer stands still.
+    const int afterStop = f.notifications.size();
+    f.idle = 40;
+    w->update_rellotge();
+    QCOMPARE(f.notifications.size(), afterStop + 1);
+    QCOMPARE(f.notifications.last().message, w->texts.get(QStringLiteral("not_stop_text2")));
 }
 
 void TestUiTracking::autoStopNoticeOnNextMovement()
