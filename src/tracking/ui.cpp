@@ -397,9 +397,9 @@ void Toplevel1::set_topmost(bool on)
     // It comes in front without being activated: what the user types in another program stays there.
     if (QWindow *native = windowHandle()) {
         native->setFlag(Qt::WindowStaysOnTopHint, on);
-        if (on) {
-            raise();
-        }
+        // Raised again once the flag is off: a window manager may put a window that leaves the stay-on-top layer
+        // back below the active window, and the stopped window is to stay in front until the user comes back.
+        raise();
     }
 }
 
