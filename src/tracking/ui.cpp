@@ -67,13 +67,14 @@ void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &
 void load_projects_for(Toplevel1 *window, const Connexio &db)
 {
     ui_call(window, [window] { window->projectes->setEnabled(false); });
-    load_project_names(db, [window](const QStringList &names) {
-        ui_call(window, [window, names] {
-            window->projectes_llista = names;
-            window->projectes->set_values(names);
+    load_project_names(db, [window](const ProjectNames &list) {
+        ui_call(window, [window, list] {
+            window->projectes_llista = list.names;
+            window->projectes->set_values(list.names);
             // A reload during a session keeps the selector locked until Stop.
             window->projectes->setEnabled(!window->entry_running);
             window->combo_search_index = 0;
+            window->tell_refused_names(list.refused);
         });
     });
 }
@@ -329,6 +330,26 @@ void Toplevel1::finish_startup(const DbHealth &health)
     // The workers get copies of what they need: they may outlive the window.
     std::thread(load_projects_for, this, db).detach();
     std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
+}
+
+void Toplevel1::tell_refused_names(const QStringList &refused)
+{
+    // Told once for each new set: a reload that finds the same names again says nothing more.
+    if (refused.isEmpty() || refused == m_refusedNamesTold) {
+        m_refusedNamesTold = refused;
+        return;
+    }
+    m_refusedNamesTold = refused;
+    QStringList quoted;
+    for (const QString &name : refused) {
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    logger().error(QStringLiteral("Noms de projecte que no es poden fer servir: ") + quoted.join(QStringLiteral(", ")));
+    guarded(QStringLiteral("Error a dades_combobox: "), [&] {
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_noms_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_noms_text")),
+                                       {{QStringLiteral("noms"), quoted.join(QStringLiteral(", "))}}));
+    });
 }
 
 void Toplevel1::notificacio(const QString &titol, const QString &txt, int t)

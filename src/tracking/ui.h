@@ -87,6 +87,8 @@ public:
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);
+    // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
+    void tell_refused_names(const QStringList &refused);
 
     // The glyphs before the Start and Stop texts, and the makers' rights notice of the footer.
     static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
@@ -209,6 +211,8 @@ private:
     bool m_topmost = false;
     // Today's stored total has been read; until then no total is written over it.
     bool m_dailyTotalKnown = false;
+    // The refused project names last told.
+    QStringList m_refusedNamesTold;
     // The seconds of this run's sessions that could not be written and wait in their checkpoints.
     qint64 m_unstoredSeconds = 0;
     // An automatic stop has ended a session and the user has not been told yet.

@@ -80,6 +80,7 @@ private slots:
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void namesThatCannotBeBookedAreRefused();
     void windowComesBeforeTheDatabaseSteps_data();
     void windowComesBeforeTheDatabaseSteps();
 };
@@ -318,6 +319,35 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QFile file(f.dbPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
+    QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::namesThatCannotBeBookedAreRefused()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    // "Nul", "Nul" NUL "Hidden", and the bytes 41 FF 42 C3.
+    f.addProjects({});
+    f.sql(QStringLiteral("INSERT INTO projectes(nom) VALUES(CAST(X'4E756C' AS TEXT)), "
+                         "(CAST(X'4E756C0048696464656E' AS TEXT)), (CAST(X'41FF42C3' AS TEXT))"));
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
+    QCOMPARE(w->projectes->count(), 1);
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Noms de projecte no vàlids"));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"Nul\\0Hidden\"")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"A\uFFFDB\uFFFD\"")), qPrintable(f.dialogs->shown[0].text));
+
+    // The one name offered is booked exactly as stored.
+    run_session(w, QStringLiteral("Nul"), 4.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")), QStringList{QStringLiteral("4E756C|00:00:04")});
+
+    // A reload that finds the same names says nothing more.
+    w->dades_combobox();
+    QTest::qWait(300);
+    QTRY_VERIFY(w->projectes->isEnabled());
     QCOMPARE(f.dialogs->shown.size(), 1);
 }
 
