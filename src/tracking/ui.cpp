@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -273,6 +274,7 @@ void Toplevel1::_ui_state_disabled()
     set_button_style(btn_stop, kStopGhost);
     btn_start->setEnabled(false);
     btn_stop->setEnabled(false);
+    keep_keyboard();
 }
 
 void Toplevel1::_ui_state_ready()
@@ -281,6 +283,7 @@ void Toplevel1::_ui_state_ready()
     set_button_style(btn_stop, kStopGhost);
     btn_start->setEnabled(true);
     btn_stop->setEnabled(false);
+    keep_keyboard();
 }
 
 void Toplevel1::_ui_state_running()
@@ -289,6 +292,38 @@ void Toplevel1::_ui_state_running()
     set_button_style(btn_stop, kStopPrimary);
     btn_start->setEnabled(false);
     btn_stop->setEnabled(true);
+    keep_keyboard();
+}
+
+void Toplevel1::keep_keyboard()
+{
+    // A button that had the keyboard and is disabled leaves the window without a focus widget; a command chosen
+    // from the menus by keyboard then leaves the keyboard with the menu bar, which takes Escape for itself. So
+    // whenever that happens the keyboard goes to a control that can take it, or to the window: Escape exits.
+    QWidget *focus = focusWidget();
+    if (menubar && menubar->activeAction()) {
+        return; // the user is in the menus
+    }
+    if (focus && focus != menubar && focus->isEnabled() && focus->isVisible()) {
+        return;
+    }
+    for (QWidget *control : {static_cast<QWidget *>(btn_start), static_cast<QWidget *>(btn_stop),
+                             static_cast<QWidget *>(projectes)}) {
+        if (control && control->isEnabled() && control->isVisible()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Toplevel1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from a box (or another window): once the toolkit has given the focus back, make sure it is somewhere.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QTimer::singleShot(0, this, guard(QStringLiteral("Error a keep_keyboard: "), [this] { keep_keyboard(); }));
+    }
 }
 
 void Toplevel1::init_threads()

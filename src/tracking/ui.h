@@ -155,6 +155,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -196,6 +197,8 @@ private:
     // A notification from the window's text table; a text that cannot be filled is logged and not shown.
     void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5);
     void set_topmost(bool on);
+    // Gives the keyboard to an enabled control, or to the window, when nothing of the window can take keys.
+    void keep_keyboard();
     void auto_stop_step();
 
     UiCallTarget m_uiTarget{this};

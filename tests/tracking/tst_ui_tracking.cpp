@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QRegularExpression>
@@ -118,6 +120,7 @@ private slots:
     void typeAheadOnDisabledSelector();
     void releaseOfKeyPressedElsewhereChoosesNothing();
     void escapeInSelectorRunsExit();
+    void keyboardStaysWithTheWindow();
 
     void workersPostInOrderOnUiThread();
 };
@@ -764,6 +767,43 @@ void TestUiTracking::escapeInSelectorRunsExit()
     QTest::keyClick(w->projectes, Qt::Key_Escape);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:00")});
+}
+
+void TestUiTracking::keyboardStaysWithTheWindow()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    choose(w, QStringLiteral("Alfa"));
+    // Start and Stop pressed from the keyboard disable themselves: the keyboard goes to the other button.
+    w->btn_start->setFocus();
+    QTest::keyClick(w->btn_start, Qt::Key_Space);
+    QVERIFY(w->entry_running);
+    QCOMPARE(w->focusWidget(), w->btn_stop);
+    QTest::keyClick(w->btn_stop, Qt::Key_Space);
+    QVERIFY(!w->entry_running);
+    QVERIFY(w->focusWidget() && w->focusWidget()->isEnabled() && w->focusWidget() != w->menubar);
+
+    // Back from another window (a box) with the keyboard left in the menu bar: it comes back to the window, and
+    // Escape exits.
+    w->menubar->setFocus();
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.close();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(w->focusWidget() != w->menubar);
+    QCOMPARE(w->focusWidget(), w->btn_start);
+    QPointer<Toplevel1> alive(w);
+    QTest::keyClick(w->focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!alive);
 }
 
 void TestUiTracking::workersPostInOrderOnUiThread()
