@@ -144,7 +144,10 @@ def escape_exits_and_saves(program, workdir, env):
         window = main_window(run)
         info = check_window_and_files(run, window, env)
         check(xs.activate(env, window), f"window {window} could not be made the active window")
-        xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+        # A real key press through the X server's test extension, to the window just made active. A key sent to
+        # the window with XSendEvent (xdotool's --window) is, in some runs on a server that has seen the
+        # program's window id before, never handed to the program as a press: only its release arrives.
+        xs.run(["xdotool", "key", "Escape"], env)
         status = run.finish(EXIT_DEADLINE)
         check(status is not None, f"still running {EXIT_DEADLINE} s after Escape")
         check(status == 0, f"exit status {status} after Escape (stderr {run.stderr.strip()!r})")
