@@ -154,6 +154,7 @@ private slots:
     void failedStopIsToldNotSaved();
     void unsavedSessionWaitsInItsCheckpoint_data();
     void unsavedSessionWaitsInItsCheckpoint();
+    void laterSessionKeepsTheUnsavedOne();
     void failedLoadNeverLowersStoredTotal_data();
     void failedLoadNeverLowersStoredTotal();
     void totalArrivingDuringSessionAddsUp();
@@ -370,6 +371,47 @@ void TestUiFailures::unsavedSessionWaitsInItsCheckpoint()
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
     QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:03"));
     QVERIFY(!QFileInfo::exists(checkpoint));
+}
+
+void TestUiFailures::laterSessionKeepsTheUnsavedOne()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    {
+        ExclusiveLock lock(f.dbPath());
+        QVERIFY(lock.held());
+        w->onclick_btn_stop();
+    }
+    QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+    // The next session of the same run is saved; the one before waits under a checkpoint of its own, and the
+    // totals written meanwhile leave its seconds to it.
+    choose(w, QStringLiteral("Beta"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    w->_update_labels(3.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.notifications.last().title, QStringLiteral("Comptador aturat"));
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:05"));
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Beta|00:00:03")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
+    w->onExit();
+    QTRY_VERIFY(!w);
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
+
+    f.build();
+    QVERIFY(f.startUp());
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps ORDER BY id")),
+             (QStringList{QStringLiteral("Beta|00:00:03"), QStringLiteral("Alfa|00:00:02")}));
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:05")});
+    QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:05"));
 }
 
 void TestUiFailures::failedLoadNeverLowersStoredTotal_data()
