@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 void run_session(Toplevel1 *w, const QString &project, double seconds)
@@ -345,9 +347,11 @@ void TestUiDatabase::namesThatCannotBeBookedAreRefused()
     QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")), QStringList{QStringLiteral("4E756C|00:00:04")});
 
     // A reload that finds the same names says nothing more.
+    // (On the UI thread the read runs at once; its posts follow.)
     w->dades_combobox();
-    QTest::qWait(300);
-    QTRY_VERIFY(w->projectes->isEnabled());
+    QCoreApplication::processEvents();
+    QVERIFY(w->projectes->isEnabled());
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
     QCOMPARE(f.dialogs->shown.size(), 1);
 }
 
@@ -403,7 +407,15 @@ void TestUiDatabase::windowComesBeforeTheDatabaseSteps()
         QTRY_VERIFY(w->projectes->isEnabled());
         QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
     } else {
-        QTest::qWait(200);
+        // The list cannot be read from a file that is left alone: the selector stays locked.
+        const auto loadFailed = [&f] {
+            const QStringList lines = f.logLines();
+            return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                return line.contains(QStringLiteral("ERROR - Error a dades_combobox: "));
+            });
+        };
+        QTRY_VERIFY(loadFailed());
+        QCoreApplication::processEvents();
         QVERIFY(!w->projectes->isEnabled());
     }
 }
