@@ -17,6 +17,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
+#include <QGuiApplication>
+#include <QCursor>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <utility>
 
 #include <functional>
 #include <optional>
@@ -140,6 +148,44 @@ private:
     bool m_mounted = false;
 };
 
+// What the UI thread shows while the engine waits for a lock held elsewhere: the engine sleeps between its tries
+// through the file system layer, here the engine's own default one with that one call wrapped. Each sleep on the
+// UI thread records the override cursor's shape (-1 for none).
+class LockWaitCursor
+{
+public:
+    static void install()
+    {
+        static sqlite3_vfs watched = [] {
+            s_real = sqlite3_vfs_find(nullptr);
+            sqlite3_vfs copy = *s_real;
+            copy.zName = "veltrum-test-wait-cursor";
+            copy.xSleep = &LockWaitCursor::sleep;
+            return copy;
+        }();
+        sqlite3_vfs_register(&watched, 1);
+    }
+    static QList<int> take()
+    {
+        std::lock_guard lock(s_mutex);
+        return std::exchange(s_shapes, {});
+    }
+
+private:
+    static int sleep(sqlite3_vfs *, int microseconds)
+    {
+        if (QThread::currentThread() == qApp->thread()) {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            std::lock_guard lock(s_mutex);
+            s_shapes.append(cursor ? int(cursor->shape()) : -1);
+        }
+        return s_real->xSleep(s_real, microseconds);
+    }
+    static inline sqlite3_vfs *s_real = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QList<int> s_shapes;
+};
+
 } // namespace
 
 class TestUiFailures : public QObject
@@ -155,6 +201,8 @@ private slots:
     void unsavedSessionWaitsInItsCheckpoint_data();
     void unsavedSessionWaitsInItsCheckpoint();
     void laterSessionKeepsTheUnsavedOne();
+    void waitForTheDatabaseShowsTheWaitCursor_data();
+    void waitForTheDatabaseShowsTheWaitCursor();
     void failedLoadNeverLowersStoredTotal_data();
     void failedLoadNeverLowersStoredTotal();
     void totalArrivingDuringSessionAddsUp();
@@ -412,6 +460,42 @@ void TestUiFailures::laterSessionKeepsTheUnsavedOne()
              (QStringList{QStringLiteral("Beta|00:00:03"), QStringLiteral("Alfa|00:00:02")}));
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:05")});
     QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:05"));
+}
+
+void TestUiFailures::waitForTheDatabaseShowsTheWaitCursor_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("exit") << true;
+}
+
+void TestUiFailures::waitForTheDatabaseShowsTheWaitCursor()
+{
+    QFETCH(bool, exit);
+    LockWaitCursor::install();
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    LockWaitCursor::take();
+    {
+        ExclusiveLock lock(f.dbPath());
+        QVERIFY(lock.held());
+        if (exit) {
+            w->onExit();
+        } else {
+            w->onclick_btn_stop();
+        }
+    }
+    const QList<int> shapes = LockWaitCursor::take();
+    QVERIFY(!shapes.isEmpty());
+    QCOMPARE(shapes, QList<int>(shapes.size(), int(Qt::WaitCursor)));
+    // Back to the usual pointer once the wait is over.
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TestUiFailures::failedLoadNeverLowersStoredTotal_data()
