@@ -166,7 +166,7 @@ def main():
 
             if not xs.activate(env, window):
                 fail(f"window {window} could not be activated after the automatic stop")
-            xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+            xs.press_key(env, "Escape")
             try:
                 status = proc.wait(timeout=EXIT_DEADLINE)
             except subprocess.TimeoutExpired:

@@ -144,13 +144,15 @@ def escape_exits_and_saves(program, workdir, env):
         window = main_window(run)
         info = check_window_and_files(run, window, env)
         check(xs.activate(env, window), f"window {window} could not be made the active window")
-        # A real key press through the X server's test extension, to the window just made active. A key sent to
-        # the window with XSendEvent (xdotool's --window) is, in some runs on a server that has seen the
-        # program's window id before, never handed to the program as a press: only its release arrives.
-        xs.run(["xdotool", "key", "Escape"], env)
+        # To the window just made active; never aimed at the window, which is gone by the key's release (see
+        # press_key): a stuck Escape would end the next case's program with the exit save.
+        xs.press_key(env, "Escape")
         status = run.finish(EXIT_DEADLINE)
         check(status is not None, f"still running {EXIT_DEADLINE} s after Escape")
         check(status == 0, f"exit status {status} after Escape (stderr {run.stderr.strip()!r})")
+        # Nothing left held down for the next case's program (its auto-repeat would reach that program).
+        held = xs.wait_until(lambda: not xs.keys_down(env), 2) or xs.keys_down(env)
+        check(held is True, f"keys left down after the exit: keycodes {held}")
     finally:
         run.kill()
     rows = xs.sqlite(run.db, "SELECT dia, temps FROM tempdia ORDER BY id")
