@@ -194,6 +194,8 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("corr_err_carrega"), {QStringLiteral("e")}},
         {QStringLiteral("tray_en_marxa"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
         {QStringLiteral("tray_inicia"), {QStringLiteral("projecte")}},
+        {QStringLiteral("not_err_sortida_text"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
     };
     return fields.value(key);
 }
@@ -254,7 +256,10 @@ const QStringList &all_text_keys()
                  "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
                  "tray_mostra",
                  // the reasons error boxes give for the causes the program knows
-                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis"}) {
+                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
+
+                 // an exit that could not record the running session, project names that cannot be booked
+                 "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;
