@@ -193,13 +193,17 @@ void Toplevel2::carrega_dades()
 
 void Toplevel2::selec_dades()
 {
-    const qint64 sum = sum_durations(m_rows, review_look::selected_rows(treelist));
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum));
+    const std::vector<int> positions = review_look::selected_rows(treelist);
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(m_rows, positions)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                   count_left_out(m_rows, positions)));
 }
 
 void Toplevel2::calcula_total_hores()
 {
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(m_rows)));
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(m_rows)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                   count_left_out(m_rows)));
 }
 
 QList<ReportRow> Toplevel2::report_rows() const

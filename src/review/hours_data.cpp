@@ -12,26 +12,7 @@
 namespace
 {
 
-// Nine digits of hours are some hundred thousand years: anything longer is not a duration, and keeping each
-// field this short keeps every sum of realistic row counts far from the 64-bit limit.
-constexpr qsizetype kMaxFieldDigits = 9;
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-
-std::optional<qint64> whole_field(QStringView field)
-{
-    field = field.trimmed();
-    if (field.isEmpty() || field.size() > kMaxFieldDigits) {
-        return std::nullopt;
-    }
-    qint64 value = 0;
-    for (const QChar c : field) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
-}
 
 qint64 add_saturating(qint64 sum, qint64 value)
 {
@@ -63,7 +44,7 @@ class SkippedRows
         if (m_count == 0) {
             return;
         }
-        logger().error(QStringLiteral("Files omeses de %1 per dia o temps no vàlid: %2 (id %3%4)")
+        logger().error(QStringLiteral("Files de %1 sense comptar per dia o temps no vàlid: %2 (id %3%4)")
                            .arg(QLatin1String(m_table))
                            .arg(m_count)
                            .arg(m_ids, m_count > kNamed ? QStringLiteral(", ...") : QString()));
@@ -85,39 +66,64 @@ Connection open_connection()
     return connection;
 }
 
-// One row read from a statement whose columns are (id, dia, [projecte,] temps); none when its day or duration is
-// missing or malformed.
-std::optional<ListedRow> read_row(SQLite::Statement &query, bool withProject)
+// One row read from a statement whose columns are (id, dia, [projecte,] temps), as stored: a NULL reads as the
+// empty text. Counted only when its day and its duration are readable.
+ListedRow read_row(SQLite::Statement &query, bool withProject)
 {
     ListedRow row;
     row.id = query.getColumn(0).getInt64();
     const SQLite::Column dia = query.getColumn(1);
     const SQLite::Column temps = query.getColumn(withProject ? 3 : 2);
-    if (dia.isNull() || temps.isNull()) {
-        return std::nullopt;
-    }
     row.dia = column_text(dia);
     row.temps = column_text(temps);
     if (withProject) {
         row.projecte = column_text(query.getColumn(2));
     }
-    const std::optional<qint64> seconds = read_duration(row.temps);
-    if (!seconds || !day_month(row.dia)) {
+    if (dia.isNull() || temps.isNull() || !day_month(row.dia)) {
+        return row;
+    }
+    if (const std::optional<qint64> seconds = parse_duration(row.temps)) {
+        row.seconds = *seconds;
+        row.counted = true;
+    }
+    return row;
+}
+
+// The month field of a stored day for the month filter: the middle one of exactly three fields joined by '/',
+// whatever they hold, so that a day written wrongly still lists under the month it names.
+std::optional<QStringView> month_field(QStringView day)
+{
+    const qsizetype first = day.indexOf(QLatin1Char('/'));
+    if (first < 0) {
         return std::nullopt;
     }
-    row.seconds = *seconds;
-    return row;
+    const qsizetype second = day.indexOf(QLatin1Char('/'), first + 1);
+    if (second < 0 || day.indexOf(QLatin1Char('/'), second + 1) >= 0) {
+        return std::nullopt;
+    }
+    return day.sliced(first + 1, second - first - 1);
 }
 
 template <typename Positions> qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     qint64 sum = 0;
     for (const int i : positions) {
-        if (i >= 0 && size_t(i) < rows.size()) {
+        if (i >= 0 && size_t(i) < rows.size() && rows[size_t(i)].counted) {
             sum = add_saturating(sum, rows[size_t(i)].seconds);
         }
     }
     return sum;
+}
+
+template <typename Positions> qint64 left_out_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+{
+    qint64 count = 0;
+    for (const int i : positions) {
+        if (i >= 0 && size_t(i) < rows.size() && !rows[size_t(i)].counted) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
@@ -128,6 +134,9 @@ template <typename Positions> qint64 days_once_positions(const std::vector<Liste
             continue;
         }
         const ListedRow &row = rows[size_t(i)];
+        if (!row.counted) {
+            continue;
+        }
         auto it = largest.find(row.dia);
         if (it == largest.end()) {
             largest.insert(row.dia, row.seconds);
@@ -161,25 +170,6 @@ struct AllPositions {
 
 } // namespace
 
-std::optional<qint64> read_duration(QStringView text)
-{
-    const qsizetype first = text.indexOf(QLatin1Char(':'));
-    if (first < 0) {
-        return std::nullopt;
-    }
-    const qsizetype second = text.indexOf(QLatin1Char(':'), first + 1);
-    if (second < 0 || text.indexOf(QLatin1Char(':'), second + 1) >= 0) {
-        return std::nullopt;
-    }
-    const std::optional<qint64> hours = whole_field(text.first(first));
-    const std::optional<qint64> minutes = whole_field(text.sliced(first + 1, second - first - 1));
-    const std::optional<qint64> seconds = whole_field(text.sliced(second + 1));
-    if (!hours || !minutes || !seconds) {
-        return std::nullopt;
-    }
-    return *hours * 3600 + *minutes * 60 + *seconds;
-}
-
 std::optional<QStringView> day_month(QStringView day)
 {
     const qsizetype first = day.indexOf(QLatin1Char('/'));
@@ -212,15 +202,14 @@ std::vector<ListedRow> read_daily_totals(const QString &mes)
     try {
         SQLite::Statement query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
         while (query.executeStep()) {
-            std::optional<ListedRow> row = read_row(query, false);
-            if (!row) {
-                skipped.add(query.getColumn(0).getInt64());
+            ListedRow row = read_row(query, false);
+            if (!mes.isEmpty() && month_field(row.dia) != QStringView(mes)) {
                 continue;
             }
-            if (!mes.isEmpty() && *day_month(row->dia) != mes) {
-                continue;
+            if (!row.counted) {
+                skipped.add(row.id);
             }
-            rows.push_back(std::move(*row));
+            rows.push_back(std::move(row));
         }
     } catch (const SQLite::Exception &e) {
         throw DbError(e.what());
@@ -248,12 +237,11 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
             }
             std::vector<ListedRow> read;
             while (query.executeStep()) {
-                std::optional<ListedRow> row = read_row(query, true);
-                if (!row) {
-                    skipped.add(query.getColumn(0).getInt64());
-                    continue;
+                ListedRow row = read_row(query, true);
+                if (!row.counted) {
+                    skipped.add(row.id);
                 }
-                read.push_back(std::move(*row));
+                read.push_back(std::move(row));
             }
             return read;
         });
@@ -282,4 +270,14 @@ qint64 sum_days_once(const std::vector<ListedRow> &rows)
 qint64 sum_days_once(const std::vector<ListedRow> &rows, const std::vector<int> &positions)
 {
     return days_once_positions(rows, positions);
+}
+
+qint64 count_left_out(const std::vector<ListedRow> &rows)
+{
+    return left_out_positions(rows, AllPositions{int(rows.size())});
+}
+
+qint64 count_left_out(const std::vector<ListedRow> &rows, const std::vector<int> &positions)
+{
+    return left_out_positions(rows, positions);
 }

@@ -211,6 +211,14 @@ QPlainTextEdit *make_total_box(QWidget *parent, const QString &name)
     return box;
 }
 
+QString left_out_note(const TextTable &texts, const QString &key, qint64 count)
+{
+    if (count <= 0) {
+        return {};
+    }
+    return QLatin1Char(' ') + fill(texts.get(key), {{QStringLiteral("n"), QString::number(count)}});
+}
+
 void guarded(const std::function<void()> &operation)
 {
     try {

@@ -326,20 +326,27 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(listed(again), QStringList{"5/3/2024 Alfa 01:00:00"});
     }
 
-    void badRowsSkippedWithALogLine()
+    // A row whose day or duration cannot be read is listed as stored, so that the user can see it, and every total
+    // says how many rows it left out; the PDF's total line is the one the box shows.
+    void badRowsListedAsStoredAndLeftOutOfTheTotals()
     {
         MainWindowFixture f;
         store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00"});
-        f.sql(
-            QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
-                           "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00')"));
+        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
+                             "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00'),"
+                             " ('9/3/2024', 'Alfa', '+1:00:00')"));
         Toplevel2 *w = open_hours(f.build());
         QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
-        QCOMPARE(listed(w), QStringList({"5/3/2024 Alfa 01:00:00", "8/3/2024 Alfa 03:00:00"}));
+        QCOMPARE(listed(w), QStringList({"5/3/2024 Alfa 01:00:00", " Alfa 02:00:00", "6/3/2024 Alfa ",
+                                         "7/3/2024 Alfa 1h", "8/3/2024 Alfa 03:00:00", "9/3/2024 Alfa +1:00:00"}));
         w->calcula_total_hores();
-        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00"));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00 (files no comptades: 4)"));
+        click_row(w->treelist, 4);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 3:00:00"));
+        click_row(w->treelist, 5, Qt::ControlModifier);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 3:00:00 (files no comptades: 1)"));
         QCOMPARE(f.logLines()
-                     .filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 3 (id 2, 3, 4)"))
+                     .filter(QStringLiteral("Files de temps sense comptar per dia o temps no vàlid: 4 (id 2, 3, 4, 6)"))
                      .size(),
                  1);
     }
