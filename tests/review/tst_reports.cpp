@@ -538,11 +538,32 @@ class TestReports : public QObject
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("hores.pdf")});
     }
 
+    // A line wider than the page is shortened with an ellipsis; in a row, the project name (then the day) gives
+    // way, never the duration and the word after it.
+    void pdf_long_line_is_shortened_data()
+    {
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("projecte");
+        QTest::addColumn<QString>("temps");
+        QTest::addColumn<QString>("start"); // what the shortened row still begins with
+        QTest::newRow("long name") << "5/3/2024" << QString(300, QLatin1Char('x')) << "03:15:00"
+                                   << "5/3/2024 - xxxx";
+        QTest::newRow("long name of words") << "5/3/2024" << QStringLiteral("Projecte de llarga durada ").repeated(8)
+                                            << "1234:59:59"
+                                            << "5/3/2024 - Projecte de llarga";
+        QTest::newRow("long day and long name") << QString(200, QLatin1Char('7')) << QString(200, QLatin1Char('x'))
+                                                << "00:00:01"
+                                                << "7777";
+    }
+
     void pdf_long_line_is_shortened()
     {
-        const QList<ReportRow> rows{
-            {QStringLiteral("5/3/2024"), QString(300, QLatin1Char('x')), QStringLiteral("02:00:00")},
-            {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
+        QFETCH(QString, dia);
+        QFETCH(QString, projecte);
+        QFETCH(QString, temps);
+        QFETCH(QString, start);
+        const QList<ReportRow> rows{{dia, projecte, temps},
+                                    {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hores.pdf"));
         const ReportResult result = write_pdf_report(
@@ -554,12 +575,15 @@ class TestReports : public QObject
         QCOMPARE(text->lines.size(), qsizetype(4));
         for (int i : {0, 1}) {
             const PdfLine &line = text->lines[i];
-            QVERIFY2(line.text.endsWith(QChar(0x2026)), qPrintable(line.text));
+            QVERIFY2(line.text.contains(QChar(0x2026)), qPrintable(line.text));
             QVERIFY2(line.right <= 612 - 20 + 0.01, qPrintable(QString::number(line.right)));
             QVERIFY2(line.right > 500, qPrintable(QString::number(line.right))); // shortened, not cut to nothing
         }
         QVERIFY(text->lines[0].text.startsWith(QStringLiteral("TTTT")));
-        QVERIFY(text->lines[1].text.startsWith(QStringLiteral("5/3/2024 - xxxx")));
+        QVERIFY(text->lines[0].text.endsWith(QChar(0x2026)));
+        QVERIFY2(text->lines[1].text.startsWith(start), qPrintable(text->lines[1].text));
+        QVERIFY2(text->lines[1].text.endsWith(QStringLiteral(" - ") + temps + QStringLiteral(" hores")),
+                 qPrintable(text->lines[1].text));
         QCOMPARE(text->lines[2].text, QStringLiteral("6/3/2024 - Curt - 01:00:00 hores"));
         QCOMPARE(text->lines[3].text, QStringLiteral("TOTAL: 3:00:00"));
     }
