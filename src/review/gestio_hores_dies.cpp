@@ -118,6 +118,10 @@ void Toplevel3::build()
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel3::onExit));
 
+    review_look::name_after(TCombobox2, Label3);
+    review_look::name_after(treelist, Label1);
+    review_look::name_after(Text2, total_button->text());
+
     setTabOrder(TCombobox2, treelist);
     setTabOrder(treelist, total_button);
     setTabOrder(total_button, Text2);

@@ -125,6 +125,11 @@ void Toplevel2::setup_ui()
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel2::onExit));
 
+    review_look::name_after(projectes2, Label2);
+    review_look::name_after(TCombobox2, Label3);
+    review_look::name_after(treelist, Label1);
+    review_look::name_after(Text2, total_button->text());
+
     setTabOrder(projectes2, TCombobox2);
     setTabOrder(TCombobox2, btn_excel);
     setTabOrder(btn_excel, btn_pdf);
