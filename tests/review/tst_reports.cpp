@@ -262,6 +262,33 @@ QList<Bar> bars(const QString &dom)
     return found;
 }
 
+// The vertical axis as drawn: each tick's value and its height on the page, and from them the pixels per unit.
+struct YAxis {
+    QList<QPair<double, double>> ticks; // value, y
+    double pixelsPerUnit = 0;
+};
+
+YAxis y_axis(const QString &dom)
+{
+    YAxis axis;
+    static const QRegularExpression tick(QStringLiteral("<g class=\"ytick\"><text ([^>]*)>"));
+    static const QRegularExpression value(QStringLiteral("data-unformatted=\"([-0-9.e]+)\""));
+    static const QRegularExpression position(QStringLiteral("transform=\"translate\\(0,([-0-9.e]+)\\)\""));
+    for (const QRegularExpressionMatch &m : tick.globalMatch(dom)) {
+        const QRegularExpressionMatch v = value.match(m.captured(1));
+        const QRegularExpressionMatch y = position.match(m.captured(1));
+        if (v.hasMatch() && y.hasMatch()) {
+            axis.ticks.append({v.captured(1).toDouble(), y.captured(1).toDouble()});
+        }
+    }
+    if (axis.ticks.size() >= 2) {
+        const auto &low = axis.ticks.first();
+        const auto &high = axis.ticks.last();
+        axis.pixelsPerUnit = (low.second - high.second) / (high.first - low.first);
+    }
+    return axis;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -705,6 +732,18 @@ class TestReports : public QObject
 
         const QList<Bar> drawn = bars(dom);
         QCOMPARE(drawn.size(), qsizetype(4));
+        // Each bar reaches its duration in hours on the vertical axis, whose title says so.
+        const YAxis axis = y_axis(dom);
+        QVERIFY2(axis.ticks.size() >= 3 && axis.pixelsPerUnit > 10, qPrintable(QString::number(axis.ticks.size())));
+        QCOMPARE(axis.ticks.first().first, 0.0);
+        QVERIFY2(qAbs(axis.ticks.last().first - 3.0) < 1.01, qPrintable(QString::number(axis.ticks.last().first)));
+        const double hours[] = {1.0, 3.0, 0.5, 2.0};
+        for (int i = 0; i < 4; ++i) {
+            const double read = drawn[i].height / axis.pixelsPerUnit;
+            QVERIFY2(qAbs(read - hours[i]) < 0.01, qPrintable(QStringLiteral("bar %1 reads %2 on the axis").arg(i).arg(read)));
+        }
+        QCOMPARE(captures(dom, QStringLiteral("<text class=\"ytitle\"[^>]*>([^<]*)</text>")),
+                 QStringList{QStringLiteral("Temps (h)")});
         // Heights follow the hours: 1, 3, 0.5 and 2.
         QVERIFY2(drawn[0].height > 10, qPrintable(QString::number(drawn[0].height)));
         const double hour = drawn[0].height;
