@@ -2,11 +2,15 @@
 
 #include "shell/log.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -17,12 +21,6 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 qint64 add_saturating(qint64 sum, qint64 value)
 {
     return value > kMax - sum ? kMax : sum + value;
-}
-
-QString column_text(const SQLite::Column &column)
-{
-    const char *text = column.getText();
-    return QString::fromUtf8(text, column.getBytes());
 }
 
 // Counts the rows left out of one load and writes one log line for all of them.
@@ -66,28 +64,110 @@ Connection open_connection()
     return connection;
 }
 
-// One row read from a statement whose columns are (id, dia, [projecte,] temps), as stored: a NULL reads as the
-// empty text. Counted only when its day and its duration are readable.
-ListedRow read_row(SQLite::Statement &query, bool withProject)
+// A statement over the engine's own interface, so that the rows of a long list are read without a wrapper object
+// per value. Failures are DbError with the engine's message.
+class Query
 {
-    ListedRow row;
-    row.id = query.getColumn(0).getInt64();
-    const SQLite::Column dia = query.getColumn(1);
-    const SQLite::Column temps = query.getColumn(withProject ? 3 : 2);
-    row.dia = column_text(dia);
-    row.temps = column_text(temps);
-    if (withProject) {
-        row.projecte = column_text(query.getColumn(2));
+  public:
+    Query(SQLite::Database &db, const std::string &sql) : m_db(db.getHandle())
+    {
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
+            fail();
+        }
     }
-    if (dia.isNull() || temps.isNull() || !day_month(row.dia)) {
+    ~Query() { sqlite3_finalize(m_statement); }
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void bind(int index, const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (sqlite3_bind_text64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8) != SQLITE_OK) {
+            fail();
+        }
+    }
+    // The next row; false after the last.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW) {
+            return true;
+        }
+        if (result != SQLITE_DONE) {
+            fail();
+        }
+        return false;
+    }
+    sqlite3_stmt *handle() const { return m_statement; }
+
+  private:
+    [[noreturn]] void fail() const { throw DbError(sqlite3_errmsg(m_db)); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// Reads the rows of a statement whose columns are (id, dia, temps), as stored: a NULL reads as the empty text. A
+// row is counted only when its day and its duration are readable. The texts that repeat down a long list are held
+// once: consecutive rows of one day share its text, and every session of a project shares the project's name.
+class RowReader
+{
+  public:
+    RowReader(const Query &query, QString projecte) : m_statement(query.handle()), m_projecte(std::move(projecte))
+    {
+    }
+
+    ListedRow read()
+    {
+        ListedRow row;
+        row.id = sqlite3_column_int64(m_statement, 0);
+        row.projecte = m_projecte;
+        // The type first: reading a value as text may change the type the engine reports for it.
+        const bool noDay = sqlite3_column_type(m_statement, 1) == SQLITE_NULL;
+        const bool noTime = sqlite3_column_type(m_statement, 2) == SQLITE_NULL;
+        const bool dayReadable = read_day(row.dia);
+        row.temps = text(2);
+        if (noDay || noTime || !dayReadable) {
+            return row;
+        }
+        if (const std::optional<qint64> seconds = parse_duration(row.temps)) {
+            row.seconds = *seconds;
+            row.counted = true;
+        }
         return row;
     }
-    if (const std::optional<qint64> seconds = parse_duration(row.temps)) {
-        row.seconds = *seconds;
-        row.counted = true;
+
+  private:
+    QString text(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
     }
-    return row;
-}
+
+    // The row's day text, the previous row's when the bytes are the same; whether it is a day text.
+    bool read_day(QString &day)
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
+        const int size = bytes ? sqlite3_column_bytes(m_statement, 1) : 0;
+        const QByteArrayView stored(bytes, size);
+        if (!m_hasDay || stored != QByteArrayView(m_dayBytes)) {
+            m_dayBytes = stored.toByteArray();
+            m_day = QString::fromUtf8(m_dayBytes);
+            m_dayReadable = day_month(m_day).has_value();
+            m_hasDay = true;
+        }
+        day = m_day;
+        return m_dayReadable;
+    }
+
+    sqlite3_stmt *m_statement;
+    QString m_projecte;
+    bool m_hasDay = false;
+    QByteArray m_dayBytes;
+    QString m_day;
+    bool m_dayReadable = false;
+};
 
 // The month field of a stored day for the month filter: the middle one of exactly three fields joined by '/',
 // whatever they hold, so that a day written wrongly still lists under the month it names.
@@ -129,6 +209,7 @@ template <typename Positions> qint64 left_out_positions(const std::vector<Listed
 template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     QHash<QString, qint64> largest;
+    largest.reserve(qsizetype(std::min(rows.size(), size_t(1) << 20)));
     for (const int i : positions) {
         if (i < 0 || size_t(i) >= rows.size()) {
             continue;
@@ -200,9 +281,10 @@ std::vector<ListedRow> read_daily_totals(const QString &mes)
     SkippedRows skipped("tempdia");
     std::vector<ListedRow> rows;
     try {
-        SQLite::Statement query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
-        while (query.executeStep()) {
-            ListedRow row = read_row(query, false);
+        Query query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
+        RowReader reader(query, QString());
+        while (query.step()) {
+            ListedRow row = reader.read();
             if (!mes.isEmpty() && month_field(row.dia) != QStringView(mes)) {
                 continue;
             }
@@ -225,19 +307,21 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
     SkippedRows skipped("temps");
     try {
         std::vector<ListedRow> rows = in_transaction(db, [&] {
-            std::string sql = "SELECT `id`, `dia`, `projecte`, `temps` FROM `temps` WHERE `projecte` = ?";
+            // Every row read holds exactly the name asked for (compared byte for byte), so it is not read again.
+            std::string sql = "SELECT `id`, `dia`, `temps` FROM `temps` WHERE `projecte` = ?";
             if (!mes.isEmpty()) {
                 sql += " AND `dia` LIKE ?";
             }
             sql += " ORDER BY `id`";
-            SQLite::Statement query(db, sql);
-            query.bind(1, project.toStdString());
+            Query query(db, sql);
+            query.bind(1, project);
             if (!mes.isEmpty()) {
-                query.bind(2, (QStringLiteral("%/") + mes + QStringLiteral("/%")).toStdString());
+                query.bind(2, QStringLiteral("%/") + mes + QStringLiteral("/%"));
             }
             std::vector<ListedRow> read;
-            while (query.executeStep()) {
-                ListedRow row = read_row(query, true);
+            RowReader reader(query, project);
+            while (query.step()) {
+                ListedRow row = reader.read();
                 if (!row.counted) {
                     skipped.add(row.id);
                 }

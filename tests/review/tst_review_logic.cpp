@@ -506,6 +506,27 @@ class TestReviewLogic : public QObject
         QCOMPARE(model.rowCount(), 1);
         model.clear();
         QCOMPARE(model.rowCount(), 0);
+
+        // Rows held elsewhere, read when shown; they replace the vector's rows and are replaced by new ones.
+        const QStringList held{"1/3/2024", "2/3/2024", "3/3/2024", "4/3/2024"};
+        model.setRows({"x", "y"});
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setSource(int(held.size()), [&held](int row, int column) {
+            return column == 0 ? held.at(row) : QStringLiteral("P%1").arg(row);
+        });
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.cell(3, 0), QStringLiteral("4/3/2024"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("P2"));
+        QVERIFY(!model.data(model.index(4, 0)).isValid());
+        QCOMPARE(model.cell(4, 0), QString());
+        QVERIFY(!model.removeRows(0, 1));
+        QCOMPARE(model.rowCount(), 4);
+        model.setRows({"a", "b"});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.cell(0, 1), QStringLiteral("b"));
+        model.setSource(3, {});
+        QCOMPARE(model.rowCount(), 0);
     }
 };
 
