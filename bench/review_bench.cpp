@@ -274,8 +274,12 @@ int main(int argc, char **argv)
     };
     std::printf("\nThe same windows over %s rows; median of %d runs, milliseconds\n", qPrintable(thousands(large)),
                 largeRuns);
-    line("daily hours: open until the table is filled", g.dailyOpen, growth(g.dailyOpen, f.dailyOpen));
-    line("project hours: open and choose the project", g.hoursOpen, growth(g.hoursOpen, f.hoursOpen));
-    line("project list: open with its projects listed", g.listOpen, growth(g.listOpen, f.listOpen));
+    const QString over = thousands(large);
+    line(qPrintable(QStringLiteral("daily hours, %1 rows: open, filled").arg(over)), g.dailyOpen,
+         growth(g.dailyOpen, f.dailyOpen));
+    line(qPrintable(QStringLiteral("project hours, %1 rows: open, chosen").arg(over)), g.hoursOpen,
+         growth(g.hoursOpen, f.hoursOpen));
+    line(qPrintable(QStringLiteral("project list, %1 sessions: open").arg(over)), g.listOpen,
+         growth(g.listOpen, f.listOpen));
     return 0;
 }
