@@ -330,8 +330,10 @@ void TestUiTracking::restartRestoresStoredTotal_data()
                            << QStringLiteral("01:02:04");
     QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00")
                                 << QStringLiteral("25:10:01");
-    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3")
+    QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
+    QTest::newRow("minutes and seconds of one digit") << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00")
+                                                      << QStringLiteral("00:00:01");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
