@@ -295,7 +295,7 @@ void Toplevel1::init_threads()
 
     // The workers get copies of what they need: they may outlive the window.
     std::thread(load_projects_for, this, db).detach();
-    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}},
+    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
     std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
 }
