@@ -2,6 +2,7 @@
 
 #include "shell/clock.h"
 #include "shell/guard.h"
+#include "shell/ico_icon.h"
 #include "shell/keys.h"
 #include "shell/log.h"
 #include "shell/look.h"
@@ -78,7 +79,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     inici_temp_dia = QDateTime(Clock::now().date(), QTime(0, 0));
 
     setWindowTitle(look::kTitle);
-    const QIcon icon(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
     if (!icon.isNull()) {
         setWindowIcon(icon);
     }
