@@ -3,6 +3,7 @@
 #include "shell/files.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
@@ -23,6 +24,14 @@ quint16 word_at(const QByteArray &data, qsizetype at)
 quint32 dword_at(const QByteArray &data, qsizetype at)
 {
     return qFromLittleEndian<quint32>(data.constData() + at);
+}
+
+QImage read_png(QIODevice *device)
+{
+    // The format named and no guessing: a reader left to detect the format asks every plugin first.
+    QImageReader reader(device, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace
@@ -50,13 +59,10 @@ QList<QImage> ico_png_images(const QByteArray &content)
         if (!bytes.startsWith(kPngSignature)) {
             continue;
         }
-        // The format named and no guessing: a reader left to detect the format asks every plugin first.
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = read_png(&buffer);
         if (!image.isNull()) {
             images.append(image);
         }
@@ -73,6 +79,22 @@ QIcon icon_from_ico(const QString &path)
     QIcon icon;
     for (const QImage &image : ico_png_images(file.content)) {
         icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QIcon icon_from_pngs(const QStringList &paths)
+{
+    QIcon icon;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QImage image = read_png(&file);
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
     }
     return icon;
 }

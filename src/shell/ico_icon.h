@@ -7,10 +7,14 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The PNG images of an .ico file's content, in the order of its directory. Entries in another form (a bitmap),
 // entries that lie outside the data or do not decode are left out; content that is no icon directory gives none.
 QList<QImage> ico_png_images(const QByteArray &content);
+
+// An icon of PNG files, one size per file read, each read by the PNG reader alone; a null icon when none reads.
+QIcon icon_from_pngs(const QStringList &paths);
 
 // The icon of the .ico file at `path`, one size per PNG entry; a null icon when the file cannot be read or holds
 // no usable entry (the window then keeps its default icon).

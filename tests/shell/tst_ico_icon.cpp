@@ -2,10 +2,14 @@
 // image plugin of Qt loaded for it.
 
 #include "shell/ico_icon.h"
+#include "shell/look.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStyle>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +118,27 @@ private slots:
         const QImage drawn = icon.pixmap(QSize(32, 32)).toImage();
         QCOMPARE(drawn.size(), QSize(32, 32));
         QVERIFY(drawn.pixelColor(16, 16).alpha() > 0);
+        QCOMPARE(imagePluginsLoaded(), QStringList{});
+    }
+
+    // A menu bar under the flat theme asks the style for its extension button's icon as it is made: that too comes
+    // without any image plugin, and still has its pictures.
+    void menuBarWithoutPlugins()
+    {
+        QVERIFY2(imagePluginsLoaded().isEmpty(), qPrintable(imagePluginsLoaded().join(QLatin1Char(' '))));
+        look::use_flat_theme(*qApp);
+        QMainWindow window;
+        auto *bar = new QMenuBar(&window);
+        bar->addMenu(QStringLiteral("Fitxer"));
+        window.setMenuBar(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QStyle::StandardPixmap sp :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon icon = window.style()->standardIcon(sp, nullptr, bar);
+            QVERIFY(!icon.isNull());
+            QVERIFY(!icon.availableSizes().isEmpty());
+        }
         QCOMPARE(imagePluginsLoaded(), QStringList{});
     }
 
