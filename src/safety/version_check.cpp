@@ -9,9 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -26,6 +31,8 @@ const QString kRed = QStringLiteral("#ff0000");
 constexpr qsizetype kMaxFailureShown = 256;
 // The longest answer read from the helper: the body and a line of its own.
 constexpr std::size_t kMaxHelperAnswer = std::size_t(kMaxVersionAnswer) + 1024;
+// How long the check waits for the window to show before it starts its request anyway.
+constexpr std::chrono::seconds kWaitForWindow{2};
 // How long past the overall time-out a helper may take to end before it is killed.
 constexpr std::chrono::seconds kHelperGrace{5};
 
@@ -214,7 +221,7 @@ NoticeState NoticeTexts::failed() const
     return {NoticeKind::Failed, m_err_connexio, kRed, Qt::ArrowCursor, false, QString()};
 }
 
-void comversio(const VersionCheck &check, const NoticePost &post)
+void comversio(const VersionCheck &check, const NoticePost &post, const std::function<void()> &beforeRequest)
 {
     const auto send = [&post](const NoticeState &state) {
         try {
@@ -227,6 +234,9 @@ void comversio(const VersionCheck &check, const NoticePost &post)
     };
     try {
         send(check.texts.asking());
+        if (beforeRequest) {
+            beforeRequest();
+        }
         const Answer answer = ask(check.urlver, check.timeouts,
                                   check.helper.isEmpty() ? version_helper_path() : check.helper);
         if (answer.kind == Answer::Status) {
@@ -286,6 +296,60 @@ QString version_helper_path()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kVersionHelperName));
 }
 
+namespace {
+
+// Fires once, on the UI thread, when a window of the application is on the screen and the event loop has come round
+// once more (its first paint done): at once when one already is, or when the application shows no windows.
+class WhenWindowShown : public QObject
+{
+public:
+    explicit WhenWindowShown(std::function<void()> fire) : m_fire(std::move(fire)) {}
+
+    static void arm(std::function<void()> fire)
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app) {
+            fire();
+            return;
+        }
+        auto *watcher = new WhenWindowShown(std::move(fire));
+        watcher->moveToThread(app->thread());
+        const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+        if (std::any_of(windows.begin(), windows.end(), [](const QWindow *w) { return w->isExposed(); })) {
+            watcher->fireSoon();
+            return;
+        }
+        app->installEventFilter(watcher);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !m_armed) {
+            if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed()) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                fireSoon();
+            }
+        }
+        return false;
+    }
+
+private:
+    void fireSoon()
+    {
+        m_armed = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fire();
+            deleteLater();
+        });
+    }
+
+    std::function<void()> m_fire;
+    bool m_armed = false;
+};
+
+} // namespace
+
 void start_version_check(VersionCheck check, NoticePost post)
 {
     // Found here, on the UI thread, where the application's folder is known.
@@ -296,8 +360,15 @@ void start_version_check(VersionCheck check, NoticePost post)
     }
     check.texts = check.texts.owned();
     const NoticeState failed = check.texts.failed();
+    // The request's helper is started once the window is on the screen, so that starting it takes nothing from the
+    // start-up; a window that does not show within kWaitForWindow does not hold the check back longer.
+    auto shown = std::make_shared<std::promise<void>>();
+    std::shared_future<void> windowShown = shown->get_future().share();
     try {
-        std::thread([check = std::move(check), post] { comversio(check, post); }).detach();
+        std::thread([check = std::move(check), post, windowShown] {
+            comversio(check, post, [&windowShown] { windowShown.wait_for(kWaitForWindow); });
+        }).detach();
+        WhenWindowShown::arm([shown] { shown->set_value(); });
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("ERROR DE CONNEXIO: %1").arg(QString::fromUtf8(e.what())));
         if (post) {

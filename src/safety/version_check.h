@@ -111,8 +111,10 @@ constexpr qsizetype kMaxVersionAnswer = 1024;
 using NoticePost = std::function<void(const NoticeState &)>;
 
 // The check itself, run on the calling thread: posts Asking, asks the endpoint through the helper program, logs a
-// failure, then posts exactly one of Newer, UpToDate or Failed. Never throws.
-void comversio(const VersionCheck &check, const NoticePost &post);
+// failure, then posts exactly one of Newer, UpToDate or Failed. `beforeRequest`, when given, runs between the post
+// of Asking and the request. Never throws.
+void comversio(const VersionCheck &check, const NoticePost &post, const std::function<void()> &beforeRequest = {});
 
-// Runs comversio on a detached worker thread and returns at once.
+// Runs comversio on a detached worker thread and returns at once; called on the UI thread. The request itself waits
+// until a window of the application is on the screen (at most a few seconds).
 void start_version_check(VersionCheck check, NoticePost post);

@@ -115,6 +115,7 @@ private slots:
 
         const QString path = besideTheProgram(module);
         QVERIFY2(QFileInfo::exists(path), qPrintable(path + QStringLiteral(" is not built")));
+        QFile::remove(path + QStringLiteral(".away")); // left by a run that was ended half-way
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         const auto back = qScopeGuard([&] { QFile::rename(path + QStringLiteral(".away"), path); });
 
