@@ -1,5 +1,5 @@
-// The helper on POSIX systems: fork and exec with two pipes; on Linux the helper is asked to be killed when the
-// thread that started it ends (the program's end included), so no helper outlives the program.
+// The helper on POSIX systems: posix_spawn with two pipes. The helper's input stays open for as long as it runs;
+// its end (the program ended, however it ended) tells the helper to stop, so no helper outlives the program.
 
 #include "safety/helper_process.h"
 
@@ -12,13 +12,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+extern char **environ;
 
 namespace {
 
@@ -73,9 +72,46 @@ int reap(pid_t pid)
 
 } // namespace
 
+namespace {
+
+// Keeps SIGPIPE and SIGCHLD off the calling thread for as long as it lives. A helper that ends before reading its
+// request must not end the program with SIGPIPE; the helper's SIGCHLD goes to a thread that expects signals (Qt's
+// own handler for its processes runs there), not to this one, which waits for its helper by itself. A SIGPIPE
+// raised meanwhile is taken before the mask is put back.
+class QuietSignals
+{
+public:
+    QuietSignals()
+    {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGPIPE);
+        sigaddset(&m_set, SIGCHLD);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+    }
+    ~QuietSignals()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        const timespec zero{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    QuietSignals(const QuietSignals &) = delete;
+    QuietSignals &operator=(const QuietSignals &) = delete;
+
+private:
+    sigset_t m_set;
+    sigset_t m_old;
+};
+
+} // namespace
+
 HelperRun run_helper(const std::filesystem::path &program, const std::string &input,
                      std::chrono::milliseconds limit, std::size_t maxOutput)
 {
+    const QuietSignals quiet;
     HelperRun run;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     Fd in_read, in_write, out_read, out_write;
@@ -84,84 +120,48 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
         return run;
     }
     const std::string path = program.string();
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    Fd null_fd(devnull);
-#ifdef __linux__
-    const pid_t parent = ::getpid();
-#endif
-    // A pipe to tell the parent that exec failed, and why (closed by a successful exec).
-    Fd exec_read, exec_write;
-    if (!make_pipe(exec_read, exec_write)) {
-        run.error = errno_text("cannot make a pipe", errno);
+
+    // posix_spawn rather than fork: nothing of this program's memory is copied for a child that only execs.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The helper starts with no signal blocked and SIGPIPE at its default, whatever this thread has.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        run.error = errno_text("cannot start " + path, spawned);
         return run;
     }
-
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        run.error = errno_text("cannot start " + path, errno);
-        return run;
-    }
-    if (pid == 0) {
-        // The child: only calls that are safe after a fork of a threaded program.
-#ifdef __linux__
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-#endif
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::dup2(in_read.fd, 0) < 0 || ::dup2(out_write.fd, 1) < 0 || (devnull >= 0 && ::dup2(devnull, 2) < 0)) {
-            const int code = errno;
-            [[maybe_unused]] const ssize_t w = ::write(exec_write.fd, &code, sizeof code);
-            ::_exit(127);
-        }
-        char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
-        const int code = errno;
-        [[maybe_unused]] const ssize_t w = ::write(exec_write.fd, &code, sizeof code);
-        ::_exit(127);
-    }
-
     in_read.reset();
     out_write.reset();
-    exec_write.reset();
-    null_fd.reset();
-    int exec_error = 0;
-    ssize_t got;
-    while ((got = ::read(exec_read.fd, &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
-    }
-    if (got == ssize_t(sizeof exec_error)) {
-        reap(pid);
-        run.error = errno_text("cannot start " + path, exec_error);
-        return run;
-    }
 
-    // A helper that ends before reading its request must not end this program with SIGPIPE.
-    sigset_t pipe_set, old_set;
-    sigemptyset(&pipe_set);
-    sigaddset(&pipe_set, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
     std::size_t written = 0;
-    bool broken = false;
     while (written < input.size()) {
         const ssize_t n = ::write(in_write.fd, input.data() + written, input.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            broken = true;
-            break;
+            break; // it will not read the rest: its answer, or its end, tells the rest
         }
         written += std::size_t(n);
     }
-    in_write.reset();
-    if (broken) {
-        const timespec zero{0, 0};
-        sigtimedwait(&pipe_set, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    // Its input stays open while it runs: when this program ends, however it ends, the system closes it, and the
+    // helper takes that end of its input as the sign to stop.
 
     char buffer[4096];
     for (;;) {

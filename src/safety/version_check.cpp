@@ -122,8 +122,9 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
     if (urlver->contains(QChar(0))) {
         return failure(QStringLiteral("malformed version address"));
     }
+    const std::string address = urlver->toStdString();
     const std::string request = std::to_string(timeouts.connect.count()) + ' ' + std::to_string(timeouts.stall.count())
-        + ' ' + std::to_string(timeouts.overall.count()) + '\n' + urlver->toStdString();
+        + ' ' + std::to_string(timeouts.overall.count()) + ' ' + std::to_string(address.size()) + '\n' + address;
     // The helper ends its own transfer at the overall time-out; this bound is for a helper that does not.
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.overall + kHelperGrace);
     const HelperRun run = run_helper(std::filesystem::path(helper.toStdU16String()), request, limit, kMaxHelperAnswer);
@@ -299,7 +300,8 @@ QString version_helper_path()
 namespace {
 
 // Fires once, on the UI thread, when a window of the application is on the screen and the event loop has come round
-// once more (its first paint done): at once when one already is, or when the application shows no windows.
+// once more (its first paint done): at once when one already is, and at the event loop's first turn when no window
+// is shown by then (nothing is coming to wait for).
 class WhenWindowShown : public QObject
 {
 public:
@@ -320,6 +322,14 @@ public:
             return;
         }
         app->installEventFilter(watcher);
+        QTimer::singleShot(0, watcher, [watcher] {
+            const QList<QWindow *> shown = QGuiApplication::topLevelWindows();
+            if (!watcher->m_armed
+                && std::none_of(shown.begin(), shown.end(), [](const QWindow *w) { return w->isVisible(); })) {
+                QCoreApplication::instance()->removeEventFilter(watcher);
+                watcher->fireSoon();
+            }
+        });
     }
 
 protected:

@@ -2,8 +2,10 @@
 // loads the network and TLS libraries. The program starts it on its checking thread, writes the request to its
 // standard input and reads one answer from its standard output; it is small, plain C++ and libcurl.
 //
-// Request (standard input, to its end): "<connect> <stall> <overall>\n" in whole seconds, then the address as
-// UTF-8 bytes.
+// Request (standard input): "<connect> <stall> <overall> <length>\n", the time-outs in whole seconds and the
+// length of the address in bytes, then the address as UTF-8 bytes. The input stays open while the helper runs:
+// its end means the program that started it is gone, and the helper stops at once (POSIX; on Windows the system
+// kills the helper with the program).
 // Answer (standard output), one of:
 //   "status <n>\n" followed by the body of a 200 answer, at most kMaxBody bytes (nothing for other statuses)
 //   "toolong\n"              the body of a 200 answer is longer than kMaxBody bytes
@@ -17,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +26,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -46,7 +49,23 @@ struct Transfer {
     bool connected = false;      // before that, the connection's own time-out applies
     std::chrono::seconds stall{6};
     bool stalled = false;
+    bool orphaned = false;       // the program that asked is gone
 };
+
+// True once the program's end of the input is closed: the program has ended.
+bool program_gone()
+{
+#ifdef _WIN32
+    return false;
+#else
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) {
+        return false;
+    }
+    char byte;
+    return (p.revents & (POLLHUP | POLLERR)) != 0 || ::read(0, &byte, 1) <= 0;
+#endif
+}
 
 size_t onData(char *data, size_t size, size_t count, void *user)
 {
@@ -88,6 +107,10 @@ int onConnected(void *user, char *, char *, int, int)
 int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<Transfer *>(user);
+    if (program_gone()) {
+        t->orphaned = true;
+        return 1;
+    }
     if (t->connected && Clock::now() - t->lastData >= t->stall) {
         t->stalled = true;
         return 1;
@@ -124,19 +147,42 @@ int main()
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const std::string request((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const std::size_t lineEnd = request.find('\n');
-    long connect = 0, stall = 0, overall = 0;
-    if (lineEnd == std::string::npos) {
-        return 2;
+    // Read straight from the descriptor, byte by byte for the first line: nothing may be read ahead of the request,
+    // since what follows it on the input (its end) is the program's sign.
+    const auto read_bytes = [](char *to, std::size_t count) {
+        std::size_t got = 0;
+        while (got < count) {
+            const auto n = ::read(0, to + got, unsigned(count - got));
+            if (n <= 0) {
+                return false;
+            }
+            got += std::size_t(n);
+        }
+        return true;
+    };
+    std::string line;
+    for (char c = 0; line.size() < 100;) {
+        if (!read_bytes(&c, 1)) {
+            return 2;
+        }
+        if (c == '\n') {
+            break;
+        }
+        line += c;
     }
+    long connect = 0, stall = 0, overall = 0;
+    std::size_t length = 0;
     {
-        std::istringstream line(request.substr(0, lineEnd));
-        if (!(line >> connect >> stall >> overall) || connect <= 0 || stall <= 0 || overall <= 0) {
+        std::istringstream fields(line);
+        if (!(fields >> connect >> stall >> overall >> length) || connect <= 0 || stall <= 0 || overall <= 0
+            || length > 65536) {
             return 2;
         }
     }
-    const std::string address = request.substr(lineEnd + 1);
+    std::string address(length, '\0');
+    if (!read_bytes(address.data(), length)) {
+        return 2;
+    }
 
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         return answer("failed", "cannot start the network library");
@@ -186,6 +232,9 @@ int main()
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
+    if (transfer.orphaned) {
+        return 3; // nobody is left to read an answer
+    }
     if (res != CURLE_OK && !(res == CURLE_WRITE_ERROR && transfer.notOk)) {
         if (transfer.tooLong) {
             return answer("toolong");

@@ -4,6 +4,7 @@
 #include "shell/ui_call.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -657,30 +658,47 @@ private slots:
         }
     }
 
-    // A helper still waiting for its server when the program ends is killed with it.
+    // A helper still waiting for its server when the program ends ends with it: here the program is killed while
+    // its helper waits on a server that never answers (with the program's own 6 s, 60 s in all).
     void helperEndsWithTheProgram()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString pidFile = dir.filePath(QStringLiteral("pid"));
-        const QString helper = dir.filePath(QStringLiteral("helper"));
-        QVERIFY(safety_write(helper, "#!/bin/sh\necho $$ > \"" + pidFile.toUtf8() + "\"; exec sleep 60\n"));
-
         QProcess program;
         program.setProgram(QCoreApplication::applicationFilePath());
-        program.setArguments({QStringLiteral("--hold-helper"), helper});
+        program.setArguments({QStringLiteral("--hold-helper"), m_server.base() + QStringLiteral("/silent")});
         program.start();
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(safety_read(pidFile).endsWith('\n'), 10000);
-        const pid_t pid = pid_t(safety_read(pidFile).trimmed().toLong());
-        QVERIFY(pid > 0);
-        QVERIFY(alive(pid));
+        const pid_t holder = pid_t(program.processId());
+        QList<pid_t> helpers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(helpers = children(holder)).isEmpty(), 10000);
+        QCOMPARE(helpers.size(), 1);
+        QCOMPARE(m_server.waitForRequests(1), QStringList{QStringLiteral("GET /silent UA=") + kUserAgent});
+        QVERIFY(alive(helpers.first()));
         program.kill(); // as hard as an end can be: nothing of the program runs after it
         QVERIFY(program.waitForFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(helpers.first()), 5000);
     }
 
 private:
+    // The processes whose parent is `parent` (from /proc).
+    static QList<pid_t> children(pid_t parent)
+    {
+        QList<pid_t> found;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toLong(&number));
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!number || !stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLong() == parent && alive(pid)) {
+                found.append(pid);
+            }
+        }
+        return found;
+    }
+
     // Running, and not only a zombie left for its new parent to reap.
     static bool alive(pid_t pid)
     {
@@ -716,13 +734,12 @@ private:
     Listener m_sentinel;
 };
 
-// `--hold-helper HELPER`: a program that runs one check through HELPER, to be killed while the helper runs.
+// `--hold-helper URL`: a program that runs one check of URL through the helper, to be killed while the helper runs.
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--hold-helper") == 0) {
         QCoreApplication app(argc, argv);
-        VersionCheck check{QStringLiteral("3.0.5"), QStringLiteral("http://127.0.0.1:9/"), NoticeTexts(noticeTable()),
-                           {}, QString::fromLocal8Bit(argv[2])};
+        VersionCheck check{QStringLiteral("3.0.5"), QString::fromLocal8Bit(argv[2]), NoticeTexts(noticeTable()), {}, {}};
         comversio(check, {});
         return 0;
     }

@@ -114,8 +114,11 @@ private slots:
         QFETCH(QStringList, shown);
 
         const QString path = besideTheProgram(module);
+        if (!QFileInfo::exists(path)) {
+            QFile::rename(path + QStringLiteral(".away"), path); // a run ended half-way left it renamed
+        }
         QVERIFY2(QFileInfo::exists(path), qPrintable(path + QStringLiteral(" is not built")));
-        QFile::remove(path + QStringLiteral(".away")); // left by a run that was ended half-way
+        QFile::remove(path + QStringLiteral(".away"));
         QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
         const auto back = qScopeGuard([&] { QFile::rename(path + QStringLiteral(".away"), path); });
 
