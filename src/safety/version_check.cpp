@@ -349,7 +349,11 @@ private:
     {
         m_armed = true;
         QTimer::singleShot(0, this, [this] {
-            m_fire();
+            try {
+                m_fire();
+            } catch (...) {
+                // Nothing to tell: the check goes on after its wait in any case.
+            }
             deleteLater();
         });
     }
