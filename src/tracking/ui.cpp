@@ -33,8 +33,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -127,8 +129,8 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("rellotge_timer"));
     m_clock->setSingleShot(true);
-    m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, [this] { update_rellotge(); });
+    m_clock->setInterval(int(kTickMilliseconds));
+    connect(m_clock, &QTimer::timeout, this, [this] { clock_timeout(); });
 
     m_checkpointTimer = new QTimer(this);
     m_checkpointTimer->setObjectName(QStringLiteral("checkpoint_timer"));
@@ -430,7 +432,43 @@ void Toplevel1::onclick_btn_start()
 
 void Toplevel1::_on_tick(double seconds)
 {
-    ui_call(this, [this, seconds] { _update_labels(seconds); });
+    ui_call(this, [this, seconds] { take_tick(seconds); });
+}
+
+namespace
+{
+// While a session runs the clock's own timer waits this much longer than a second: the session's tick, once a
+// second, brings the clock tick with it, and the timer only stands in for a tick that is late.
+constexpr int kClockSlackMilliseconds = 250;
+// A tick brings the clock along once this much of the clock's second has gone; sooner, the clock has just run.
+constexpr int kClockRideAfterMilliseconds = 500;
+} // namespace
+
+void Toplevel1::take_tick(double seconds)
+{
+    // The counters and the clock change in one pass of the event loop: one wake-up and one repaint a second
+    // rather than two at unrelated moments.
+    const bool clockWaiting = m_clock->isActive() && !m_heldTick && m_clock->interval() > 0;
+    if (clockWaiting && m_clock->interval() - m_clock->remainingTime() >= kClockRideAfterMilliseconds) {
+        m_heldTick = seconds;
+        m_clock->start(0);
+        return;
+    }
+    apply_held_tick();
+    _update_labels(seconds);
+}
+
+void Toplevel1::apply_held_tick()
+{
+    if (const std::optional<double> held = std::exchange(m_heldTick, std::nullopt)) {
+        guarded(QStringLiteral("Error a _update_labels: "), [&] { _update_labels(*held); });
+    }
+}
+
+void Toplevel1::clock_timeout()
+{
+    apply_held_tick();
+    update_rellotge();
 }
 
 void Toplevel1::_update_labels(double seconds)
@@ -502,9 +540,15 @@ bool Toplevel1::daily_total_known(const QString &line_start)
 
 RecordResult Toplevel1::record_session()
 {
+    // A tick already taken counts in the session.
+    apply_held_tick();
     entry_running = false;
     timer->pause();
     m_checkpointTimer->stop();
+    // No tick brings the clock any more: its second is its own again.
+    if (m_clock->isActive() && m_clock->interval() > int(kTickMilliseconds)) {
+        m_clock->start(std::max(0, m_clock->remainingTime() - (m_clock->interval() - int(kTickMilliseconds))));
+    }
     // A database held by another program makes the writes below wait for it.
     const WaitCursor waiting;
     // Without today's stored total the session is still written; only the day's total waits.
@@ -721,6 +765,6 @@ void Toplevel1::update_rellotge()
 {
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
-    // The next tick comes whatever this one did.
-    m_clock->start();
+    // The next tick comes whatever this one did; while a session runs, its tick brings it.
+    m_clock->start(int(kTickMilliseconds) + (entry_running ? kClockSlackMilliseconds : 0));
 }

@@ -65,6 +65,12 @@ public:
     // Clock and auto-stop.
     void update_rellotge();
     void refresh_rellotge();
+    // The clock's timer fired: the tick it brings along, if any, then the clock tick.
+    void clock_timeout();
+    // A tick of the session timer, on the UI thread.
+    void take_tick(double seconds);
+    // Shows a tick held back for the clock's timer at once.
+    void apply_held_tick();
 
     // Keys.
     void keypress(const QKeyEvent *event);
@@ -231,6 +237,8 @@ private:
     QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
     QTimer *m_clock = nullptr;
+    // A tick of the session timer waiting for the clock's timer, about to fire, to show it with the clock.
+    std::optional<double> m_heldTick;
     // When the system's idle time was last looked at.
     QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
