@@ -129,6 +129,9 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("rellotge_timer"));
     m_clock->setSingleShot(true);
+    // To the millisecond: a coarse timer may move its deadline, and the session's tick could no longer tell how
+    // much of the clock's second has gone.
+    m_clock->setTimerType(Qt::PreciseTimer);
     m_clock->setInterval(int(kTickMilliseconds));
     connect(m_clock, &QTimer::timeout, this, [this] { clock_timeout(); });
 

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <source_location>
 #include <thread>
@@ -115,6 +116,9 @@ private slots:
     void typingPreventsAutoStopWhereTheSystemTellsIdleTime();
     void autoStopNoticeOnNextMovement();
     void clockTicksEverySecond();
+    void tickBringsTheClockAlong_data();
+    void tickBringsTheClockAlong();
+    void stopGivesTheClockItsOwnSecond();
 
     void typeAheadWorkedTable();
     void typeAheadOnDisabledSelector();
@@ -682,6 +686,65 @@ void TestUiTracking::clockTicksEverySecond()
     // A still pointer: one count per tick.
     const int count = w->contadorAutoParada;
     QTRY_COMPARE_WITH_TIMEOUT(w->contadorAutoParada, count + 1, 10000);
+}
+
+void TestUiTracking::tickBringsTheClockAlong_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the clock's timer shows it") << QStringLiteral("clock");
+    QTest::newRow("Stop before the clock's timer") << QStringLiteral("stop");
+    QTest::newRow("exit before the clock's timer") << QStringLiteral("exit");
+}
+
+void TestUiTracking::tickBringsTheClockAlong()
+{
+    QFETCH(QString, then);
+    MainWindowFixture f;
+    QPointer<Toplevel1> w(start_session(f, QStringLiteral("Alfa")));
+    QVERIFY(w);
+    auto *cycle = w->findChild<QTimer *>(QStringLiteral("rellotge_timer"));
+    QVERIFY(cycle);
+    // Most of the clock's second has gone when the tick comes: the tick waits for the clock's timer.
+    cycle->start(5000);
+    QTest::qWait(600);
+    Clock::advance(1);
+    const int still = w->contadorAutoParada;
+    w->take_tick(5.0);
+    QCOMPARE(cycle->interval(), 0);
+
+    if (then == QLatin1String("clock")) {
+        QTRY_COMPARE(w->temps_proj->text(), QStringLiteral("00:00:05"));
+        // Shown together with the clock, and the clock ticked once, not twice.
+        QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:01"));
+        QCOMPARE(w->contadorAutoParada, still + 1);
+        QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:01"));
+        w->onclick_btn_stop();
+    } else if (then == QLatin1String("stop")) {
+        w->onclick_btn_stop();
+        QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:05"));
+    } else {
+        w->onExit();
+        QTRY_VERIFY(w.isNull());
+    }
+    // The tick taken counts in the session stored.
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:05")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:01")});
+}
+
+void TestUiTracking::stopGivesTheClockItsOwnSecond()
+{
+    MainWindowFixture f;
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    auto *cycle = w->findChild<QTimer *>(QStringLiteral("rellotge_timer"));
+    QVERIFY(cycle);
+    // While the session runs, its tick brings the clock and the clock's timer waits longer than a second.
+    w->update_rellotge();
+    QVERIFY(cycle->remainingTime() > 1000);
+    w->onclick_btn_stop();
+    // Without a tick any more, the next second comes from the clock's timer within the second.
+    QVERIFY(cycle->isActive());
+    QVERIFY2(cycle->remainingTime() <= 1000, qPrintable(QString::number(cycle->remainingTime())));
 }
 
 void TestUiTracking::typeAheadWorkedTable()
