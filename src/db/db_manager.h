@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -60,7 +61,10 @@ public:
 QString day_text(const QDate &date);
 // "25:03:00": at least two digits per field, hours unbounded.
 QString duration_text(qint64 seconds);
-// A duration text read back: exactly three whole numbers joined by ':'. No value otherwise.
-std::optional<qint64> parse_duration(const QString &text);
+// A duration text read back as seconds, by the one rule every reader of the program uses (start-up load, checkpoint
+// recovery, review windows and reports): hours of one or more digits 0-9 (any number, leading zeros allowed), ':',
+// minutes of two digits, ':', seconds of two digits, minutes and seconds from 00 to 59. No value for anything
+// else (a sign, a blank, a missing or extra field, a minute of 60) nor for a duration past the 64-bit count.
+std::optional<qint64> parse_duration(QStringView text);
 // The counter text of a real number of seconds: nearest whole second (halves to even), as a duration text.
 QString counter_text(double seconds);

@@ -194,6 +194,10 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("corr_err_carrega"), {QStringLiteral("e")}},
         {QStringLiteral("tray_en_marxa"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
         {QStringLiteral("tray_inicia"), {QStringLiteral("projecte")}},
+        {QStringLiteral("not_err_sortida_text"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
+        {QStringLiteral("horesdies_sense_comptar"), {QStringLiteral("n")}},
+        {QStringLiteral("projhores_sense_comptar"), {QStringLiteral("n")}},
     };
     return fields.value(key);
 }
@@ -219,13 +223,14 @@ const QStringList &all_text_keys()
                  "proj_not_nou_titol", "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",
                  // daily hours window
                  "horesdies_titol", "horesdies_mes", "horesdies_taula1", "horesdies_taula2", "horesdies_calcula",
+                 "horesdies_sense_comptar",
                  "horesdies_gener", "horesdies_febrer", "horesdies_marc", "horesdies_abril", "horesdies_maig",
                  "horesdies_juny", "horesdies_juliol", "horesdies_agost", "horesdies_setembre",
                  "horesdies_octubre", "horesdies_novembre", "horesdies_desembre",
                  // project hours window and its reports
                  "projhores_titol", "projhores_sel_text", "projhores_mes_text", "projhores_taula1",
                  "projhores_taula2", "projhores_taula3", "projhores_calcula", "projhores_pdf_titol",
-                 "projhores_pdf_text", "projhores_html_titol",
+                 "projhores_pdf_text", "projhores_html_titol", "projhores_sense_comptar",
                  // archive export and import
                  "not_export_titol", "not_export_text", "not_import_titol", "not_import_text",
                  "not_err_import_titol", "not_err_import_text", "not_err_export_titol", "not_err_export_text",
@@ -254,7 +259,10 @@ const QStringList &all_text_keys()
                  "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
                  "tray_mostra",
                  // the reasons error boxes give for the causes the program knows
-                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis"}) {
+                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
+
+                 // an exit that could not record the running session, project names that cannot be booked
+                 "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

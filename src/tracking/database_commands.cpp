@@ -45,13 +45,14 @@ void Toplevel1::reload_daily_total()
 {
     m_dailyTotalKnown = false;
     _daily_seconds = 0.0;
+    m_unstoredSeconds = 0;
     temporal_dia_guardat = counter_text(_daily_seconds);
     temps_dia->setText(temporal_dia_guardat);
     // Until it is read, no total is written over the new records.
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
 }
 
-void Toplevel1::prepare_database()
+void Toplevel1::restore_pending_copy()
 {
     // What writes killed half-way left goes first: a copy of the database among them.
     guarded(QStringLiteral("Error a prepare_database: "), [] { remove_leftovers(); });
@@ -60,7 +61,10 @@ void Toplevel1::prepare_database()
     if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {
         Connexio::accept_file();
     }
-    const DbHealth health = check_db_health(db.db_path);
+}
+
+void Toplevel1::prepare_database(const DbHealth &health)
+{
     if (!health.ok) {
         // Told once. A file that is itself unusable is left alone until an import replaces it; one that is only
         // held by another program is used again once it is free.

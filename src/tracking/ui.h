@@ -10,9 +10,11 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/session_recording.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSet>
@@ -22,6 +24,7 @@
 #include <optional>
 
 class AutocompleteCombobox;
+struct DbHealth;
 class QAction;
 class QFrame;
 class QKeyEvent;
@@ -96,6 +99,8 @@ public:
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);
+    // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
+    void tell_refused_names(const QStringList &refused);
 
     // The glyphs before the Start and Stop texts, and the makers' rights notice of the footer.
     static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
@@ -168,6 +173,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -177,8 +183,13 @@ private:
     void finish_running_session();
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
-    // The start-up steps that may replace, refuse or complete the database before anything reads it.
-    void prepare_database();
+    // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
+    // a pending pre-update copy, then, once the file has been checked, what the check found, the checkpoint
+    // recovery and the year check.
+    void restore_pending_copy();
+    void prepare_database(const DbHealth &health);
+    // After the check of the database file: the steps above, then the start-up loads.
+    void finish_startup(const DbHealth &health);
     // The import once its worker has extracted and checked the archive's database: the swap, the boxes, the reloads.
     void finish_import(const safety::FileResult &extracted);
     // Reloads the project selector from a thread of its own, as at start-up: the window never waits for the read.
@@ -195,7 +206,12 @@ private:
     void show_first_start_step(bool no_projects);
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
-    bool record_session();
+    RecordResult record_session();
+    // Today's total as this run writes it: the daily counter without the sessions whose rows could not be written
+    // (their checkpoints add them at the next start).
+    QString daily_text_to_store() const;
+    // The error box of an exit that could not record the running session.
+    void tell_session_not_saved();
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);
@@ -204,6 +220,8 @@ private:
     // A notification from the window's text table; a text that cannot be filled is logged and not shown.
     void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5);
     void set_topmost(bool on);
+    // Gives the keyboard to an enabled control, or to the window, when nothing of the window can take keys.
+    void keep_keyboard();
     void auto_stop_step();
 
     UiCallTarget m_uiTarget{this};
@@ -213,10 +231,16 @@ private:
     QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
     QTimer *m_clock = nullptr;
+    // When the system's idle time was last looked at.
+    QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
     bool m_topmost = false;
     // Today's stored total has been read; until then no total is written over it.
     bool m_dailyTotalKnown = false;
+    // The refused project names last told.
+    QStringList m_refusedNamesTold;
+    // The seconds of this run's sessions that could not be written and wait in their checkpoints.
+    qint64 m_unstoredSeconds = 0;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
     // The keys pressed in the selector or its open list and not yet released there.

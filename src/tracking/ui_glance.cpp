@@ -70,7 +70,7 @@ void Toplevel1::show_first_start_step(bool no_projects)
                 guard(QStringLiteral("Error a gestio_projectes: "), [this] { gestio_projectes(); }));
     }
     QWidget *focused = focusWidget();
-    const bool hadFocus = !focused || focused == projectes || focused == btn_projectes;
+    const bool hadFocus = !focused || focused == this || focused == projectes || focused == btn_projectes;
     sense_projectes->setVisible(no_projects);
     btn_projectes->setVisible(no_projects);
     projectes->setVisible(!no_projects);

@@ -186,7 +186,7 @@ class Launch:
         for attempt in range(3):
             if not xs.activate(self.env, window) and self.proc.poll() is None:
                 check(attempt > 0, f"window {window} could not be made the active window")
-            xs.run(["xdotool", "key", "--window", str(window), "Escape"], self.env)
+            xs.press_key(self.env, "Escape")
             status = self.finish(EXIT_DEADLINE / 3)
             if status is not None:
                 break

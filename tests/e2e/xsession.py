@@ -322,6 +322,34 @@ def activate(env, window):
     return wait_until(lambda: run(["xdotool", "getactivewindow"], env).stdout.strip() == str(window), 5)
 
 
+def press_key(env, key):
+    """A key pressed and let go through the X server's test extension, for the window that has the keyboard (make
+    it the active window first). Not `xdotool key --window W`: xdotool then presses through the test extension as
+    well when W has the focus, and when W is gone by the release (the program ended on the press) xdotool ends on
+    the X error before letting the key go. The key then stays down, and the server's auto-repeat types it into the
+    next window that takes the keyboard: an Escape left down ends the next program started."""
+    return run(["xdotool", "key", key], env)
+
+
+def keys_down(env):
+    """The keycodes the X server holds down right now (none once every key pressed was let go)."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(env["DISPLAY"].encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {env['DISPLAY']}")
+    try:
+        bits = (ctypes.c_char * 32)()
+        x11.XQueryKeymap(dpy, bits)
+        return [8 * i + b for i, byte in enumerate(bits.raw) for b in range(8) if byte & (1 << b)]
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 def sqlite(db, sql):
     """Rows of a query through the sqlite3 command-line client, each row a list of texts."""
     # The program may hold the file for a moment (a Stop, the start-up reads): wait for it as the program would.

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 void run_session(Toplevel1 *w, const QString &project, double seconds)
@@ -87,6 +89,9 @@ private slots:
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
     void leftoversOfAKilledExportRemovedAtStart();
+    void namesThatCannotBeBookedAreRefused();
+    void windowComesBeforeTheDatabaseSteps_data();
+    void windowComesBeforeTheDatabaseSteps();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -489,7 +494,7 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     f.dir.write(QStringLiteral("bd/veltrumbd.db"), notADatabase);
     Toplevel1 *w = f.build();
     w->init_threads();
-    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("El fitxer no és una base de dades.")),
              qPrintable(f.dialogs->shown[0].text));
@@ -519,6 +524,102 @@ void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
     QVERIFY(f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ")
                                               + f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
+}
+
+void TestUiDatabase::namesThatCannotBeBookedAreRefused()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    // "Nul", "Nul" NUL "Hidden", and the bytes 41 FF 42 C3.
+    f.addProjects({});
+    f.sql(QStringLiteral("INSERT INTO projectes(nom) VALUES(CAST(X'4E756C' AS TEXT)), "
+                         "(CAST(X'4E756C0048696464656E' AS TEXT)), (CAST(X'41FF42C3' AS TEXT))"));
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
+    QCOMPARE(w->projectes->count(), 1);
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Noms de projecte no vàlids"));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"Nul\\0Hidden\"")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"A\uFFFDB\uFFFD\"")), qPrintable(f.dialogs->shown[0].text));
+
+    // The one name offered is booked exactly as stored.
+    run_session(w, QStringLiteral("Nul"), 4.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")), QStringList{QStringLiteral("4E756C|00:00:04")});
+
+    // A reload that finds the same names says nothing more.
+    // (On the UI thread the read runs at once; its posts follow.)
+    w->dades_combobox();
+    QCoreApplication::processEvents();
+    QVERIFY(w->projectes->isEnabled());
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
+    QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("selectable"); // the project list loads once the steps are done
+    QTest::newRow("nothing to ask") << QStringLiteral("none") << QStringList() << true;
+    QTest::newRow("a database that cannot be used") << QStringLiteral("unusable") << QStringList{QStringLiteral("error")}
+                                                    << false;
+    QTest::newRow("a year to close") << QStringLiteral("year") << QStringList{QStringLiteral("question")} << true;
+    QTest::newRow("a pre-update copy, then a year to close")
+        << QStringLiteral("copy and year")
+        << QStringList{QStringLiteral("question")} << true;
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, selectable);
+    QList<QPair<QString, std::optional<QString>>> config;
+    if (situation.contains(QLatin1String("year"))) {
+        config.append({QStringLiteral("any_actual"), QStringLiteral("2023")});
+    }
+    MainWindowFixture f(config);
+    if (situation == QLatin1String("unusable")) {
+        f.dir.write(QStringLiteral("bd/veltrumbd.db"), QByteArray("these are notes, not a database\n"));
+    } else {
+        f.addProjects({QStringLiteral("Alfa")});
+    }
+    if (situation.contains(QLatin1String("copy"))) {
+        QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
+        QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
+    }
+    Toplevel1 *w = f.build();
+    w->show();
+    w->init_threads();
+    // The window does not wait for the database: nothing has been checked or asked yet, and nothing can be chosen
+    // or started until it has.
+    QVERIFY(f.dialogs->shown.isEmpty());
+    QVERIFY(!w->projectes->isEnabled());
+    QVERIFY(!w->btn_start->isEnabled());
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+
+    // Then the boxes come, in their order, each over the window.
+    QTRY_COMPARE(kinds(f.dialogs->shown), boxes);
+    for (const ScriptedDialogs::Shown &box : std::as_const(f.dialogs->shown)) {
+        QVERIFY2(box.overVisibleWindow, qPrintable(box.title));
+    }
+    if (selectable) {
+        QTRY_VERIFY(w->projectes->isEnabled());
+        QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
+    } else {
+        // The list cannot be read from a file that is left alone: the selector stays locked.
+        const auto loadFailed = [&f] {
+            const QStringList lines = f.logLines();
+            return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                return line.contains(QStringLiteral("ERROR - Error a dades_combobox: "));
+            });
+        };
+        QTRY_VERIFY(loadFailed());
+        QCoreApplication::processEvents();
+        QVERIFY(!w->projectes->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestUiDatabase)
