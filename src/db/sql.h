@@ -1,5 +1,5 @@
 #pragma once
-// The SQL toolkit every database operation of the program uses: opening a connection, the engine's failures as
+// The program's SQL toolkit, one rule for each shared concern of the database code: opening a connection, the engine's failures as
 // DbError or as a reason, text to and from the engine, transactions, and the one write of a day's total.
 
 #include <QString>
@@ -28,7 +28,7 @@ namespace sqlkit {
 
 // A text as the engine takes it, UTF-8.
 std::string utf8(const QString &text);
-// A text the engine gave, UTF-8 up to its first zero byte (the engine's messages, names from sqlite_master).
+// A text the engine gave as a C string (its messages), UTF-8 up to the first zero byte.
 QString from_utf8(const char *text);
 // A column's value as text, whole: every byte the engine holds for it, a zero byte included.
 QString column_text(const SQLite::Column &column);
