@@ -10,7 +10,8 @@
 ; the program in that folder. The uninstaller removes the program only: the working folder, the database in it
 ; and the log in %LOCALAPPDATA%\Veltrum stay.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
