@@ -367,7 +367,7 @@ def reinstall_and_uninstall(win, setup, steps):
     check(result.returncode == 0, f"the uninstaller ended with {result.returncode}")
     win.wait_idle()
     check(xs.wait_until(lambda: not (win.program_folder / "veltrum.exe").exists(), STEP_DEADLINE),
-          f"the uninstaller left {sorted(p.name for p in win.program_folder.iterdir())}")
+          f"the uninstaller left {sorted(p.name for p in win.program_folder.glob('*'))}")
     check(not win.shortcut.exists(), "the uninstaller left the Start-menu entry")
     check((win.work / "config.ini").read_bytes() == config_before and db.is_file() and win.log.is_file(),
           "the uninstaller removed the working folder, the database or the log")
