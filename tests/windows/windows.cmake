@@ -5,6 +5,23 @@ foreach(test ${veltrum_windows_tests})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 LABELS windows)
 endforeach()
 
+# Not yet run under Wine (CTest lists them as disabled): their checks lean on Linux, not the program.
+#   window activation and exposure on the offscreen platform, which Qt for Windows does not report there:
+#     tst_autocomplete_combobox, tst_ui_keys, tst_ui_tracking, tst_gestio_hores_dies, tst_gestio_hores_projectes,
+#     tst_gestio_projectes
+#   log lines split at LF only (the log ends its lines with CR LF on Windows) and paths expected with "/" in the
+#   texts (Windows names them with "\"): tst_db_manager, tst_review_logic, tst_rollover, tst_ui_database
+#   the zip and unzip tools of Linux: tst_backup
+set(veltrum_linux_leaning_tests
+  tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_tracking review/tst_gestio_hores_dies
+  review/tst_gestio_hores_projectes review/tst_gestio_projectes db/tst_db_manager review/tst_review_logic
+  safety/tst_rollover tracking/tst_ui_database safety/tst_backup)
+foreach(test ${veltrum_linux_leaning_tests})
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES DISABLED ON)
+  endif()
+endforeach()
+
 # The installer and the installed program under Wine on a private X server with openbox, driven by xdotool
 # (scripts/build-windows makes the installer beside this build folder). The screenshots stay under the build folder.
 set(VELTRUM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/../Veltrum-${PROJECT_VERSION}-setup.exe)
