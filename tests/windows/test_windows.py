@@ -3,7 +3,7 @@
 X server with openbox, driven by xdotool.
 
 Usage: test_windows.py --setup Veltrum-<version>-setup.exe --source REPO_DIR --wine-run tests/windows/wine-run
-                       --prefix WINE_PREFIX [--shots FOLDER]
+                       --prefix WINE_PREFIX [--shots FOLDER] [--hold-file hold_file.exe]
 
 The run, in a fresh Wine prefix (a fresh Windows user):
   1. a silent install (/S): the program under %LOCALAPPDATA%\\Programs\\Veltrum, the Start-menu entry, and the
@@ -11,8 +11,9 @@ The run, in a fresh Wine prefix (a fresh Windows user):
   2. the first start through the Start-menu shortcut: the database appears in the working folder, the log in
      %LOCALAPPDATA%\\Veltrum\\file.log;
   3. a project added in the project list window, Start and Stop, the rows read back by sqlite3;
-  4. the project hours window: an XLSX and a PDF report saved through Windows' own save dialog into a folder
-     whose name holds non-ASCII letters, read back by openpyxl and pdftotext;
+  4. the project hours window: an XLSX, a PDF and an HTML report saved through Windows' own save dialog into a
+     folder whose name holds non-ASCII letters, read back by openpyxl, pdftotext and as bytes (CR LF line ends);
+     then the XLSX again while another program holds the old file open: the error box, the old file whole;
   5. the database exported to an archive and imported back (a project added between is gone again);
   6. Escape ends the program;
   7. a second install over the first keeps config.ini and the database, and refreshes lang/;
@@ -134,7 +135,7 @@ def unix_path(prefix, windows):
 class WineDay(day.Day):
     """The installed program started from its Start-menu shortcut, and the person in front of it."""
 
-    def __init__(self, win, shots):
+    def __init__(self, win, shots, hold_file=None):
         # Not the parent's start: the program the Start-menu shortcut names, in the working folder it names,
         # started by Windows' `start`; `start /wait` gives back its exit status.
         self.env = win.env
@@ -142,6 +143,7 @@ class WineDay(day.Day):
         self.workdir = win.work
         self.db = self.workdir / "bd" / "veltrumbd.db"
         self.bus = None
+        self.hold_file = hold_file
         self.today = xs.day_text(datetime.date.today())
         self.steps = []
         target, workdir, icon = read_shortcut(win.shortcut)
@@ -180,6 +182,10 @@ class WineDay(day.Day):
     def save_through_dialog(self, known, name, picture):
         """Windows' save or open dialog: the name field has the focus; its text is replaced by `name`."""
         window = self.dialog(known)
+        self.fill_dialog(window, name, picture)
+        check(self.gone(window), f"the file dialog stayed open after Return on {name!r}")
+
+    def fill_dialog(self, window, name, picture):
         check(xs.activate(self.env, window), "the file dialog could not be made active")
         time.sleep(1.0)
         self.keys(window, "alt+n")
@@ -187,7 +193,6 @@ class WineDay(day.Day):
         self.type(window, name)
         self.shot(window, picture)
         self.keys(window, "Return")
-        check(self.gone(window), f"the file dialog stayed open after Return on {name!r}")
 
     def gone(self, window):
         return xs.wait_until(lambda: window not in self.own_windows(), STEP_DEADLINE, 0.2)
@@ -286,7 +291,7 @@ def tracked_day(d, win, shots_taken):
     left, top, _ = d.area(hours, review.SECONDARY)
     frame = (left + 0.017 * 600, top + 0.111 * 450, 0.342 * 600, 0.611 * 450)
     reports = {}
-    for number, (button, suffix) in enumerate(((0.05, "xlsx"), (0.35, "pdf"))):
+    for number, (button, suffix) in enumerate(((0.05, "xlsx"), (0.35, "pdf"), (0.65, "html"))):
         known = set(d.own_windows())
         d.click(hours, round(frame[0] + button * frame[2] + 25), round(frame[1] + 0.7 * frame[3] + 12))
         target = f"C:\\users\\{win.profile.name}\\{REPORT_FOLDER}\\informe.{suffix}"
@@ -305,15 +310,56 @@ def tracked_day(d, win, shots_taken):
     lines = [line.strip() for line in text.splitlines() if line.strip()]
     check(lines == ["Informe d'hores del projecte", *[f"{a} - {b} - {c} hores" for a, b, c in listed],
                     f"TOTAL: {total}"], f"the PDF reads {lines}")
+    page = reports["html"].read_bytes()
+    check(b"<h1>Informe d'hores del projecte Gamma</h1>" in page, f"the page reads {page[:300]!r}")
+    check(b"\r\n" in page and page.count(b"\n") == page.count(b"\r\n"),
+          f"the page's lines do not all end with CR LF: {page[:200]!r}")
+    d.steps.append(f"XLSX, PDF and HTML saved into {REPORT_FOLDER!r} through Windows' save dialog, read back; "
+                   "the page's lines end with CR LF")
+
+    # A report whose file another program holds open: Windows refuses to replace it; the error box shows and
+    # the old file stays whole.
+    if d.hold_file:
+        old = reports["xlsx"].read_bytes()
+        holder = subprocess.Popen([str(win.wine_run), str(d.hold_file), windows_path(reports["xlsx"])], env=win.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            check(holder.stdout.readline().strip() == "held", f"hold_file did not hold {reports['xlsx']}")
+            known = set(d.own_windows())
+            d.click(hours, round(frame[0] + 0.05 * frame[2] + 25), round(frame[1] + 0.7 * frame[3] + 12))
+            dialog = d.dialog(known)
+            d.fill_dialog(dialog, f"C:\\users\\{win.profile.name}\\{REPORT_FOLDER}\\informe.xlsx",
+                          "09-save-held-xlsx.png")
+            # Windows' dialog asks before replacing an existing file: Yes.
+            ask = xs.wait_until(lambda: next((w for w in d.own_windows() if w not in known | {dialog}), None),
+                                STEP_DEADLINE, 0.2)
+            check(ask, "no question before replacing informe.xlsx")
+            d.shot(ask, "10-replace-question.png")
+            d.keys(ask, "alt+y")
+            check(d.gone(ask) and d.gone(dialog), "the replace question or the dialog stayed open")
+            error = xs.wait_until(lambda: next((w for w in d.own_windows() if w not in known and w != hours), None),
+                                  STEP_DEADLINE, 0.2)
+            check(error, "no error box for a report whose file is held open")
+            d.shot(error, "11-held-error.png")
+            d.keys(error, "Return")
+            check(d.gone(error), "the error box stayed open")
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        check(reports["xlsx"].read_bytes() == old, "the held report was changed")
+        left_over = sorted(p.name for p in reports_dir.iterdir() if p.name not in ("informe.xlsx", "informe.pdf",
+                                                                                   "informe.html"))
+        check(not left_over, f"files left beside the held report: {left_over}")
+        d.steps.append("a report over a file held open by another program: error box, old file whole, nothing left")
+
     d.keys(hours, "alt+f", "e")
     check(d.gone(hours), "the project hours window did not close from File > Exit")
-    d.steps.append(f"XLSX and PDF saved into {REPORT_FOLDER!r} through Windows' save dialog, read back")
 
     # 5. The database to an archive, a change, and the archive back.
     known = set(d.own_windows())
     d.keys(d.main, "alt+b", "e")
     archive_name = f"C:\\users\\{win.profile.name}\\{REPORT_FOLDER}\\copia"
-    d.save_through_dialog(known, archive_name, "08-save-archive.png")
+    d.save_through_dialog(known, archive_name, "12-save-archive.png")
     archive = reports_dir / "copia.zip"
     check(xs.wait_until(archive.exists, STEP_DEADLINE),
           f"copia.zip was not written (folder: {sorted(p.name for p in reports_dir.iterdir())})")
@@ -330,7 +376,7 @@ def tracked_day(d, win, shots_taken):
     check(d.gone(listw), "the project list window did not close")
     known = set(d.own_windows())
     d.keys(d.main, "alt+b", "r")
-    d.save_through_dialog(known, archive_name + ".zip", "09-open-archive.png")
+    d.save_through_dialog(known, archive_name + ".zip", "13-open-archive.png")
     check(xs.wait_until(lambda: d.dump(d.db) == saved, STEP_DEADLINE),
           f"the live database is not the archived one: projectes {d.sql('SELECT nom FROM projectes')}")
     d.steps.append("database exported to copia.zip and imported back (Delta gone again)")
@@ -382,6 +428,7 @@ def main():
     parser.add_argument("--wine-run", required=True, type=Path)
     parser.add_argument("--prefix", required=True, type=Path)
     parser.add_argument("--shots", type=Path)
+    parser.add_argument("--hold-file", type=Path, help="tests/hold_file.exe of the Windows build")
     args = parser.parse_args()
     xs.end_on_signals()
     setup = args.setup.resolve()
@@ -405,7 +452,7 @@ def main():
             first_settings(win, args.source)
             steps.append(f"silent install into {win.program_folder}; working folder {win.work} prepared")
             point_at_local_endpoint(win, endpoint.url)
-            d = WineDay(win, shots)
+            d = WineDay(win, shots, args.hold_file)
             tracked_day(d, win, shots_taken)
             steps.extend(d.steps)
             reinstall_and_uninstall(win, setup, steps)

@@ -24,10 +24,16 @@ endforeach()
 
 # The installer and the installed program under Wine on a private X server with openbox, driven by xdotool
 # (scripts/build-windows makes the installer beside this build folder). The screenshots stay under the build folder.
+# A program holding a file open as an office program does (read, shared for reading only).
+add_executable(hold_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/hold_file.cpp)
+target_link_options(hold_file PRIVATE -municode -static)
+set_target_properties(hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
 set(VELTRUM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/../Veltrum-${PROJECT_VERSION}-setup.exe)
 add_test(NAME e2e/windows
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_windows.py
           --setup ${VELTRUM_WINDOWS_SETUP} --source ${CMAKE_SOURCE_DIR}
           --wine-run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run
-          --prefix ${CMAKE_BINARY_DIR}/wine-e2e --shots ${CMAKE_BINARY_DIR}/screenshots/windows)
+          --prefix ${CMAKE_BINARY_DIR}/wine-e2e --shots ${CMAKE_BINARY_DIR}/screenshots/windows
+          --hold-file $<TARGET_FILE:hold_file>)
 set_tests_properties(e2e/windows PROPERTIES TIMEOUT 900 LABELS windows)
