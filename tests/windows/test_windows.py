@@ -295,7 +295,7 @@ def tracked_day(d, win, shots_taken):
         known = set(d.own_windows())
         d.click(hours, round(frame[0] + button * frame[2] + 25), round(frame[1] + 0.7 * frame[3] + 12))
         target = f"C:\\users\\{win.profile.name}\\{REPORT_FOLDER}\\informe.{suffix}"
-        d.save_through_dialog(known, target, f"{6 + number}-save-{suffix}.png")
+        d.save_through_dialog(known, target, f"{6 + number:02d}-save-{suffix}.png")
         path = reports_dir / f"informe.{suffix}"
         check(xs.wait_until(path.exists, STEP_DEADLINE),
               f"{path} was not written (folder: {sorted(p.name for p in reports_dir.iterdir())})")
@@ -437,6 +437,8 @@ def main():
         return 2
     shots = (args.shots or setup.parent / "screenshots").resolve()
     shots.mkdir(parents=True, exist_ok=True)
+    for old in shots.glob("*.png"):
+        old.unlink()
     shutil.rmtree(args.prefix, ignore_errors=True)
 
     steps = []
