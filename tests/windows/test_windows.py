@@ -47,6 +47,7 @@ WINDOW_DEADLINE = 90
 STEP_DEADLINE = 30
 # A folder whose name a narrow, ANSI-code-page path would garble.
 REPORT_FOLDER = "Informes d'hores Núria"
+USER_NAME = "Núria"
 
 
 def windows_path(path):
@@ -190,7 +191,14 @@ class WineDay(day.Day):
         time.sleep(1.0)
         self.keys(window, "alt+n")
         self.keys(window, "End", "shift+Home", "Delete")
-        self.type(window, name)
+        if name.isascii():
+            self.type(window, name)
+        else:
+            # xdotool drops now and then a letter it has to map to a spare key first (Wine reads the new key map
+            # late): the name goes through the clipboard instead, which Wine shares with X.
+            subprocess.run(["xclip", "-selection", "clipboard"], input=name.encode("utf-8"), env=self.env,
+                           timeout=10, check=True)
+            self.keys(window, "ctrl+v")
         self.shot(window, picture)
         self.keys(window, "Return")
 
@@ -445,7 +453,9 @@ def main():
     shots_taken = []
     with tempfile.TemporaryDirectory(prefix="veltrum-windows-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
+        # A Windows user whose name a narrow path in the ANSI code page would garble: the working folder, the
+        # database, the log and the reports all live under C:\\users\\Núria.
+        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display, USER=USER_NAME, LOGNAME=USER_NAME)
         win = Windows(args.wine_run, args.prefix.resolve(), env)
         d = None
         try:
