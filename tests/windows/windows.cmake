@@ -9,21 +9,16 @@ endforeach()
 #   window activation and exposure on the offscreen platform, which Qt for Windows does not report there:
 #     tst_autocomplete_combobox, tst_ui_keys, tst_ui_tracking, tst_gestio_hores_dies, tst_gestio_hores_projectes,
 #     tst_gestio_projectes
-#   log lines split at LF only (the log ends its lines with CR LF on Windows) and paths expected with "/" in the
-#   texts (Windows names them with "\"): tst_db_manager, tst_review_logic, tst_rollover, tst_ui_database
-#   the zip and unzip tools of Linux: tst_backup
+#   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup
 set(veltrum_linux_leaning_tests
   tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_tracking review/tst_gestio_hores_dies
-  review/tst_gestio_hores_projectes review/tst_gestio_projectes db/tst_db_manager review/tst_review_logic
-  safety/tst_rollover tracking/tst_ui_database safety/tst_backup)
+  review/tst_gestio_hores_projectes review/tst_gestio_projectes tracking/tst_ui_database safety/tst_backup)
 foreach(test ${veltrum_linux_leaning_tests})
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES DISABLED ON)
   endif()
 endforeach()
 
-# The installer and the installed program under Wine on a private X server with openbox, driven by xdotool
-# (scripts/build-windows makes the installer beside this build folder). The screenshots stay under the build folder.
 # Tray notifications with Qt's windows platform under Wine, on an X server of their own (xvfb-run). The tray icon's
 # picture is img/veltrum.ico beside the test program, as beside the program.
 add_executable(tst_tray_notifications ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray_notifications.cpp)
@@ -41,6 +36,8 @@ add_executable(hold_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/hold_file.cpp)
 target_link_options(hold_file PRIVATE -municode -static)
 set_target_properties(hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
+# The installer and the installed program under Wine on a private X server with openbox, driven by xdotool
+# (scripts/build-windows makes the installer beside this build folder). The screenshots stay under the build folder.
 set(VELTRUM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/../Veltrum-${PROJECT_VERSION}-setup.exe)
 add_test(NAME e2e/windows
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_windows.py
