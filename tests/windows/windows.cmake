@@ -5,14 +5,22 @@ foreach(test ${veltrum_windows_tests})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 LABELS windows)
 endforeach()
 
-# Not yet run under Wine (CTest lists them as disabled): their checks lean on Linux, not the program.
-#   window activation and exposure on the offscreen platform, which Qt for Windows does not report there:
-#     tst_autocomplete_combobox, tst_ui_keys, tst_ui_tracking, tst_gestio_hores_dies, tst_gestio_hores_projectes,
-#     tst_gestio_projectes
-#   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup
-set(veltrum_linux_leaning_tests
-  tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_tracking review/tst_gestio_hores_dies
-  review/tst_gestio_hores_projectes review/tst_gestio_projectes tracking/tst_ui_database safety/tst_backup)
+# Widget tests that wait for a window to be exposed or active: Qt for Windows reports neither on the offscreen
+# platform, so these run with the windows platform on an X server and Wine prefix of their own.
+set(veltrum_display_tests
+  tracking/tst_autocomplete_combobox tracking/tst_ui_keys review/tst_gestio_hores_dies
+  review/tst_gestio_hores_projectes review/tst_gestio_projectes)
+foreach(test ${veltrum_display_tests})
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;VELTRUM_WINE_DISPLAY=xvfb")
+  endif()
+endforeach()
+
+# Not yet run under Wine (CTest lists them as disabled):
+#   tst_ui_tracking: with the windows platform the test program ends without a word in its case of a window
+#     closed by the window manager during a session (the offscreen platform does not expose its windows);
+#   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup.
+set(veltrum_linux_leaning_tests tracking/tst_ui_tracking tracking/tst_ui_database safety/tst_backup)
 foreach(test ${veltrum_linux_leaning_tests})
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES DISABLED ON)
