@@ -17,8 +17,9 @@ foreach(test ${veltrum_display_tests})
 endforeach()
 
 # Not yet run under Wine (CTest lists them as disabled):
-#   tst_ui_tracking: with the windows platform the test program ends without a word in its case of a window
-#     closed by the window manager during a session (the offscreen platform does not expose its windows);
+#   tst_ui_tracking: with the windows platform the test program ends now and then with an access violation
+#     (exit status 5, 0xC0000005) in restartRestoresStoredTotal, not yet run down; the offscreen platform does
+#     not expose its windows;
 #   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup.
 set(veltrum_linux_leaning_tests tracking/tst_ui_tracking tracking/tst_ui_database safety/tst_backup)
 foreach(test ${veltrum_linux_leaning_tests})
