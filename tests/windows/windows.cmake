@@ -28,17 +28,16 @@ foreach(test ${veltrum_linux_leaning_tests})
   endif()
 endforeach()
 
-# Tray notifications with Qt's windows platform under Wine, on an X server of their own (xvfb-run). The tray icon's
+# Tray notifications with Qt's windows platform under Wine, on an X server of their own. The tray icon's
 # picture is img/veltrum.ico beside the test program, as beside the program.
 add_executable(tst_tray_notifications ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray_notifications.cpp)
 target_link_libraries(tst_tray_notifications PRIVATE veltrum_shell_widgets Qt6::Test)
 set_target_properties(tst_tray_notifications PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_custom_command(TARGET tst_tray_notifications POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/img ${CMAKE_BINARY_DIR}/tests/img)
-add_test(NAME windows/tst_tray_notifications
-  COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"
-          ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run $<TARGET_FILE:tst_tray_notifications>)
-set_tests_properties(windows/tst_tray_notifications PROPERTIES TIMEOUT 300 LABELS windows)
+add_test(NAME windows/tst_tray_notifications COMMAND tst_tray_notifications)
+set_tests_properties(windows/tst_tray_notifications PROPERTIES TIMEOUT 300 LABELS windows
+  ENVIRONMENT "VELTRUM_WINE_DISPLAY=xvfb")
 
 # A program holding a file open as an office program does (read, shared for reading only).
 add_executable(hold_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/hold_file.cpp)
