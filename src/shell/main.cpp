@@ -43,5 +43,6 @@ int main(int argc, char **argv)
     // Workers still running (a database read, the version check) are not waited for: end the process here
     // rather than tear down what they may still be using.
     std::fflush(nullptr);
-    std::quick_exit(status);
+    std::_Exit(status); // std::quick_exit without handlers; MinGW's C library has no quick_exit
+
 }

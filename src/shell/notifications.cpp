@@ -12,6 +12,8 @@
 
 #include <QIcon>
 #include <QMetaObject>
+#include <QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QSystemTrayIcon>
 #define VELTRUM_TRAY_NOTIFICATIONS 1
 #elif !defined(Q_OS_WIN)
@@ -86,20 +88,29 @@ void showOnDesktop(const QString &title, const QString &message, int duration)
 #elif defined(VELTRUM_TRAY_NOTIFICATIONS)
 void showOnDesktop(const QString &title, const QString &message, int duration)
 {
+    // The tray icon is a widget: it needs the widget application, and is made and used on its thread only,
+    // the tray's availability asked there too. Callers on any thread only post; nothing waits for the balloon.
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!qobject_cast<QApplication *>(app)) {
         return;
     }
-    // The tray icon is a widget-side object: it is made and used on the application's thread.
     QMetaObject::invokeMethod(
         app,
         [title, message, duration] {
-            static QSystemTrayIcon *tray = nullptr;
-            if (!tray) {
-                tray = new QSystemTrayIcon(icon_from_ico(iconPath()), QCoreApplication::instance());
+            try {
+                static QPointer<QSystemTrayIcon> tray;
+                if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                    return;
+                }
+                if (!tray) {
+                    tray = new QSystemTrayIcon(icon_from_ico(iconPath()), QCoreApplication::instance());
+                    tray->setToolTip(QStringLiteral("Veltrum"));
+                }
+                tray->show();
+                tray->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
+            } catch (...) {
+                // A notification is never worth failing the program.
             }
-            tray->show();
-            tray->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
         },
         Qt::QueuedConnection);
 }

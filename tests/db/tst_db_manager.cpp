@@ -128,8 +128,8 @@ private:
     // The log lines written since the current test began.
     QStringList newLogLines() const
     {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f(logger().filePath()); // a text file: CR LF line ends on Windows
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
             return {};
         }
         f.seek(m_logStart);

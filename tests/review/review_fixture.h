@@ -79,11 +79,11 @@ class ReviewDb
 
     QStringList logLines() const
     {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f(logger().filePath()); // a text file: CR LF line ends on Windows
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
             return {};
         }
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); // as written
     }
 
     WorkDir dir;

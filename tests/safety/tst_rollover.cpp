@@ -277,7 +277,7 @@ private slots:
         QTest::addColumn<bool>("database");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("no database file yet") << false << QStringLiteral("bd/veltrumbd.db: no such file");
+        QTest::newRow("no database file yet") << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file");
         QTest::newRow("Backup is a file") << true << QStringLiteral("the folder Backup cannot be created: ");
     }
 

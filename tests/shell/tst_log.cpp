@@ -24,10 +24,11 @@ constexpr qint64 kDay = 24 * 60 * 60;
 
 const QDateTime kStart(QDate(2024, 3, 11), QTime(10, 0, 0));
 
+// Read as text: the log is a text file, its lines end with CR LF on Windows.
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return QByteArray("<missing>");
     }
     return file.readAll();

@@ -1,0 +1,56 @@
+# The Windows build's tests. CTest runs each test program under Wine (CMAKE_CROSSCOMPILING_EMULATOR is
+# tests/windows/wine-run); the widget tests use Qt's offscreen platform there as on Linux.
+get_property(veltrum_windows_tests DIRECTORY PROPERTY TESTS)
+foreach(test ${veltrum_windows_tests})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 600 LABELS windows)
+endforeach()
+
+# Widget tests that wait for a window to be exposed or active: Qt for Windows reports neither on the offscreen
+# platform, so these run with the windows platform on an X server and Wine prefix of their own.
+set(veltrum_display_tests
+  tracking/tst_autocomplete_combobox tracking/tst_ui_keys review/tst_gestio_hores_dies
+  review/tst_gestio_hores_projectes review/tst_gestio_projectes)
+foreach(test ${veltrum_display_tests})
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;VELTRUM_WINE_DISPLAY=xvfb")
+  endif()
+endforeach()
+
+# Not yet run under Wine (CTest lists them as disabled):
+#   tst_ui_tracking: with the windows platform the test program ends now and then with an access violation
+#     (exit status 5, 0xC0000005) in restartRestoresStoredTotal, not yet run down; the offscreen platform does
+#     not expose its windows;
+#   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup.
+set(veltrum_linux_leaning_tests tracking/tst_ui_tracking tracking/tst_ui_database safety/tst_backup)
+foreach(test ${veltrum_linux_leaning_tests})
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES DISABLED ON)
+  endif()
+endforeach()
+
+# Tray notifications with Qt's windows platform under Wine, on an X server of their own. The tray icon's
+# picture is img/veltrum.ico beside the test program, as beside the program.
+add_executable(tst_tray_notifications ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray_notifications.cpp)
+target_link_libraries(tst_tray_notifications PRIVATE veltrum_shell_widgets Qt6::Test)
+set_target_properties(tst_tray_notifications PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_custom_command(TARGET tst_tray_notifications POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/img ${CMAKE_BINARY_DIR}/tests/img)
+add_test(NAME windows/tst_tray_notifications COMMAND tst_tray_notifications)
+set_tests_properties(windows/tst_tray_notifications PROPERTIES TIMEOUT 300 LABELS windows
+  ENVIRONMENT "VELTRUM_WINE_DISPLAY=xvfb")
+
+# A program holding a file open as an office program does (read, shared for reading only).
+add_executable(hold_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/hold_file.cpp)
+target_link_options(hold_file PRIVATE -municode -static)
+set_target_properties(hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The installer and the installed program under Wine on a private X server with openbox, driven by xdotool
+# (scripts/build-windows makes the installer beside this build folder). The screenshots stay under the build folder.
+set(VELTRUM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/../Veltrum-${PROJECT_VERSION}-setup.exe)
+add_test(NAME e2e/windows
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/test_windows.py
+          --setup ${VELTRUM_WINDOWS_SETUP} --source ${CMAKE_SOURCE_DIR}
+          --wine-run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run
+          --prefix ${CMAKE_BINARY_DIR}/wine-e2e --shots ${CMAKE_BINARY_DIR}/screenshots/windows
+          --hold-file $<TARGET_FILE:hold_file>)
+set_tests_properties(e2e/windows PROPERTIES TIMEOUT 900 LABELS windows)
