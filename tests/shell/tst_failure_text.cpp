@@ -55,7 +55,9 @@ private slots:
         QTest::newRow("SQLite full") << sqlite_text(SQLITE_FULL) << full;
         QTest::newRow("system: no space, after a path")
             << QStringLiteral("Backup/2024.zip: ") + system_text(ENOSPC) << full;
+#ifdef EDQUOT
         QTest::newRow("system: over the quota") << system_text(EDQUOT) << full;
+#endif
         QTest::newRow("libzip: write error") << QStringLiteral("Write error: ") + system_text(ENOSPC) << full;
         QTest::newRow("Windows: no space") << QStringLiteral("There is not enough space on the disk.") << full;
         QTest::newRow("system: no permission") << QStringLiteral("out.pdf: ") + system_text(EACCES) << denied;
