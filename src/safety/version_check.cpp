@@ -1,5 +1,6 @@
 #include "safety/version_check.h"
 
+#include "shell/colours.h"
 #include "shell/log.h"
 
 #include <QByteArray>
@@ -17,8 +18,8 @@ const char *const kVersionUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)
 
 namespace {
 
-const QString kAccent = QStringLiteral("#40729c");
-const QString kRed = QStringLiteral("#ff0000");
+const QString kAccent = QLatin1String(colours::kAccent);
+const QString kRed = QLatin1String(colours::kError);
 
 bool isAsciiDigit(QChar c)
 {

@@ -88,9 +88,10 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     setCentralWidget(central);
     setMinimumSize(120, 1);
     setMaximumSize(1370, 729);
-    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: #d9d9d9; }"));
+    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
+                      .arg(QLatin1String(look::kBackgroundName)));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
+    pal.setColor(QPalette::Window, look::kBackground);
     setPalette(pal);
 
     timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, tick_interval);
