@@ -5,6 +5,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "tracking/session_names.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 const QString kFormat = QStringLiteral("veltrum-sessio");
 constexpr int kVersion = 1;
 const QString kFileName = QStringLiteral("session.checkpoint");
-const QString kNoProject = QStringLiteral("No");
 // Row ids as JSON numbers stay exact up to here.
 constexpr qint64 kMaxExactId = qint64(1) << 53;
 

@@ -318,7 +318,7 @@ void Toplevel1::select_combobox()
 
 void Toplevel1::onclick_btn_start()
 {
-    porces = QStringLiteral("Marxa");
+    porces = kPorcesMarxa;
     const QString chosen = projectes->text();
     if (chosen.isEmpty()) {
         notify(QStringLiteral("not_err_start_titol"), QStringLiteral("not_err_start_text"), {});
@@ -429,11 +429,11 @@ bool Toplevel1::record_session()
 
 void Toplevel1::onclick_btn_stop()
 {
-    const bool automatic = porces == QLatin1String("Stop");
+    const bool automatic = porces == kPorcesStop;
     if (automatic) {
         set_topmost(true);
     }
-    porces = QStringLiteral("Parat");
+    porces = kPorcesParat;
     if (!entry_running) {
         set_topmost(false);
         return;
@@ -561,8 +561,8 @@ void Toplevel1::auto_stop_step()
         m_autoStopUntold = false;
         notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), {}, 3);
     }
-    if (auto_stop_reached(contadorAutoParada, threshold) && porces == QLatin1String("Marxa")) {
-        porces = QStringLiteral("Stop");
+    if (auto_stop_reached(contadorAutoParada, threshold) && porces == kPorcesMarxa) {
+        porces = kPorcesStop;
         onclick_btn_stop();
     }
 }

@@ -9,6 +9,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/session_names.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
@@ -101,13 +102,13 @@ public:
     Connexio db;
     QStringList projectes_llista;
     int combo_search_index = 0;
-    QString projecte_actiu = QStringLiteral("No");
+    QString projecte_actiu = kNoProject;
     bool entry_running = false;
     double _daily_seconds = 0.0;
     double _last_project_seconds = 0.0;
     QString temporal_dia_guardat = QStringLiteral("00:00:00");
     QString temporal_guardat = QStringLiteral("00:00:00");
-    QString porces = QStringLiteral("Parat");
+    QString porces = kPorcesParat;
     int contadorAutoParada = 0;
     std::optional<QPoint> posMouse;
     std::optional<QPoint> posMousex;
@@ -130,8 +131,6 @@ public:
     AutocompleteCombobox *projectes = nullptr;
     QPushButton *btn_start = nullptr;
     QPushButton *btn_stop = nullptr;
-    QPushButton *&start_button = btn_start;
-    QPushButton *&stop_button = btn_stop;
     QLabel *Label1 = nullptr;
     // The new-version notice.
     QLabel *Label3 = nullptr;
