@@ -3,6 +3,8 @@
 
 #include "db/db_health.h"
 #include "shell/log.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -20,26 +22,10 @@ namespace {
 
 const QString kDb = QStringLiteral("bd/veltrumbd.db");
 
-// Runs SQL through the sqlite3 command-line tool; its output, trimmed (a failure's message otherwise).
-QString run_sqlite(const QString &file, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-    if (!p.waitForStarted()) {
-        return QStringLiteral("<no sqlite3>");
-    }
-    p.write(sql.toUtf8() + "\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // A database as the program makes it, with enough sessions to fill a few dozen pages of 4096 bytes.
 void makeSoundDatabase(const QString &file)
 {
-    const QString out = run_sqlite(
+    const QString out = sqlite3_or_reason(
         file, QStringLiteral(
                   "PRAGMA page_size = 4096;"
                   "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
@@ -87,43 +73,6 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return entries;
 }
 
-// Another sqlite3 process holding the database with `begin` until the end of the scope.
-class LockHolder
-{
-public:
-    LockHolder(const QString &db, const QByteArray &begin)
-    {
-        m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
-        if (!m_holder.waitForStarted(10000)) {
-            return;
-        }
-        // A read makes the lock real for BEGIN (deferred) too; the holder answers once it holds it.
-        m_holder.write(begin + ";\nSELECT count(*) FROM temps;\n.print held\n");
-        m_held = QTest::qWaitFor(
-            [this] {
-                m_holder.waitForReadyRead(50);
-                m_out += m_holder.readAllStandardOutput();
-                return m_out.contains("held");
-            },
-            10000);
-    }
-    ~LockHolder()
-    {
-        m_holder.write("ROLLBACK;\n.quit\n");
-        m_holder.closeWriteChannel();
-        if (!m_holder.waitForFinished(10000)) {
-            m_holder.kill();
-            m_holder.waitForFinished();
-        }
-    }
-    bool held() const { return m_held; }
-
-private:
-    QProcess m_holder;
-    QByteArray m_out;
-    bool m_held = false;
-};
-
 } // namespace
 
 class TestDbHealth : public QObject
@@ -132,16 +81,7 @@ class TestDbHealth : public QObject
 
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
-    qint64 m_logStart = 0;
-
-    QString logSinceStart() const
-    {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_logStart)) {
-            return {};
-        }
-        return QString::fromLocal8Bit(f.readAll());
-    }
+    LogReader m_log;
 
 private slots:
     void initTestCase()
@@ -149,16 +89,14 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_logDir.isValid());
         QVERIFY(logger().open(m_logDir.path()));
-        QProcess probe;
-        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
-        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
     }
 
     void init()
     {
         m_work = std::make_unique<WorkDir>();
         QVERIFY(QDir().mkdir(QStringLiteral("bd")));
-        m_logStart = QFileInfo(logger().filePath()).size();
+        m_log.mark();
     }
 
     void cleanup()
@@ -212,7 +150,7 @@ private slots:
             QVERIFY(QFileInfo(kDb).size() > 20 * 4096);
         }
         const QByteArray sound = readFile(kDb);
-        std::unique_ptr<LockHolder> lock;
+        std::unique_ptr<SqliteLock> lock;
         if (setup == QLatin1String("empty")) {
             writeFile(kDb, QByteArray());
         } else if (setup == QLatin1String("notes")) {
@@ -243,12 +181,14 @@ private slots:
             bytes[17] = char(0xE8);
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("no column")) {
-            QCOMPARE(run_sqlite(kDb, QStringLiteral("DROP TABLE temps;"
+            QCOMPARE(sqlite3_or_reason(kDb, QStringLiteral("DROP TABLE temps;"
                                                  "CREATE TABLE temps(id integer PRIMARY KEY, dia text, temps text);")),
                      QString());
         } else if (setup == QLatin1String("exclusive lock") || setup == QLatin1String("reserved lock")) {
-            lock = std::make_unique<LockHolder>(kDb, setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
-                                                                                   : "BEGIN IMMEDIATE");
+            // A read after the BEGIN makes the lock real for the holder.
+            lock = std::make_unique<SqliteLock>(kDb, QByteArray(setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
+                                                                                              : "BEGIN IMMEDIATE")
+                                                         + ";\nSELECT count(*) FROM temps;");
             QVERIFY(lock->held());
         } else if (setup == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(kDb + QStringLiteral("/inside")));
@@ -266,10 +206,10 @@ private slots:
         QCOMPARE(health.ok, reason.isEmpty());
         if (reason.isEmpty()) {
             QCOMPARE(health.reason, QString());
-            QVERIFY(!logSinceStart().contains(QStringLiteral("ERROR")));
+            QVERIFY(!m_log.text().contains(QStringLiteral("ERROR")));
         } else {
             QVERIFY2(health.reason.contains(reason), qPrintable(health.reason));
-            QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
+            QVERIFY(m_log.text().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
                                               dbPath + QStringLiteral(": ") + health.reason));
         }
         // Nothing made, nothing changed, nothing left beside the file (no journal, no table created).
@@ -295,7 +235,7 @@ private slots:
         makeSoundDatabase(kDb);
         QVERIFY(check_db_health(kDb, 300).ok);
         // The engine still reads it whole afterwards.
-        QCOMPARE(run_sqlite(kDb, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM temps;")),
+        QCOMPARE(sqlite3_or_reason(kDb, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM temps;")),
                  QStringLiteral("ok\n400"));
     }
 };
