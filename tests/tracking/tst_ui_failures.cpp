@@ -3,6 +3,7 @@
 // only after both writes succeeded.
 
 #include "main_window_fixture.h"
+#include "sqlite_tool.h"
 
 #include "shell/notifications.h"
 #include "tracking/autocomplete_combobox.h"
@@ -50,47 +51,6 @@ bool has_line(const QStringList &lines, const QString &needle)
     }
     return false;
 }
-
-// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope).
-class ExclusiveLock
-{
-public:
-    explicit ExclusiveLock(const QString &db)
-    {
-        m_holder.start(QStringLiteral("sqlite3"), {db});
-        if (!m_holder.waitForStarted(10000)) {
-            return;
-        }
-        m_holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-        // The holder says so once it holds the lock.
-        m_held = QTest::qWaitFor(
-            [this] {
-                m_holder.waitForReadyRead(50);
-                m_out += m_holder.readAllStandardOutput();
-                return m_out.contains("held");
-            },
-            10000);
-    }
-    ~ExclusiveLock() { release(); }
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_holder.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_holder.write("COMMIT;\n.quit\n");
-        m_holder.closeWriteChannel();
-        if (!m_holder.waitForFinished(10000)) {
-            m_holder.kill();
-            m_holder.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_holder;
-    QByteArray m_out;
-    bool m_held = false;
-};
 
 // A tmpfs of a few kilobytes mounted over a folder, filled up once the database is in it.
 class FullDisk
@@ -236,11 +196,11 @@ void TestUiFailures::failedStopIsToldNotSaved()
     w->onclick_btn_start();
     w->_update_labels(3.0);
 
-    std::optional<ExclusiveLock> lock;
+    std::optional<SqliteLock> lock;
     if (disk) {
         disk->fill();
     } else {
-        lock.emplace(f.dbPath());
+        lock.emplace(f.dbPath(), "BEGIN EXCLUSIVE;");
         QVERIFY(lock->held());
     }
     f.notifications.clear();
@@ -275,7 +235,7 @@ void TestUiFailures::failedLoadNeverLowersStoredTotal()
     f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
-    ExclusiveLock lock(f.dbPath());
+    SqliteLock lock(f.dbPath(), "BEGIN EXCLUSIVE;");
     QVERIFY(lock.held());
 
     QPointer<Toplevel1> w(f.build());
