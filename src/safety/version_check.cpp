@@ -304,7 +304,7 @@ NoticeTexts NoticeTexts::owned() const
     return copy;
 }
 
-void start_version_check(VersionCheck check, NoticePost post)
+void start_version_check(VersionCheck check, const NoticePost &post)
 {
     check.versio = own_text(check.versio);
     if (check.urlver) {

@@ -105,4 +105,4 @@ using NoticePost = std::function<void(const NoticeState &)>;
 void comversio(const VersionCheck &check, const NoticePost &post);
 
 // Runs comversio on a detached worker thread and returns at once.
-void start_version_check(VersionCheck check, NoticePost post);
+void start_version_check(VersionCheck check, const NoticePost &post);

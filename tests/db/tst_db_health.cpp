@@ -21,6 +21,7 @@
 namespace {
 
 const QString kDb = QStringLiteral("bd/veltrumbd.db");
+constexpr qsizetype kPage = 4096; // the page size of the test databases
 
 // A database as the program makes it, with enough sessions to fill a few dozen pages of 4096 bytes.
 void makeSoundDatabase(const QString &file)
@@ -147,7 +148,7 @@ private slots:
 
         if (setup != QLatin1String("none") && setup != QLatin1String("folder") && !setup.startsWith("bd ")) {
             makeSoundDatabase(kDb);
-            QVERIFY(QFileInfo(kDb).size() > 20 * 4096);
+            QVERIFY(QFileInfo(kDb).size() > 20 * kPage);
         }
         const QByteArray sound = readFile(kDb);
         std::unique_ptr<SqliteLock> lock;
@@ -160,20 +161,20 @@ private slots:
         } else if (setup == QLatin1String("short header")) {
             writeFile(kDb, "SQLite for");
         } else if (setup == QLatin1String("truncated at a page")) {
-            writeFile(kDb, sound.left(10 * 4096));
+            writeFile(kDb, sound.left(10 * kPage));
         } else if (setup == QLatin1String("truncated inside a page")) {
             writeFile(kDb, sound.left(sound.size() - 100));
         } else if (setup == QLatin1String("damaged page")) {
             // A page of sessions in the middle of the file overwritten with noise.
             QByteArray bytes = sound;
-            bytes.replace(12 * 4096, 4096, QByteArray(4096, '\x55'));
+            bytes.replace(12 * kPage, 4096, QByteArray(4096, '\x55'));
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("damaged cell")) {
             // The first cell pointer of a page of sessions points past the end of its page.
             QByteArray bytes = sound;
-            QCOMPARE(int(bytes.at(12 * 4096)), 13); // a leaf page of a table
-            bytes[12 * 4096 + 8] = char(5000 >> 8);
-            bytes[12 * 4096 + 9] = char(5000 & 0xff);
+            QCOMPARE(int(bytes.at(12 * kPage)), 13); // a leaf page of a table
+            bytes[12 * kPage + 8] = char(5000 >> 8);
+            bytes[12 * kPage + 9] = char(5000 & 0xff);
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("bad page size")) {
             QByteArray bytes = sound;

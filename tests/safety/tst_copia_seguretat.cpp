@@ -144,7 +144,7 @@ private slots:
                                                           "FROM n WHERE x < 8000) INSERT INTO temps(dia, projecte, "
                                                           "temps) SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' "
                                                           "FROM n;")));
-        QVERIFY(QFileInfo(live()).size() > 256 * 1024);
+        QVERIFY(QFileInfo(live()).size() > qint64(256) * 1024);
         QVERIFY(makeDatabase(copy(), yearSql()));
         const QByteArray earlier = readFile(copy());
 
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 * 1024, 64 * 1024};
+            const rlimit limit{rlim_t(64) * 1024, rlim_t(64) * 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
             const safety::FileResult result = make_pre_update_copy();
             _exit(result.ok ? 1 : (result.error.isEmpty() ? 2 : 0));

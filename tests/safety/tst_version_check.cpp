@@ -23,7 +23,8 @@
 
 // Under ThreadSanitizer: the test's server is started with QProcess, a fork while Qt's own threads run, and the
 // child only execs the interpreter.
-extern "C" const char *__tsan_default_options()
+// The name is ThreadSanitizer's own hook.
+extern "C" const char *__tsan_default_options() // NOLINT(bugprone-reserved-identifier)
 {
     return "die_after_fork=0";
 }
