@@ -33,7 +33,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
 import test_autostop as autostop  # noqa: E402
 import test_review as review  # noqa: E402
-from test_review import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 AUTO_STOP = 5            # seconds without pointer movement before a session stops by itself
 STEP_DEADLINE = 15
@@ -66,7 +66,7 @@ def hours_text(total):
     return f"{total // 3600:02d}:{total % 3600 // 60:02d}:{total % 60:02d}"
 
 
-class Day(review.Session):
+class Day(xs.Session):
     """The running program and the person in front of it."""
 
     def __init__(self, program, workdir, env, shots, bus):

@@ -23,6 +23,7 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 WINDOW_DEADLINE = 30
 STEP_DEADLINE = 10
@@ -37,89 +38,6 @@ ACCENT = (0x40, 0x72, 0x9c)
 PROJECT_LIST_TABLE = ((0.45, 0.15, 0.5, 0.7), None)  # the table fills the frame, 10 px inside, above the button
 TOTAL_BUTTON_Y = 0.8
 HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
-class Session:
-    """The program running in its working directory, with helpers for its windows."""
-
-    def __init__(self, program, workdir, env, shots):
-        self.env = env
-        self.shots = shots
-        self.workdir = Path(workdir)
-        self.db = self.workdir / "bd" / "veltrumbd.db"
-        self.proc = xs.subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=xs.subprocess.DEVNULL,
-                                        stdout=xs.subprocess.PIPE, stderr=xs.subprocess.PIPE, text=True)
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
-        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
-        self.main = windows[0]
-        tables = xs.wait_until(lambda: xs.table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
-        check(tables, f"tables {xs.table_names(self.db)}")
-
-    def sql(self, statement):
-        return xs.sqlite(self.db, statement)
-
-    def keys(self, window, *keys):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        for key in keys:
-            xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.25)
-
-    def type(self, window, text):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-        time.sleep(0.25)
-
-    def click(self, window, x, y):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
-        xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5)
-        xs.run(["xdotool", "click", "1"], self.env)
-        time.sleep(0.3)
-
-    def new_window(self, known):
-        """The one visible window with the program's title that is not in `known`."""
-        found = xs.wait_until(lambda: [w for w in xs.visible_windows(self.env) if w not in known], WINDOW_DEADLINE, 0.1)
-        check(found, "no new window opened")
-        check(len(found) == 1, f"more than one new window: {found}")
-        return found[0]
-
-    def gone(self, window):
-        return xs.wait_until(lambda: window not in xs.visible_windows(self.env), STEP_DEADLINE, 0.1)
-
-    def area(self, window, size):
-        """Screen position (left, top) of the area below the menu bar, checking the client area's size."""
-        info = xs.window_info(self.env, window)
-        check(info.get("width") == size[0], f"client width {info.get('width')} (expected {size[0]})")
-        menubar = info["height"] - size[1]
-        check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
-        return info["x"], info["y"] + menubar, menubar
-
-    def shot(self, window, name):
-        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
-        xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        time.sleep(0.6)  # let the last repaint land
-        path = self.shots / name
-        result = xs.run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
-        return path
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.keys(self.main, "Escape")
-                self.proc.wait(timeout=10)
-            except Exception:
-                pass
-        xs.stop_process(self.proc)
 
 
 def table_box(picture_menubar, placement, size=SECONDARY):
@@ -321,7 +239,7 @@ def main():
         env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
         session = None
         try:
-            session = Session(program, workdir, env, shots)
+            session = xs.Session(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
             steps = first_minutes(session)
         except Exception as error:  # noqa: BLE001 - every failure is reported the same way
             if session is not None:
