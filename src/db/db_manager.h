@@ -23,6 +23,8 @@ using Connection = std::unique_ptr<SQLite::Database>;
 // How long an operation waits for a lock held by another connection or process.
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// Connexio ("connection"): the program's access to its database file, one SQLite connection per operation, and
+// the statements on the three tables `temps`, `tempdia` and `projectes`.
 class Connexio
 {
 public:

@@ -31,6 +31,8 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 
+// Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
+// totals, the clock, the menu bar and the new-version notice; the program is put together here.
 class Toplevel1 : public QMainWindow, public ProjectsChanged
 {
 public:
@@ -76,6 +78,7 @@ public:
     void gestio_hores_dies();
     void export_bd();
     void import_bd();
+    // canvi_any ("change of year"): Database > close the year, the year-end rollover of safety/rollover.h.
     void canvi_any();
     // The pre-update copy of the database; option 2 then opens the download page.
     void fer_copia_seguretat(int opcio = 1);
@@ -102,12 +105,14 @@ public:
     Connexio db;
     QStringList projectes_llista;
     int combo_search_index = 0;
+    // The project of the running or last session; the project "No" until Start chose one.
     QString projecte_actiu = kNoProject;
     bool entry_running = false;
     double _daily_seconds = 0.0;
     double _last_project_seconds = 0.0;
     QString temporal_dia_guardat = QStringLiteral("00:00:00");
     QString temporal_guardat = QStringLiteral("00:00:00");
+    // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
     QString porces = kPorcesParat;
     int contadorAutoParada = 0;
     std::optional<QPoint> posMouse;
@@ -119,20 +124,24 @@ public:
     TextTable texts;
 
     // Widgets.
+    // Frame1: the frame of the session's time (Label2 above temps_proj).
     QFrame *Frame1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *temps_proj = nullptr;
+    // Frame1_4: the frame of the day's time (Label2_5 above temps_dia).
     QFrame *Frame1_4 = nullptr;
     QLabel *Label2_5 = nullptr;
     QLabel *temps_dia = nullptr;
     QLabel *data_txt = nullptr;
     QLabel *rellotge_txt = nullptr;
+    // Label6: the caption "Project" above the project selector.
     QLabel *Label6 = nullptr;
     AutocompleteCombobox *projectes = nullptr;
     QPushButton *btn_start = nullptr;
     QPushButton *btn_stop = nullptr;
+    // Label1: the footer: the stored year, the rights notice and text, the version.
     QLabel *Label1 = nullptr;
-    // The new-version notice.
+    // Label3: the new-version notice (a click on a newer version's notice opens the download page).
     QLabel *Label3 = nullptr;
 
     QMenuBar *menubar = nullptr;
