@@ -14,8 +14,45 @@ set(VELTRUM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veltrum)
 set_target_properties(veltrum PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
 install(TARGETS veltrum RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini DESTINATION ${VELTRUM_DATA_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini ${CMAKE_SOURCE_DIR}/data/version DESTINATION ${VELTRUM_DATA_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/lang ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_DATA_DIR})
+
+# Qt's own texts (the buttons of boxes, the file dialogs and their questions) in the program's two languages:
+# Debian's qt6-translations-l10n, or a folder of the same files given as VELTRUM_QT_TRANSLATIONS. They go to
+# "translations" beside the program, in the build folder and in an installation alike (also on Windows, where the
+# same files serve: a .qm file is the same on every platform).
+set(VELTRUM_QT_TRANSLATION_FILES qtbase_ca.qm qtbase_es.qm)
+set(VELTRUM_QT_TRANSLATIONS "" CACHE PATH "Folder with Qt's qtbase_ca.qm and qtbase_es.qm (default: Qt's own)")
+if(NOT VELTRUM_QT_TRANSLATIONS)
+  set(candidates)
+  if(QT6_INSTALL_PREFIX AND QT6_INSTALL_TRANSLATIONS)
+    list(APPEND candidates ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS})
+  endif()
+  list(APPEND candidates /usr/share/qt6/translations)
+  foreach(folder ${candidates})
+    if(EXISTS ${folder}/qtbase_ca.qm AND EXISTS ${folder}/qtbase_es.qm)
+      set(VELTRUM_QT_TRANSLATIONS ${folder})
+      break()
+    endif()
+  endforeach()
+endif()
+set(VELTRUM_QT_TRANSLATION_PATHS)
+foreach(name ${VELTRUM_QT_TRANSLATION_FILES})
+  if(NOT EXISTS ${VELTRUM_QT_TRANSLATIONS}/${name})
+    message(FATAL_ERROR "Qt's translation ${name} was not found (Debian: install qt6-translations-l10n, as "
+                        "scripts/install-deps does; or set VELTRUM_QT_TRANSLATIONS to a folder that has it)")
+  endif()
+  list(APPEND VELTRUM_QT_TRANSLATION_PATHS ${VELTRUM_QT_TRANSLATIONS}/${name})
+endforeach()
+# Beside the program and beside the test programs (build/tests), which start up as the program does.
+add_custom_target(veltrum_qt_translations ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/translations ${CMAKE_BINARY_DIR}/tests/translations
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRUM_QT_TRANSLATION_PATHS} ${CMAKE_BINARY_DIR}/translations
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRUM_QT_TRANSLATION_PATHS} ${CMAKE_BINARY_DIR}/tests/translations
+  COMMENT "Qt's translations beside the program"
+  VERBATIM)
+add_dependencies(veltrum veltrum_qt_translations)
+install(FILES ${VELTRUM_QT_TRANSLATION_PATHS} DESTINATION ${VELTRUM_LIBEXEC_DIR}/translations)
 
 if(UNIX AND NOT APPLE)
   # The command finds the rest relative to itself; these paths hold for any prefix and for a DESTDIR tree.

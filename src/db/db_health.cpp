@@ -149,8 +149,7 @@ QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
     }
 }
 
-// The engine's view: it opens for writing, a write transaction starts, the quick check passes, the tables have the
-// columns the program uses. Nothing is written: the transaction is rolled back.
+// The engine's view: it opens for writing, a write transaction starts, the file is sound. Nothing is written: the transaction is rolled back.
 DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
 {
     try {
@@ -165,42 +164,8 @@ DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
             ~RollBack() { db.tryExec("ROLLBACK"); }
         } rollBack{db};
 
-        SQLite::Statement check(db, "PRAGMA quick_check(5)");
-        QStringList problems;
-        while (check.executeStep()) {
-            // The engine heads its findings with the database's name ("*** in database main ***").
-            for (const QString &line : QString::fromUtf8(check.getColumn(0).getText()).split(u'\n')) {
-                if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
-                    problems.append(line.trimmed());
-                }
-            }
-        }
-        if (problems != QStringList{QStringLiteral("ok")}) {
-            QString detail = problems.join(QStringLiteral("; "));
-            if (detail.size() > 300) {
-                detail = detail.left(300) + QStringLiteral("...");
-            }
-            return unusable(QStringLiteral("damaged: ") + detail);
-        }
-
-        for (const TableColumns &table : kTables) {
-            SQLite::Statement exists(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-            exists.bind(1, table.table);
-            if (!exists.executeStep() || exists.getColumn(0).getInt() == 0) {
-                continue; // the first connection creates it
-            }
-            SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
-            info.bind(1, table.table);
-            QStringList present;
-            while (info.executeStep()) {
-                present.append(QString::fromUtf8(info.getColumn(0).getText()).toLower());
-            }
-            for (const char *column : table.columns) {
-                if (!present.contains(QLatin1String(column))) {
-                    return unusable(QStringLiteral("the table `%1` has no column `%2`")
-                                        .arg(QLatin1String(table.table), QLatin1String(column)));
-                }
-            }
+        if (const QString reason = db_soundness(db); !reason.isEmpty()) {
+            return unusable(reason);
         }
         return {};
     } catch (const SQLite::Exception &e) {
@@ -248,6 +213,65 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
 }
 
 } // namespace
+
+QString db_soundness(SQLite::Database &db)
+{
+    SQLite::Statement check(db, "PRAGMA quick_check(5)");
+    QStringList problems;
+    while (check.executeStep()) {
+        // The engine heads its findings with the database's name ("*** in database main ***").
+        for (const QString &line : QString::fromUtf8(check.getColumn(0).getText()).split(u'\n')) {
+            if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
+                problems.append(line.trimmed());
+            }
+        }
+    }
+    if (problems != QStringList{QStringLiteral("ok")}) {
+        QString detail = problems.join(QStringLiteral("; "));
+        if (detail.size() > 300) {
+            detail = detail.left(300) + QStringLiteral("...");
+        }
+        return QStringLiteral("damaged: ") + detail;
+    }
+
+    // The engine compares names without regard to the letter case of ASCII letters, and so does this.
+    for (const TableColumns &table : kTables) {
+        const QString name = QLatin1String(table.table);
+        SQLite::Statement kind(db, "SELECT type, name FROM sqlite_master WHERE name = ? COLLATE NOCASE "
+                                   "AND type IN ('table', 'view')");
+        kind.bind(1, table.table);
+        if (!kind.executeStep()) {
+            continue; // the first connection creates it
+        }
+        if (QString::fromUtf8(kind.getColumn(0).getText()) != QLatin1String("table")) {
+            return QStringLiteral("`%1` is a view, not a table").arg(QString::fromUtf8(kind.getColumn(1).getText()));
+        }
+        SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
+        info.bind(1, table.table);
+        QStringList present;
+        while (info.executeStep()) {
+            present.append(QString::fromUtf8(info.getColumn(0).getText()).toLower());
+        }
+        for (const char *column : table.columns) {
+            if (!present.contains(QLatin1String(column))) {
+                return QStringLiteral("the table `%1` has no column `%2`").arg(name, QLatin1String(column));
+            }
+        }
+    }
+
+    // A trigger may refuse the program's writes or change what they write.
+    SQLite::Statement triggers(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+    while (triggers.executeStep()) {
+        const QString on = QString::fromUtf8(triggers.getColumn(1).getText());
+        for (const TableColumns &table : kTables) {
+            if (on.compare(QLatin1String(table.table), Qt::CaseInsensitive) == 0) {
+                return QStringLiteral("the trigger `%1` acts on the table `%2`")
+                    .arg(QString::fromUtf8(triggers.getColumn(0).getText()), on);
+            }
+        }
+    }
+    return {};
+}
 
 DbHealth check_db_health(const QString &db_path, int lock_wait_ms)
 {

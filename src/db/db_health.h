@@ -21,11 +21,20 @@ struct DbHealth {
 // - a missing file is fine: the first connection creates it;
 // - an existing file must be a regular file, writable by its permission bits (a read-only file is refused even
 //   when the process could write it anyway, as root can), start with the SQLite header and be as long as its header
-//   says, open for writing, let a write transaction start within `lock_wait_ms`, pass PRAGMA quick_check, and have
-//   the columns the program uses in each of its tables that exists.
+//   says, open for writing, let a write transaction start within `lock_wait_ms`, and be sound by db_soundness.
 // The file is opened read-write but never written: the write transaction is rolled back at once, and no table is
 // created. (A journal left by a transaction that was cut off is rolled back by the engine when the file is opened,
 // as any connection would do; that restores the file's last committed state.)
 // Runs on the calling thread, which it blocks for at most `lock_wait_ms` (plus the quick check of the file). Logs
 // "La base de dades no es pot fer servir: " followed by the path and the reason when the file cannot be used.
-DbHealth check_db_health(const QString &db_path, int lock_wait_ms = kBusyTimeoutMs);
+// By default it waits as long as every connection does (Connexio::lock_wait_ms).
+DbHealth check_db_health(const QString &db_path, int lock_wait_ms = Connexio::lock_wait_ms());
+
+// Whether the open database is one the program can work with, the one rule for the start-up check and for every file
+// that is to take the live database's place (an import, a restore): PRAGMA quick_check finds nothing; each of the
+// program's three tables that exists is a table, not a view, and has the columns the program's statements name (the
+// engine's own rule for names: letter case does not count); and no trigger acts on those tables (it could refuse the
+// program's writes or change what they write). A missing table is fine: the first connection creates it. Empty when
+// sound; otherwise why not, a short phrase ("damaged: ...", "`projectes` is a view, not a table", ...). Reads only;
+// throws SQLite::Exception when the engine cannot read the file.
+QString db_soundness(SQLite::Database &db);

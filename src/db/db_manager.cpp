@@ -1,15 +1,17 @@
 #include "db/db_manager.h"
 
+#include "db/time_bound.h"
+
 #include "shell/log.h"
 #include "shell/variables.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -31,12 +33,14 @@ QString from_utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
+std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
+
 // Opens (and, when missing, creates) the file; the busy timeout makes every statement wait for a lock held by
 // another connection instead of failing at once.
 Connection open_database(const QString &path)
 {
     return std::make_unique<SQLite::Database>(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                              kBusyTimeoutMs);
+                                              Connexio::lock_wait_ms());
 }
 
 // Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
@@ -73,6 +77,16 @@ namespace {
 std::mutex g_refusalMutex;
 QString g_refusal; // why the file is left alone; empty when it may be used
 } // namespace
+
+int Connexio::lock_wait_ms()
+{
+    return g_lockWaitMs.load();
+}
+
+void Connexio::set_lock_wait_ms(int ms)
+{
+    g_lockWaitMs.store(ms < 0 ? 0 : ms);
+}
 
 void Connexio::refuse_file(const QString &reason)
 {
@@ -133,10 +147,11 @@ void Connexio::crear_base_de_datos(const QString &path)
     }
 }
 
-QStringList Connexio::get_projects() const
+QStringList Connexio::get_projects(int time_bound_ms) const
 {
     const Connection connection = open_or_throw();
     SQLite::Database &db = *connection;
+    const TimeBound bound(db, time_bound_ms);
     return engine_guard([&db] {
         return in_transaction(db, [&db] {
             QStringList names;
@@ -290,42 +305,39 @@ QString duration_text(qint64 seconds)
         .arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<qint64> parse_duration(const QString &text)
+std::optional<qint64> parse_duration(QStringView text)
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-    const QStringList fields = text.split(QLatin1Char(':'));
-    if (fields.size() != 3) {
+    // The form every writer of the program uses: whole hours, ':', minutes, ':', seconds. The hours take any number
+    // of digits, leading zeros included; minutes and seconds take exactly two, from 00 to 59. Nothing else is a
+    // duration: no sign, no blank, no other digit than 0-9, no minute or second of 60 or more.
+    const qsizetype first = text.indexOf(QLatin1Char(':'));
+    if (first < 1 || text.size() - first != 6 || text.at(first + 3) != QLatin1Char(':')) {
         return std::nullopt;
     }
-    qint64 values[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const QString field = fields[i].trimmed();
-        if (!wholeNumber.match(field).hasMatch()) {
-            return std::nullopt;
-        }
-        bool ok = false;
-        values[i] = field.toLongLong(&ok);
-        if (!ok) {
-            return std::nullopt;
-        }
+    auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? int(c.unicode() - '0') : -1; };
+    auto sixty = [&](qsizetype at) -> int {
+        const int tens = digit(text.at(at));
+        const int units = digit(text.at(at + 1));
+        return tens < 0 || tens > 5 || units < 0 ? -1 : tens * 10 + units;
+    };
+    const int minutes = sixty(first + 1);
+    const int seconds = sixty(first + 4);
+    if (minutes < 0 || seconds < 0) {
+        return std::nullopt;
     }
-    // Refuse totals that do not fit rather than wrap around.
+    // The whole duration must fit a 64-bit count of seconds: hours that would pass it are refused, never wrapped.
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    const qint64 factors[3] = {3600, 60, 1};
-    qint64 total = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 v = values[i];
-        if (v > kMax / factors[i] || v < kMin / factors[i]) {
+    const qint64 rest = qint64(minutes) * 60 + seconds;
+    const qint64 maxHours = (kMax - rest) / 3600;
+    qint64 hours = 0;
+    for (qsizetype i = 0; i < first; ++i) {
+        const int d = digit(text.at(i));
+        if (d < 0 || hours > (maxHours - d) / 10) {
             return std::nullopt;
         }
-        const qint64 part = v * factors[i];
-        if ((part > 0 && total > kMax - part) || (part < 0 && total < kMin - part)) {
-            return std::nullopt;
-        }
-        total += part;
+        hours = hours * 10 + d;
     }
-    return total;
+    return hours * 3600 + rest;
 }
 
 QString counter_text(double seconds)

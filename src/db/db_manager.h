@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <SQLiteCpp/Database.h>
 
@@ -42,13 +43,20 @@ public:
     static void refuse_file(const QString &reason);
     static void accept_file();
 
+    // How long every connection opened from now on waits for a lock held by another connection or process:
+    // kBusyTimeoutMs. A test that holds the file locked on purpose shortens it for as long as it holds the lock, so
+    // that it does not wait out the program's seconds; the program itself never changes it.
+    static int lock_wait_ms();
+    static void set_lock_wait_ms(int ms);
+
     // Runs the three CREATE TABLE statements on the connection.
     static void sql_table(SQLite::Database &connection);
     // Creates the file with its tables when nothing exists at `path`; logs and returns on failure.
     static void crear_base_de_datos(const QString &path);
 
-    // The project names ordered by name. Throw DbError on any failure.
-    QStringList get_projects() const;
+    // The project names ordered by name. Throw DbError on any failure. With `time_bound_ms` above zero, a read
+    // that computes longer than that is stopped and fails (a waiting lock does not count).
+    QStringList get_projects(int time_bound_ms = 0) const;
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 
@@ -100,7 +108,10 @@ auto in_transaction(SQLite::Database &connection, F &&body)
 QString day_text(const QDate &date);
 // "25:03:00": at least two digits per field, hours unbounded.
 QString duration_text(qint64 seconds);
-// A duration text read back: exactly three whole numbers joined by ':'. No value otherwise.
-std::optional<qint64> parse_duration(const QString &text);
+// A duration text read back as seconds, by the one rule every reader of the program uses (start-up load, checkpoint
+// recovery, review windows and reports): hours of one or more digits 0-9 (any number, leading zeros allowed), ':',
+// minutes of two digits, ':', seconds of two digits, minutes and seconds from 00 to 59. No value for anything
+// else (a sign, a blank, a missing or extra field, a minute of 60) nor for a duration past the 64-bit count.
+std::optional<qint64> parse_duration(QStringView text);
 // The counter text of a real number of seconds: nearest whole second (halves to even), as a duration text.
 QString counter_text(double seconds);

@@ -1,6 +1,12 @@
 #include "db/startup_loads.h"
 
+#include "db/time_bound.h"
 #include "shell/guard.h"
+
+#include <QStringDecoder>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 
 std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day)
 {
@@ -15,9 +21,56 @@ std::pair<double, QString> read_daily_total(const Connexio &db, const QString &d
     return {double(*total), *stored};
 }
 
-void load_project_names(const Connexio &db, const std::function<void(const QStringList &)> &done)
+namespace {
+// A stored name as text, when it is exactly that text: no NUL byte, valid UTF-8.
+std::optional<QString> exact_text(const QByteArray &stored)
 {
-    guarded(QStringLiteral("Error a dades_combobox: "), [&] { done(db.get_projects()); });
+    if (stored.contains('\0')) {
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(stored);
+    if (utf8.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+} // namespace
+
+ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
+{
+    const Connection connection = db.sqlite_conection();
+    if (!connection) {
+        throw DbError("no connection to the database");
+    }
+    SQLite::Database &conn = *connection;
+    const TimeBound bound(conn, time_bound_ms);
+    try {
+        return in_transaction(conn, [&conn] {
+            ProjectNames list;
+            SQLite::Statement query(conn, "SELECT `nom` FROM `projectes` ORDER BY nom");
+            while (query.executeStep()) {
+                const SQLite::Column column = query.getColumn(0);
+                // The text first, then its length in bytes: the name as stored, NUL bytes included.
+                const char *text = column.getText();
+                const QByteArray stored(text, column.getBytes());
+                if (const std::optional<QString> name = exact_text(stored)) {
+                    list.names.append(*name);
+                } else {
+                    list.refused.append(QString::fromUtf8(stored).replace(QChar(0), QLatin1String("\\0")));
+                }
+            }
+            return list;
+        });
+    } catch (const SQLite::Exception &e) {
+        throw DbError(e.what());
+    }
+}
+
+void load_project_names(const Connexio &db, const std::function<void(const ProjectNames &)> &done,
+                        int time_bound_ms)
+{
+    guarded(QStringLiteral("Error a dades_combobox: "), [&] { done(read_project_names(db, time_bound_ms)); });
 }
 
 void load_daily_total(const Connexio &db, const QString &day,

@@ -114,6 +114,10 @@ void Toplevel3::build()
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel3::onExit));
 
+    review_look::name_after(TCombobox2, Label3);
+    review_look::name_after(treelist, Label1);
+    review_look::name_after(Text2, total_button->text());
+
     setTabOrder(TCombobox2, treelist);
     setTabOrder(treelist, total_button);
     setTabOrder(total_button, Text2);
@@ -156,26 +160,33 @@ void Toplevel3::carrega_dades()
         logger().error(QStringLiteral("Error carregant les hores per dia: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    std::vector<QString> cells;
-    cells.reserve(rows.size() * 2);
-    for (const ListedRow &row : rows) {
-        cells.push_back(row.dia);
-        cells.push_back(row.temps);
-    }
-    m_rows = std::move(rows);
-    m_model->setRows(std::move(cells));
+    // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
+    // shows them (also while the window is being taken down).
+    auto held = std::make_shared<const std::vector<ListedRow>>(std::move(rows));
+    m_rows = held;
+    m_model->setSource(int(held->size()), [held](int row, int column) {
+        if (row < 0 || size_t(row) >= held->size()) {
+            return QString();
+        }
+        const ListedRow &listed = (*held)[size_t(row)];
+        return column == 0 ? listed.dia : listed.temps;
+    });
 }
 
 void Toplevel3::selec_dades()
 {
     const std::vector<int> positions = review_look::selected_rows(treelist);
     // The hours of the sum in full, not turned into days.
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_text(sum_days_once(m_rows, positions)));
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_text(sum_days_once(*m_rows, positions)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
+                                                   count_left_out(*m_rows, positions)));
 }
 
 void Toplevel3::calcula_total_hores()
 {
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(m_rows)));
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(*m_rows)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
+                                                   count_left_out(*m_rows)));
 }
 
 void Toplevel3::onExit()

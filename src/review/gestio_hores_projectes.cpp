@@ -5,6 +5,7 @@
 #include "review/project_store.h"
 #include "review/review_look.h"
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -122,6 +123,11 @@ void Toplevel2::setup_ui()
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel2::onExit));
 
+    review_look::name_after(projectes2, Label2);
+    review_look::name_after(TCombobox2, Label3);
+    review_look::name_after(treelist, Label1);
+    review_look::name_after(Text2, total_button->text());
+
     setTabOrder(projectes2, TCombobox2);
     setTabOrder(TCombobox2, btn_excel);
     setTabOrder(btn_excel, btn_pdf);
@@ -177,33 +183,39 @@ void Toplevel2::carrega_dades()
         logger().error(QStringLiteral("Error carregant les hores del projecte: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    std::vector<QString> cells;
-    cells.reserve(rows.size() * 3);
-    for (const ListedRow &row : rows) {
-        cells.push_back(row.dia);
-        cells.push_back(row.projecte);
-        cells.push_back(row.temps);
-    }
-    m_rows = std::move(rows);
-    m_model->setRows(std::move(cells));
+    // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
+    // shows them (also while the window is being taken down).
+    auto held = std::make_shared<const std::vector<ListedRow>>(std::move(rows));
+    m_rows = held;
+    m_model->setSource(int(held->size()), [held](int row, int column) {
+        if (row < 0 || size_t(row) >= held->size()) {
+            return QString();
+        }
+        const ListedRow &listed = (*held)[size_t(row)];
+        return column == 0 ? listed.dia : column == 1 ? listed.projecte : listed.temps;
+    });
 }
 
 void Toplevel2::selec_dades()
 {
-    const qint64 sum = sum_durations(m_rows, review_look::selected_rows(treelist));
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum));
+    const std::vector<int> positions = review_look::selected_rows(treelist);
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows, positions)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                   count_left_out(*m_rows, positions)));
 }
 
 void Toplevel2::calcula_total_hores()
 {
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(m_rows)));
+    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
+                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                   count_left_out(*m_rows)));
 }
 
 QList<ReportRow> Toplevel2::report_rows() const
 {
     QList<ReportRow> rows;
-    rows.reserve(qsizetype(m_rows.size()));
-    for (const ListedRow &row : m_rows) {
+    rows.reserve(qsizetype(m_rows->size()));
+    for (const ListedRow &row : *m_rows) {
         rows.push_back({row.dia, row.projecte, row.temps});
     }
     return rows;
@@ -238,13 +250,13 @@ void Toplevel2::report_written(const QString &path, const ReportResult &result)
     Dialogs::instance().error(
         this, QStringLiteral("Error"),
         fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
-             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), result.error}}));
+             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), failure_text(m_texts, result.error)}}));
 }
 
 void Toplevel2::export_to_excel()
 {
     const QList<ReportRow> rows = report_rows();
-    const QString total = duration_sum_text(sum_durations(m_rows));
+    const QString total = duration_sum_text(sum_durations(*m_rows));
     const std::optional<QString> path =
         ask_report_path(QStringLiteral("Excel files"), QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
     if (!path) {
@@ -273,7 +285,7 @@ void Toplevel2::export_to_html()
 {
     const QList<ReportRow> rows = report_rows();
     const QString project = projectes2->currentText();
-    const QString total = duration_sum_text(sum_durations(m_rows));
+    const QString total = duration_sum_text(sum_durations(*m_rows));
     const std::optional<QString> path =
         ask_report_path(QStringLiteral("HTML files"), QStringLiteral("*.html"), QStringLiteral(".html"));
     if (!path) {

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <optional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -67,7 +68,7 @@ class Toplevel2 : public QMainWindow
     QMenuBar *menubar2 = nullptr;
 
     TableModel *model() const { return m_model; }
-    const std::vector<ListedRow> &listed() const { return m_rows; }
+    const std::vector<ListedRow> &listed() const { return *m_rows; }
 
   private:
     // The save dialog of one report kind; none when it was cancelled or the user keeps an existing file.
@@ -77,5 +78,6 @@ class Toplevel2 : public QMainWindow
 
     TextTable m_texts;
     TableModel *m_model = nullptr;
-    std::vector<ListedRow> m_rows;
+    // The rows listed, shared with the table that shows them.
+    std::shared_ptr<const std::vector<ListedRow>> m_rows = std::make_shared<const std::vector<ListedRow>>();
 };

@@ -100,6 +100,9 @@ void Toplevel4::build()
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
             review_look::slot(this, &Toplevel4::onExit));
 
+    review_look::name_after(Entry1, Label2);
+    review_look::name_after(treelistp, Label1);
+
     setTabOrder(Entry1, Button1);
     setTabOrder(Button1, treelistp);
     setTabOrder(treelistp, Button2);

@@ -1,5 +1,7 @@
 #include "review/report_file.h"
 
+#include "db/leftovers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,8 @@ QString replace_file(const QString &target, const std::function<QString(const QS
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
         return QStringLiteral("no file name given");
     }
+    // A kill before the end leaves the part file: the next start removes it.
+    const PendingWrite pending(target);
     QString error;
     const QString part = create_part_file(target, &error);
     if (part.isEmpty()) {

@@ -52,6 +52,22 @@ QString write_document(const PdfReport &report, const QString &path)
         auto draw = [&](double y, const QString &text) {
             painter.drawText(QPointF(kLeft, kPageHeight - y), metrics.elidedText(text, Qt::ElideRight, width));
         };
+        // A row too wide for the page gives up the end of its project name, then of its day, never its duration
+        // and the word after it; only a duration wider than the page itself is cut.
+        auto row_line = [&](const ReportRow &row) {
+            const QString separator = QStringLiteral(" - ");
+            const QString tail = separator + row.temps + QLatin1Char(' ') + report.rowWord;
+            const QString whole = row.dia + separator + row.projecte + tail;
+            if (metrics.horizontalAdvance(whole) <= width) {
+                return whole;
+            }
+            // A point to spare: the parts measured alone may come out a little narrower than the joined line.
+            const double room = width - metrics.horizontalAdvance(tail) - 1;
+            const QString day = metrics.elidedText(row.dia, Qt::ElideRight, qMax(0.0, room * 0.5));
+            const double nameRoom = room - metrics.horizontalAdvance(day + separator);
+            const QString name = metrics.elidedText(row.projecte, Qt::ElideRight, qMax(0.0, nameRoom));
+            return day + separator + name + tail;
+        };
         // The next line at `y`, or at the top of a new page when it would come under the bottom margin.
         auto place = [&](double y) {
             if (y < kPdfBottom) {
@@ -65,7 +81,7 @@ QString write_document(const PdfReport &report, const QString &path)
         double y = kFirstRowY;
         for (const ReportRow &row : report.rows) {
             y = place(y);
-            draw(y, QStringLiteral("%1 - %2 - %3 %4").arg(row.dia, row.projecte, row.temps, report.rowWord));
+            draw(y, row_line(row));
             y -= kLineStep;
         }
         // The total stands one free line below the rows.

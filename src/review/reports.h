@@ -49,7 +49,8 @@ ReportResult write_excel_report(const ExcelReport &report, const QString &path);
 
 // US Letter pages, every line at x = 100 points: the title at 750 points from the bottom, the rows from 700 down by
 // 20 points each, the total line 40 points below the last row (680 with no rows). A line that would come lower than
-// kPdfBottom continues at 700 on a new page; a line wider than the page is cut short with an ellipsis.
+// kPdfBottom continues at 700 on a new page; a line wider than the page is cut short with an ellipsis (in a row, the
+// project name and then the day give way, never the duration and the word after it).
 ReportResult write_pdf_report(const PdfReport &report, const QString &path);
 inline constexpr double kPdfBottom = 20;
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -209,6 +210,30 @@ QPlainTextEdit *make_total_box(QWidget *parent, const QString &name)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return box;
+}
+
+void name_after(QWidget *widget, const QString &caption)
+{
+    QString name = caption;
+    // A mnemonic's marker is not part of what the caption says.
+    name.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    name.remove(QLatin1Char('&'));
+    name.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    widget->setAccessibleName(name.trimmed());
+}
+
+void name_after(QWidget *widget, QLabel *caption)
+{
+    caption->setBuddy(widget);
+    name_after(widget, caption->text());
+}
+
+QString left_out_note(const TextTable &texts, const QString &key, qint64 count)
+{
+    if (count <= 0) {
+        return {};
+    }
+    return QLatin1Char(' ') + fill(texts.get(key), {{QStringLiteral("n"), QString::number(count)}});
 }
 
 void guarded(const std::function<void()> &operation)

@@ -4,6 +4,7 @@
 // the project list window sets when it first opens.
 
 #include "review/table_model.h"
+#include "shell/texts.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QMainWindow;
 class QMenuBar;
 class QPlainTextEdit;
@@ -52,6 +54,15 @@ QTreeView *make_table(QWidget *parent, const QString &name, TableModel *model, c
 std::vector<int> selected_rows(const QTreeView *view);
 // A total box: a text box that shows one line and takes no typing.
 QPlainTextEdit *make_total_box(QWidget *parent, const QString &name);
+
+// Gives `widget` the caption shown beside it as its accessible name, so that a screen reader says what it is for;
+// with a label as caption the label is also the widget's buddy.
+void name_after(QWidget *widget, const QString &caption);
+void name_after(QWidget *widget, QLabel *caption);
+
+// What a total box adds after the total when rows were left out of it: a blank and the text `key` with {n} the
+// number of rows; nothing when none was.
+QString left_out_note(const TextTable &texts, const QString &key, qint64 count);
 
 // Runs a window's operation from a user event: a failure ends that operation alone, with a log line, and never
 // reaches the event loop.

@@ -10,6 +10,9 @@ int TableModel::rowCount(const QModelIndex &parent) const
     if (parent.isValid() || m_columns.isEmpty()) {
         return 0;
     }
+    if (m_source) {
+        return m_sourceCount;
+    }
     return int(m_cells.size() / size_t(m_columns.size()));
 }
 
@@ -50,7 +53,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) {
+    if (m_source || parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) {
         return false;
     }
     const auto width = qsizetype(m_columns.size());
@@ -63,11 +66,23 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 void TableModel::setRows(std::vector<QString> cells)
 {
     beginResetModel();
+    m_source = nullptr;
+    m_sourceCount = 0;
     m_cells = std::move(cells);
     // A partial last row cannot be shown; it is never made by the windows, but keep the count exact.
     if (!m_columns.isEmpty()) {
         m_cells.resize(m_cells.size() - m_cells.size() % size_t(m_columns.size()));
     }
+    endResetModel();
+}
+
+void TableModel::setSource(int count, CellText text)
+{
+    beginResetModel();
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_sourceCount = text ? qMax(count, 0) : 0;
+    m_source = std::move(text);
     endResetModel();
 }
 
@@ -80,6 +95,9 @@ QString TableModel::cell(int row, int column) const
 {
     if (row < 0 || column < 0 || column >= m_columns.size() || row >= rowCount()) {
         return {};
+    }
+    if (m_source) {
+        return m_source(row, column);
     }
     return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)];
 }

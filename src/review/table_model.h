@@ -1,12 +1,14 @@
 #pragma once
-// The rows of a review window's table: texts only, read once into one flat vector, so that a table of years of
-// records fills at once and scrolls without any work per row.
+// The rows of a review window's table: texts only, either read once into one flat vector or taken on demand from
+// rows the window holds itself, so that a table of years of records fills at once, holds each text once and scrolls
+// without any work per row.
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TableModel : public QAbstractTableModel
@@ -29,10 +31,16 @@ class TableModel : public QAbstractTableModel
 
     // Replaces every row; `cells` holds the rows one after the other, columnCount() texts each.
     void setRows(std::vector<QString> cells);
+    // Replaces every row with `count` rows whose texts `text` gives (row, column) when they are shown. What `text`
+    // reads must hold those rows until the next setRows, setSource or clear. Such rows cannot be removed one by one.
+    using CellText = std::function<QString(int row, int column)>;
+    void setSource(int count, CellText text);
     void clear();
     QString cell(int row, int column) const;
 
   private:
     QList<Column> m_columns;
     std::vector<QString> m_cells;
+    int m_sourceCount = 0;
+    CellText m_source;
 };

@@ -2,6 +2,7 @@
 
 #include "safety/copia_seguretat.h"
 
+#include "db/leftovers.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -9,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using safety::FileResult;
@@ -23,6 +27,7 @@ const QString kTempFolder = QStringLiteral("temp_restore");
 const QString kKeepFolder = QStringLiteral("Backup");
 const QString kLegacyArchive = QStringLiteral("Orbalis_backup.zip");
 const QString kLegacyMember = QStringLiteral("orbalisbd.db");
+const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 // zlib's own default level; libzip would otherwise take the slowest, level 9.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
@@ -62,10 +67,13 @@ FileResult failed_import(const QString &why)
     return FileResult::failure(why);
 }
 
-// Writes the one member `member` of the archive at `archive_path` to `target`. Reads the member to its end, so that
-// libzip's CRC test runs, and never writes more than the size the archive declares for it. `target` gets the bytes
-// only when all of them were read and checked.
-FileResult extract_member(const QString &archive_path, const QString &member, const QString &target)
+// Writes the one member `member` of the archive at `archive_path` to `target`. Nothing is written before the
+// member's first bytes show the SQLite 3 header, nor when the member is larger than the free space of the target's
+// folder. Reads the member to its end, so that libzip's CRC test runs, at most `read_size` bytes at a time, and
+// never writes more than the size the archive declares for it. `target` gets the bytes only when all of them were
+// read and checked; a refused member leaves nothing of its own in the folder.
+FileResult extract_member(const QString &archive_path, const QString &member, const QString &target,
+                          qint64 read_size)
 {
     const QString shown = safety::shown_path(archive_path);
     int code = 0;
@@ -92,6 +100,16 @@ FileResult extract_member(const QString &archive_path, const QString &member, co
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
         return FileResult::failure(encrypted);
     }
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && stat.size > zip_uint64_t(storage.bytesAvailable())) {
+        return FileResult::failure(QStringLiteral("%1: the member \"%2\" takes %3 bytes, more than the %4 bytes free "
+                                                  "in %5")
+                                       .arg(shown, member)
+                                       .arg(stat.size)
+                                       .arg(storage.bytesAvailable())
+                                       .arg(safety::shown_path(folder)));
+    }
     zip_file_t *entry = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);
     if (!entry) {
         zip_error_t *error = zip_get_error(archive.get());
@@ -102,12 +120,10 @@ FileResult extract_member(const QString &archive_path, const QString &member, co
             QStringLiteral("%1: %2: %3").arg(shown, member, QString::fromLocal8Bit(zip_error_strerror(error))));
     }
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        zip_fclose(entry);
-        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString()));
-    }
-    std::vector<char> buffer(1 << 20);
+    // Opened once the header has been seen.
+    std::optional<QSaveFile> out;
+    std::vector<char> buffer(size_t(std::max<qint64>(read_size, kSqliteMagic.size())));
+    QByteArray head;
     zip_uint64_t total = 0;
     QString why;
     for (;;) {
@@ -121,6 +137,8 @@ FileResult extract_member(const QString &archive_path, const QString &member, co
         if (n == 0) {
             if (total != stat.size) {
                 why = QStringLiteral("%1: the member \"%2\" is shorter than the archive says").arg(shown, member);
+            } else if (!out) {
+                why = QStringLiteral("%1: the member \"%2\" is not an SQLite 3 database").arg(shown, member);
             }
             break;
         }
@@ -129,21 +147,43 @@ FileResult extract_member(const QString &archive_path, const QString &member, co
             break;
         }
         total += zip_uint64_t(n);
-        if (out.write(buffer.data(), n) != n) {
-            why = QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString());
+        const char *data = buffer.data();
+        qint64 size = n;
+        if (!out) {
+            head.append(data, qsizetype(n));
+            if (head.size() < kSqliteMagic.size()) {
+                continue;
+            }
+            if (!head.startsWith(kSqliteMagic)) {
+                why = QStringLiteral("%1: the member \"%2\" is not an SQLite 3 database").arg(shown, member);
+                break;
+            }
+            out.emplace(target);
+            if (!out->open(QIODevice::WriteOnly)) {
+                why = QStringLiteral("%1: %2").arg(safety::shown_path(target), out->errorString());
+                break;
+            }
+            data = head.constData();
+            size = head.size();
+        }
+        if (out->write(data, size) != size) {
+            why = QStringLiteral("%1: %2").arg(safety::shown_path(target), out->errorString());
             break;
         }
+        head.clear();
     }
     const int closed = zip_fclose(entry);
     if (why.isEmpty() && closed != 0) {
         why = QStringLiteral("%1: %2: %3").arg(shown, member, zip_error_text(closed));
     }
     if (!why.isEmpty()) {
-        out.cancelWriting();
+        if (out) {
+            out->cancelWriting();
+        }
         return FileResult::failure(why);
     }
-    if (!out.commit()) {
-        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(target), out.errorString()));
+    if (!out->commit()) {
+        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(target), out->errorString()));
     }
     return FileResult::success(target);
 }
@@ -157,6 +197,9 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         return failed_export(QStringLiteral("%1: no such file").arg(safety::shown_path(db_location)));
     }
     const QDateTime modified = live.lastModified();
+    // A kill before the end leaves a copy of the database and the ZIP library's temporary: the next start removes
+    // them.
+    const PendingWrite pending(backup_path);
 
     // The archive holds a copy taken through the engine, never the file itself while a journal may belong to it.
     // libzip reads its source only when the archive is closed, so the copy lives until then.
@@ -207,8 +250,7 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     return FileResult::success(backup_path);
 }
 
-FileResult import_database(const QString &db_location, const QString &file_path,
-                           const std::function<void()> &before_change)
+FileResult extract_for_import(const QString &file_path, qint64 read_size)
 {
     if (!QDir().mkpath(kTempFolder)) {
         return failed_import(QStringLiteral("the folder %1 cannot be created").arg(kTempFolder));
@@ -217,19 +259,28 @@ FileResult import_database(const QString &db_location, const QString &file_path,
     const QString member = QFileInfo(file_path).fileName() == kLegacyArchive ? kLegacyMember : name;
     // Whatever the member is called, it is written under the one name the folder is used with.
     const QString candidate = QDir(kTempFolder).filePath(name);
+    // What an earlier import left is not the member of this one.
+    safety::remove_quietly(candidate);
 
-    const FileResult extracted = extract_member(file_path, member, candidate);
+    const FileResult extracted = extract_member(file_path, member, candidate, read_size);
     if (!extracted) {
         return failed_import(extracted.error);
     }
     const FileResult accepted = safety::check_database(candidate, true);
     if (!accepted) {
+        safety::remove_quietly(candidate);
         return failed_import(accepted.error);
     }
+    return FileResult::success(candidate);
+}
 
+FileResult place_import(const QString &db_location, const QString &candidate,
+                        const std::function<void()> &before_change)
+{
     // A database another program is writing is left to it, and nothing of this program's is stopped for it.
     const QString held = QFileInfo::exists(db_location) ? held_by_another_program(db_location) : QString();
     if (!held.isEmpty()) {
+        QDir(kTempFolder).removeRecursively();
         return failed_import(held);
     }
     // From here on the database changes: what is still to go into it goes now, into the file that is kept.
@@ -260,4 +311,14 @@ FileResult import_database(const QString &db_location, const QString &file_path,
     }
     QDir(kTempFolder).removeRecursively();
     return FileResult::success(kept);
+}
+
+FileResult import_database(const QString &db_location, const QString &file_path,
+                           const std::function<void()> &before_change)
+{
+    const FileResult candidate = extract_for_import(file_path);
+    if (!candidate) {
+        return candidate;
+    }
+    return place_import(db_location, candidate.file, before_change);
 }

@@ -1,5 +1,6 @@
 #include "safety/db_files.h"
 
+#include "db/db_health.h"
 #include "db/db_manager.h"
 #include "shell/clock.h"
 
@@ -50,7 +51,7 @@ bool exists_at(const QString &path)
 // file.
 SQLite::Database open_existing(const QString &path)
 {
-    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, Connexio::lock_wait_ms());
 }
 
 bool same_values(SQLite::Statement &a, SQLite::Statement &b)
@@ -254,14 +255,8 @@ FileResult check_database(const QString &path, bool add_missing_tables)
     }
     try {
         SQLite::Database db = open_existing(path);
-        SQLite::Statement check(db, "PRAGMA quick_check");
-        QStringList answers;
-        while (check.executeStep()) {
-            answers.append(QString::fromUtf8(check.getColumn(0).getText()));
-        }
-        if (answers != QStringList{QStringLiteral("ok")}) {
-            return FileResult::failure(QStringLiteral("%1: the database is damaged: %2")
-                                           .arg(shown_path(path), answers.mid(0, 3).join(QLatin1String("; "))));
+        if (const QString reason = db_soundness(db); !reason.isEmpty()) {
+            return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), reason));
         }
         if (add_missing_tables) {
             Connexio::sql_table(db);

@@ -37,7 +37,8 @@ FileResult keep_aside(const QString &db_location, const QString &folder);
 // change with it), so that what stays in the folder is a copy or nothing.
 void forget_kept(const QString &kept, const QString &db_location);
 
-// Whether `path` holds an SQLite 3 database that the engine opens and reads and finds sound. With
+// Whether `path` holds an SQLite 3 database that the engine opens and reads and that is sound by the start-up
+// check's rule (db_soundness: undamaged, the program's tables as tables with their columns, no trigger on them). With
 // `add_missing_tables` the three tables of the time database are then created where missing.
 FileResult check_database(const QString &path, bool add_missing_tables);
 

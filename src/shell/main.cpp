@@ -34,9 +34,10 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return fail(e.what());
     }
-    window->init_threads();
     QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+    // The window first: the start-up sequence's database steps and their boxes come once it is on the screen.
     window->show();
+    window->init_threads();
     const int status = app.exec();
 
     // Workers still running (a database read, the version check) are not waited for: end the process here

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "shell/log.h"
+#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ StartupTexts load_startup(const QString &log_folder)
         // Every window unit picks its table by the same key of the same reading, so the table is read once and
         // each unit is given its own copy.
         const TextTable table = load_language(startup_window_language());
+        // Qt's own texts (boxes, file dialogs) in the same language; without them Qt speaks English.
+        use_qt_translations(startup_window_language());
         StartupTexts texts;
         texts.horesdies = table;
         texts.projhores = table;

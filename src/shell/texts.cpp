@@ -174,6 +174,7 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("nova_versio_link"), {QStringLiteral("verUltim")}},
         {QStringLiteral("not_err_copia_seguretat_text"), {QStringLiteral("e")}},
         {QStringLiteral("not_err_export_text"), {QStringLiteral("e")}},
+        {QStringLiteral("not_err_export_propi_text"), {QStringLiteral("fitxer")}},
         {QStringLiteral("not_err_import_text2"), {QStringLiteral("e")}},
         {QStringLiteral("not_import_desada_text"), {QStringLiteral("fitxer")}},
         {QStringLiteral("not_canvi_any3_text"), {QStringLiteral("backup_filename")}},
@@ -183,6 +184,20 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_recuperat_text"),
          {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("dia")}},
         {QStringLiteral("not_err_bd_text"), {QStringLiteral("fitxer"), QStringLiteral("e")}},
+        {QStringLiteral("corr_resum"), {QStringLiteral("suma"), QStringLiteral("total")}},
+        {QStringLiteral("corr_elimina_pergunta"), {QStringLiteral("dia"), QStringLiteral("sessions")}},
+        {QStringLiteral("corr_err_durada"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_dia"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_llegir"), {QStringLiteral("valor")}},
+        {QStringLiteral("corr_err_canviat"), {QStringLiteral("dia")}},
+        {QStringLiteral("corr_err_bd"), {QStringLiteral("e")}},
+        {QStringLiteral("corr_err_carrega"), {QStringLiteral("e")}},
+        {QStringLiteral("tray_en_marxa"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("tray_inicia"), {QStringLiteral("projecte")}},
+        {QStringLiteral("not_err_sortida_text"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
+        {QStringLiteral("horesdies_sense_comptar"), {QStringLiteral("n")}},
+        {QStringLiteral("projhores_sense_comptar"), {QStringLiteral("n")}},
     };
     return fields.value(key);
 }
@@ -208,17 +223,19 @@ const QStringList &all_text_keys()
                  "proj_not_nou_titol", "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",
                  // daily hours window
                  "horesdies_titol", "horesdies_mes", "horesdies_taula1", "horesdies_taula2", "horesdies_calcula",
+                 "horesdies_sense_comptar",
                  "horesdies_gener", "horesdies_febrer", "horesdies_marc", "horesdies_abril", "horesdies_maig",
                  "horesdies_juny", "horesdies_juliol", "horesdies_agost", "horesdies_setembre",
                  "horesdies_octubre", "horesdies_novembre", "horesdies_desembre",
                  // project hours window and its reports
                  "projhores_titol", "projhores_sel_text", "projhores_mes_text", "projhores_taula1",
                  "projhores_taula2", "projhores_taula3", "projhores_calcula", "projhores_pdf_titol",
-                 "projhores_pdf_text", "projhores_html_titol",
+                 "projhores_pdf_text", "projhores_html_titol", "projhores_sense_comptar",
                  // archive export and import
                  "not_export_titol", "not_export_text", "not_import_titol", "not_import_text",
                  "not_err_import_titol", "not_err_import_text", "not_err_export_titol", "not_err_export_text",
-                 "not_err_import_text2", "not_import_desada_text",
+                 "not_err_import_text2", "not_import_desada_text", "not_err_export_propi_titol",
+                 "not_err_export_propi_text",
                  // year-end rollover
                  "not_canvi_any_titol", "not_canvi_any_text", "not_canvi_any_pergunta", "not_canvi_any2_text",
                  "not_canvi_any2_pergunta", "not_err_canvi_any_titol", "not_err_canvi_any_text",
@@ -231,7 +248,21 @@ const QStringList &all_text_keys()
                  "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
                  "not_err_restaura_copia_text",
                  // a session recovered from its checkpoint, a database that cannot be used
-                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text"}) {
+                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
+                 // correcting recorded time
+                 "menu_correccio", "corr_titol", "corr_dia", "corr_anterior", "corr_seguent", "corr_avui",
+                 "corr_taula1", "corr_taula2", "corr_resum", "corr_sense_total", "corr_durada", "corr_dia_sessio",
+                 "corr_desa", "corr_afegeix", "corr_elimina", "corr_desfes", "corr_refes", "corr_menu_edita",
+                 "corr_elimina_titol", "corr_elimina_pergunta", "corr_err_durada", "corr_err_dia",
+                 "corr_err_projecte", "corr_err_llegir", "corr_err_canviat", "corr_err_bd", "corr_err_carrega",
+                 // the first start's way to the project list, the tray icon
+                 "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
+                 "tray_mostra",
+                 // the reasons error boxes give for the causes the program knows
+                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
+
+                 // an exit that could not record the running session, project names that cannot be booked
+                 "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

@@ -20,6 +20,15 @@ bool see_pointer(int &contadorAutoParada, std::optional<QPoint> &posMouse, std::
     return moved;
 }
 
+bool see_idle_time(int &contadorAutoParada, qint64 idle_ms, qint64 since_last_look_ms)
+{
+    const bool input = idle_ms >= 0 && idle_ms < qMax(kTickMilliseconds, since_last_look_ms);
+    if (input) {
+        contadorAutoParada = 0;
+    }
+    return input;
+}
+
 bool auto_stop_reached(int contadorAutoParada, const std::optional<QString> &threshold)
 {
     if (!threshold) {

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -14,6 +15,14 @@ bool auto_stop_off(const std::optional<QString> &threshold);
 // (the first look always counts as a movement). True when the pointer moved.
 bool see_pointer(int &contadorAutoParada, std::optional<QPoint> &posMouse, std::optional<QPoint> &posMousex,
                  const QPoint &now);
+
+// The clock cycle's period: a look at the system's idle time sees any input of at least the last period.
+inline constexpr qint64 kTickMilliseconds = 1000;
+
+// One tick's look at the system's idle time, after the pointer's: input since the previous look (an idle time
+// shorter than the time between the two looks, taken as at least one period) starts the counter again at 0, as a
+// movement of the pointer does. True when there was input.
+bool see_idle_time(int &contadorAutoParada, qint64 idle_ms, qint64 since_last_look_ms);
 
 // Whether the counter has just reached the threshold: equality, so a counter already past it waits for the next
 // movement. Throws std::runtime_error when the threshold is not a whole decimal number (blanks around and a sign

@@ -6,6 +6,7 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "tracking/session_names.h"
+#include "tracking/session_recording.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -316,7 +317,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
             insert.exec();
         }
         Registre registre{0, total};
-        if (data.projecte != kNoProject) {
+        if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
             insert.bind(1, utf8(data.dia));
             insert.bind(2, utf8(data.projecte));
@@ -389,6 +390,14 @@ bool SessionCheckpoint::remove()
     return true;
 }
 
+void SessionCheckpoint::keep()
+{
+    if (m_written) {
+        logger().info(QStringLiteral("Punt de control de la sessió guardat per a la propera arrencada: ") + path());
+    }
+    m_written = false;
+}
+
 CheckpointRecovery SessionCheckpoint::recover(const Connexio &db)
 {
     CheckpointRecovery result;
@@ -456,7 +465,7 @@ CheckpointFile read_checkpoint(const QString &path)
         const std::optional<qint64> id = whole_number(registre.value(QStringLiteral("temps_id")), 0, kMaxExactId);
         const QJsonValue tempdia = registre.value(QStringLiteral("tempdia"));
         if (!id || !tempdia.isString() || !parse_duration(tempdia.toString()) ||
-            (*id == 0) != (data.projecte == kNoProject)) {
+            (*id == 0) != is_no_project(data.projecte)) {
             return damaged(QStringLiteral("the record of an earlier recovery is damaged"));
         }
         result.temps_id = *id;

@@ -88,6 +88,10 @@ public:
     // False when it could not be removed (logged with "Error esborrant el punt de control de la sessió: ").
     bool remove();
 
+    // Leaves the checkpoint this object wrote for the next start, as if an earlier run had left it: the next
+    // write() moves it aside instead of replacing it, and remove() no longer touches it.
+    void keep();
+
     // Records every checkpoint left behind in the folder ("session.checkpoint" and "session-<n>.checkpoint"),
     // each in one transaction through `db`, as described above.
     CheckpointRecovery recover(const Connexio &db);

@@ -4,16 +4,23 @@
 #include "tracking/ui.h"
 
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "db/db_health.h"
+#include "db/leftovers.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
+#include "safety/own_files.h"
 #include "safety/rollover.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <thread>
 
 namespace {
 const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
@@ -38,20 +45,26 @@ void Toplevel1::reload_daily_total()
 {
     m_dailyTotalKnown = false;
     _daily_seconds = 0.0;
+    m_unstoredSeconds = 0;
     temporal_dia_guardat = counter_text(_daily_seconds);
     temps_dia->setText(temporal_dia_guardat);
     // Until it is read, no total is written over the new records.
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
 }
 
-void Toplevel1::prepare_database()
+void Toplevel1::restore_pending_copy()
 {
+    // What writes killed half-way left goes first: a copy of the database among them.
+    guarded(QStringLiteral("Error a prepare_database: "), [] { remove_leftovers(); });
     // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
     const RestoreResult restored = restore_step(texts, boxes());
     if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {
         Connexio::accept_file();
     }
-    const DbHealth health = check_db_health(db.db_path);
+}
+
+void Toplevel1::prepare_database(const DbHealth &health)
+{
     if (!health.ok) {
         // Told once. A file that is itself unusable is left alone until an import replaces it; one that is only
         // held by another program is used again once it is free.
@@ -61,7 +74,8 @@ void Toplevel1::prepare_database()
         guarded(QStringLiteral("Error a prepare_database: "), [&] {
             Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
                                       fill(texts.get(QStringLiteral("not_err_bd_text")),
-                                           {{QStringLiteral("fitxer"), db.db_path}, {QStringLiteral("e"), health.reason}}));
+                                           {{QStringLiteral("fitxer"), db.db_path},
+                                            {QStringLiteral("e"), failure_text(texts, health.reason)}}));
         });
         return;
     }
@@ -84,6 +98,17 @@ void Toplevel1::export_bd()
     if (path.isEmpty()) {
         return;
     }
+    // The archive never takes the place of a file the program keeps for itself, the live database above all.
+    if (const QString own = safety::own_file(path); !own.isEmpty()) {
+        logger().error(QStringLiteral("Error en exportar la base de dades: %1 és un fitxer del programa (%2)")
+                           .arg(safety::shown_path(path), own));
+        guarded(QStringLiteral("Error a export_bd: "), [&] {
+            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_propi_titol")),
+                                      fill(texts.get(QStringLiteral("not_err_export_propi_text")),
+                                           {{QStringLiteral("fitxer"), QDir::toNativeSeparators(path)}}));
+        });
+        return;
+    }
     const safety::FileResult result = export_database(db.db_path, path);
     if (result.ok) {
         notify(QStringLiteral("not_export_titol"), QStringLiteral("not_export_text"), {});
@@ -92,7 +117,7 @@ void Toplevel1::export_bd()
     guarded(QStringLiteral("Error a export_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_titol")),
                                   fill(texts.get(QStringLiteral("not_err_export_text")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 
@@ -102,13 +127,39 @@ void Toplevel1::import_bd()
     if (path.isEmpty()) {
         return;
     }
-    // Once the archive is accepted, the session's time goes into the file being replaced, which is kept.
-    const safety::FileResult result = import_database(db.db_path, path, [this] { finish_running_session(); });
+    // The archive is read and checked on a thread of its own, so that a large member keeps no window waiting; the
+    // command waits for it to end before it can be run again.
+    QAction *command = action(QStringLiteral("menu_restaura"));
+    if (command) {
+        command->setEnabled(false);
+    }
+    std::thread([this, path] {
+        safety::FileResult extracted;
+        try {
+            extracted = extract_for_import(path);
+        } catch (const std::exception &e) {
+            extracted = safety::FileResult::failure(QString::fromUtf8(e.what()));
+            logger().error(QStringLiteral("Error en importar la base de dades: ") + extracted.error);
+        }
+        ui_call(this, [this, extracted] { finish_import(extracted); });
+    }).detach();
+}
+
+void Toplevel1::finish_import(const safety::FileResult &extracted)
+{
+    if (QAction *command = action(QStringLiteral("menu_restaura"))) {
+        command->setEnabled(true);
+    }
+    safety::FileResult result = extracted;
+    if (result.ok) {
+        // Once the archive is accepted, the session's time goes into the file being replaced, which is kept.
+        result = place_import(db.db_path, extracted.file, [this] { finish_running_session(); });
+    }
     if (result.ok) {
         Connexio::accept_file();
         notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {});
         reload_daily_total();
-        dades_combobox();
+        reload_projects_in_background();
         if (!result.file.isEmpty()) {
             guarded(QStringLiteral("Error a import_bd: "), [&] {
                 Dialogs::instance().information(this, texts.get(QStringLiteral("not_import_titol")),
@@ -122,7 +173,7 @@ void Toplevel1::import_bd()
     guarded(QStringLiteral("Error a import_bd: "), [&] {
         Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_import_titol")),
                                   fill(texts.get(QStringLiteral("not_err_import_text2")),
-                                       {{QStringLiteral("e"), result.error}}));
+                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
     });
 }
 

@@ -3,10 +3,12 @@
 
 #include "tracking/ui.h"
 
+#include "review/correccio_temps.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
 
+#include "shell/clock.h"
 #include "shell/desktop.h"
 #include "shell/dialogs.h"
 #include "shell/guard.h"
@@ -14,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
+#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -119,6 +122,8 @@ void Toplevel1::build_menubar()
     gestio->addSeparator();
     command(gestio, gestioTaken, QStringLiteral("menu_hores_projecte"), [this] { gestio_hores_projectes(); });
     command(gestio, gestioTaken, QStringLiteral("menu_hores_dies"), [this] { gestio_hores_dies(); });
+    gestio->addSeparator();
+    command(gestio, gestioTaken, QStringLiteral("menu_correccio"), [this] { correccio_temps(); });
 
     men_bd = cascade(QStringLiteral("men_bd"), QStringLiteral("menu_base_dades"));
     QString bdTaken;
@@ -192,6 +197,20 @@ void Toplevel1::gestio_hores_dies()
     (new Toplevel3(this, this))->show();
 }
 
+void Toplevel1::correccio_temps()
+{
+    // Only a change to the day this window counts moves its daily counter.
+    (new Toplevel5(
+         this,
+         [this](const DayDeltas &deltas) {
+             if (const qint64 delta = deltas.value(dia(), 0); delta != 0) {
+                 correct_daily_total(delta);
+             }
+         },
+         Clock::now().date(), texts))
+        ->show();
+}
+
 void Toplevel1::canviar_idioma_ca()
 {
     canviar_idioma(*this, QStringLiteral("ca_ES"));
@@ -214,6 +233,7 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
     }
     try {
         const TextTable table = load_language(code);
+        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.
@@ -254,10 +274,17 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
     fileKeys << QStringLiteral("menu_exit") << QStringLiteral("menu_idioma");
     relabel(fileKeys);
     relabel({QStringLiteral("menu_idioma_cat"), QStringLiteral("menu_idioma_es")});
-    relabel({QStringLiteral("menu_projectes"), QStringLiteral("menu_hores_projecte"), QStringLiteral("menu_hores_dies")});
+    relabel({QStringLiteral("menu_projectes"), QStringLiteral("menu_hores_projecte"), QStringLiteral("menu_hores_dies"),
+             QStringLiteral("menu_correccio")});
     relabel({QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")});
     relabel({QStringLiteral("menu_web"), QStringLiteral("menu_sobre")});
+    // Every menu takes the size of its new labels at once, one open right now or sized by an earlier popup too.
+    for (QMenu *menu : {w.filemenu, w.idioma_menu, w.gestio, w.men_bd, w.helpmenu}) {
+        menu->adjustSize();
+    }
+    w.menubar->updateGeometry();
 
+    actualitza_textos_guia(w, t);
     w.refresh_rellotge();
 }
 

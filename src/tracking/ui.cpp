@@ -1,6 +1,7 @@
 #include "tracking/ui.h"
 
 #include "shell/clock.h"
+#include "shell/dialogs.h"
 #include "shell/guard.h"
 #include "shell/keys.h"
 #include "shell/log.h"
@@ -10,6 +11,7 @@
 #include "shell/pointer.h"
 #include "shell/variables.h"
 
+#include "db/db_health.h"
 #include "db/startup_loads.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
@@ -23,9 +25,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -44,6 +46,16 @@ using look::make_frame;
 using look::make_label;
 using look::set_button_style;
 
+// The wait cursor while the UI thread waits for the database (a lock held by another program).
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 // Reads today's stored total (on a worker thread) and hands it to the window.
 void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &day)
 {
@@ -56,13 +68,15 @@ void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &
 void load_projects_for(Toplevel1 *window, const Connexio &db)
 {
     ui_call(window, [window] { window->projectes->setEnabled(false); });
-    load_project_names(db, [window](const QStringList &names) {
-        ui_call(window, [window, names] {
-            window->projectes_llista = names;
-            window->projectes->set_values(names);
+    load_project_names(db, [window](const ProjectNames &list) {
+        ui_call(window, [window, list] {
+            window->projectes_llista = list.names;
+            window->projectes->set_values(list.names);
             // A reload during a session keeps the selector locked until Stop.
             window->projectes->setEnabled(!window->entry_running);
             window->combo_search_index = 0;
+            window->show_first_start(list.names.isEmpty());
+            window->tell_refused_names(list.refused);
         });
     });
 }
@@ -262,6 +276,7 @@ void Toplevel1::_ui_state_disabled()
     set_button_style(btn_stop, kStopGhost);
     btn_start->setEnabled(false);
     btn_stop->setEnabled(false);
+    keep_keyboard();
 }
 
 void Toplevel1::_ui_state_ready()
@@ -270,6 +285,7 @@ void Toplevel1::_ui_state_ready()
     set_button_style(btn_stop, kStopGhost);
     btn_start->setEnabled(true);
     btn_stop->setEnabled(false);
+    keep_keyboard();
 }
 
 void Toplevel1::_ui_state_running()
@@ -278,6 +294,38 @@ void Toplevel1::_ui_state_running()
     set_button_style(btn_stop, kStopPrimary);
     btn_start->setEnabled(false);
     btn_stop->setEnabled(true);
+    keep_keyboard();
+}
+
+void Toplevel1::keep_keyboard()
+{
+    // A button that had the keyboard and is disabled leaves the window without a focus widget; a command chosen
+    // from the menus by keyboard then leaves the keyboard with the menu bar, which takes Escape for itself. So
+    // whenever that happens the keyboard goes to a control that can take it, or to the window: Escape exits.
+    QWidget *focus = focusWidget();
+    if (menubar && menubar->activeAction()) {
+        return; // the user is in the menus
+    }
+    if (focus && focus != menubar && focus->isEnabled() && focus->isVisible()) {
+        return;
+    }
+    for (QWidget *control : {static_cast<QWidget *>(btn_start), static_cast<QWidget *>(btn_stop),
+                             static_cast<QWidget *>(projectes), static_cast<QWidget *>(btn_projectes)}) {
+        if (control && control->isEnabled() && control->isVisible()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Toplevel1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from a box (or another window): once the toolkit has given the focus back, make sure it is somewhere.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QTimer::singleShot(0, this, guard(QStringLiteral("Error a keep_keyboard: "), [this] { keep_keyboard(); }));
+    }
 }
 
 void Toplevel1::init_threads()
@@ -290,15 +338,56 @@ void Toplevel1::init_threads()
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 
-    prepare_database();
+    // Nothing can be chosen or started until the database has been checked; the project list load unlocks.
+    projectes->setEnabled(false);
+    _ui_state_disabled();
 
     update_rellotge();
+    start_tray();
 
-    // The workers get copies of what they need: they may outlive the window.
-    std::thread(load_projects_for, this, db).detach();
     start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
+
+    // The database steps come once the window is on the screen, so that it does not wait for them and their boxes
+    // come over it, in their order: the restore of a pre-update copy, the check of the file (on a worker, since it
+    // reads the whole file), the checkpoint recovery and the year check; then the loads.
+    QTimer::singleShot(0, this, [this] {
+        guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
+        guarded(QStringLiteral("Error a prepare_database: "), [this] {
+            std::thread([this, path = db.db_path] {
+                const DbHealth health = check_db_health(path);
+                ui_call(this, [this, health] { finish_startup(health); });
+            }).detach();
+        });
+    });
+}
+
+void Toplevel1::finish_startup(const DbHealth &health)
+{
+    guarded(QStringLiteral("Error a prepare_database: "), [&] { prepare_database(health); });
+    // The workers get copies of what they need: they may outlive the window.
+    std::thread(load_projects_for, this, db).detach();
     std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
+}
+
+void Toplevel1::tell_refused_names(const QStringList &refused)
+{
+    // Told once for each new set: a reload that finds the same names again says nothing more.
+    if (refused.isEmpty() || refused == m_refusedNamesTold) {
+        m_refusedNamesTold = refused;
+        return;
+    }
+    m_refusedNamesTold = refused;
+    QStringList quoted;
+    for (const QString &name : refused) {
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    logger().error(QStringLiteral("Noms de projecte que no es poden fer servir: ") + quoted.join(QStringLiteral(", ")));
+    guarded(QStringLiteral("Error a dades_combobox: "), [&] {
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_noms_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_noms_text")),
+                                       {{QStringLiteral("noms"), quoted.join(QStringLiteral(", "))}}));
+    });
 }
 
 void Toplevel1::notificacio(const QString &titol, const QString &txt, int t)
@@ -314,6 +403,7 @@ void Toplevel1::select_combobox()
     } else {
         _ui_state_disabled();
     }
+    update_tray();
 }
 
 void Toplevel1::onclick_btn_start()
@@ -335,6 +425,7 @@ void Toplevel1::onclick_btn_start()
     timer->start();
     m_checkpoint.write(projecte_actiu, dia(), 0.0);
     m_checkpointTimer->start();
+    update_tray();
 }
 
 void Toplevel1::_on_tick(double seconds)
@@ -354,6 +445,7 @@ void Toplevel1::_update_labels(double seconds)
     }
     temporal_dia_guardat = counter_text(_daily_seconds);
     temps_dia->setText(temporal_dia_guardat);
+    update_tray();
 }
 
 void Toplevel1::set_topmost(bool on)
@@ -364,12 +456,12 @@ void Toplevel1::set_topmost(bool on)
     m_topmost = on;
     // The flag goes on the native window as it is: a widget's own flag change would make a new native window (a
     // flicker, a new task-bar entry, the keyboard focus lost).
+    // It comes in front without being activated: what the user types in another program stays there.
     if (QWindow *native = windowHandle()) {
         native->setFlag(Qt::WindowStaysOnTopHint, on);
-        if (on) {
-            raise();
-            activateWindow();
-        }
+        // Raised again once the flag is off: a window manager may put a window that leaves the stay-on-top layer
+        // back below the active window, and the stopped window is to stay in front until the user comes back.
+        raise();
     }
 }
 
@@ -408,23 +500,50 @@ bool Toplevel1::daily_total_known(const QString &line_start)
     return guarded(line_start, [this] { know_daily_total(); });
 }
 
-bool Toplevel1::record_session()
+RecordResult Toplevel1::record_session()
 {
     entry_running = false;
     timer->pause();
     m_checkpointTimer->stop();
-    // The session is recorded below, whether or not its writes succeed (a failure is told): the checkpoint would
-    // only count it twice.
-    const auto drop_checkpoint = qScopeGuard([this] { m_checkpoint.remove(); });
+    // A database held by another program makes the writes below wait for it.
+    const WaitCursor waiting;
     // Without today's stored total the session is still written; only the day's total waits.
     const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);
     temporal_dia_guardat = counter_text(_daily_seconds);
     std::optional<QString> daily;
     if (known) {
-        daily = temporal_dia_guardat;
+        daily = daily_text_to_store();
     }
-    return record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
+    const RecordResult result = record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
+    if (result.session_stored) {
+        m_checkpoint.remove();
+        return result;
+    }
+    // The checkpoint is all that is left of the session: it gets the session's last seconds and stays for the next
+    // start, which records it. Until then no total this run writes counts the session, or it would count twice.
+    m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+    m_checkpoint.keep();
+    m_unstoredSeconds += parse_duration(temporal_guardat).value_or(0);
+    return result;
+}
+
+QString Toplevel1::daily_text_to_store() const
+{
+    if (m_unstoredSeconds == 0) {
+        return temporal_dia_guardat;
+    }
+    return counter_text(qMax(0.0, _daily_seconds - double(m_unstoredSeconds)));
+}
+
+void Toplevel1::tell_session_not_saved()
+{
+    guarded(QStringLiteral("Error a onExit: "), [this] {
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_sortida_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_sortida_text")),
+                                       {{QStringLiteral("projecte"), projecte_actiu},
+                                        {QStringLiteral("temps"), temporal_guardat}}));
+    });
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -440,7 +559,7 @@ void Toplevel1::onclick_btn_stop()
     }
     // The user hears "saved" only once both writes have succeeded.
     const Fields project = {{QStringLiteral("projecte"), projecte_actiu}};
-    if (record_session()) {
+    if (record_session().saved) {
         notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text"), project, 8);
     } else {
         notify(QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), project, 8);
@@ -451,11 +570,17 @@ void Toplevel1::onclick_btn_stop()
     projectes->setEnabled(true);
     _ui_state_ready();
     set_topmost(false);
+    update_tray();
 }
 
 void Toplevel1::dades_combobox()
 {
     load_projects_for(this, db);
+}
+
+void Toplevel1::reload_projects_in_background()
+{
+    std::thread(load_projects_for, this, db).detach();
 }
 
 void Toplevel1::onLoad()
@@ -469,13 +594,21 @@ void Toplevel1::onExit()
         return;
     }
     m_exiting = true;
-    // A session still running is recorded first, as Stop records it.
-    if (entry_running) {
-        record_session();
+    bool unsaved = false;
+    {
+        const WaitCursor waiting;
+        // A session still running is recorded first, as Stop records it.
+        if (entry_running) {
+            unsaved = !record_session().session_stored;
+        }
+        const QString line = QStringLiteral("Error onExit guardant tempdia: ");
+        if (daily_total_known(line)) {
+            store_daily_total(db, dia(), daily_text_to_store(), line);
+        }
     }
-    const QString line = QStringLiteral("Error onExit guardant tempdia: ");
-    if (daily_total_known(line)) {
-        store_daily_total(db, dia(), temporal_dia_guardat, line);
+    // One that could not be is told before the window goes; its checkpoint stays, and the next start records it.
+    if (unsaved) {
+        tell_session_not_saved();
     }
     hide();
     deleteLater();
@@ -485,7 +618,16 @@ void Toplevel1::closeEvent(QCloseEvent *event)
 {
     // Closed by the window manager: nothing is saved, except that a running session is not thrown away.
     if (!m_exiting && entry_running) {
-        guarded(QStringLiteral("Error a closeEvent: "), [this] { record_session(); });
+        guarded(QStringLiteral("Error a closeEvent: "), [this] {
+            bool unsaved = false;
+            {
+                const WaitCursor waiting;
+                unsaved = !record_session().session_stored;
+            }
+            if (unsaved) {
+                tell_session_not_saved();
+            }
+        });
     }
     m_exiting = true;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -555,7 +697,15 @@ void Toplevel1::auto_stop_step()
     if (auto_stop_off(threshold)) {
         return;
     }
-    const bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, Pointer::position());
+    bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, Pointer::position());
+    // Typing counts as well, where the system says when the last input came: the pointer alone misses it.
+    if (const std::optional<qint64> idle = Pointer::idleMilliseconds()) {
+        const qint64 since = m_lastIdleLook.isValid() ? m_lastIdleLook.restart() : kTickMilliseconds;
+        if (!m_lastIdleLook.isValid()) {
+            m_lastIdleLook.start();
+        }
+        moved = see_idle_time(contadorAutoParada, *idle, since) || moved;
+    }
     // The first movement after an automatic stop tells the user why the timer is no longer running.
     if (m_autoStopUntold && moved) {
         m_autoStopUntold = false;

@@ -5,14 +5,17 @@
 #include "db/db_manager.h"
 #include "review/projects_changed.h"
 #include "safety/boxes.h"
+#include "safety/db_files.h"
 #include "safety/version_check.h"
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
 #include "tracking/session_names.h"
+#include "tracking/session_recording.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSet>
@@ -22,6 +25,7 @@
 #include <optional>
 
 class AutocompleteCombobox;
+struct DbHealth;
 class QAction;
 class QFrame;
 class QKeyEvent;
@@ -30,6 +34,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
+class TrayIcon;
 
 // Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
 // totals, the clock, the menu bar and the new-version notice; the program is put together here.
@@ -85,9 +90,21 @@ public:
     void canviar_idioma_ca();
     void canviar_idioma_es();
     void notificacio(const QString &titol, const QString &txt, int t = 5);
+    // Correcting recorded time: the correction window, and today's total moved by a correction that committed
+    // (the running session's counter is left alone).
+    void correccio_temps();
+    void correct_daily_total(qint64 delta);
+    // With no project yet, the project area says so and offers the project list instead of an empty selector.
+    void show_first_start(bool no_projects);
+    // The tray icon, where the desktop has a tray (`always`: in any case), made at start-up and kept in step with
+    // the session.
+    void start_tray(bool always = false);
+    void update_tray();
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);
+    // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
+    void tell_refused_names(const QStringList &refused);
 
     // The glyphs before the Start and Stop texts, and the makers' rights notice of the footer.
     static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
@@ -143,6 +160,12 @@ public:
     QLabel *Label1 = nullptr;
     // Label3: the new-version notice (a click on a newer version's notice opens the download page).
     QLabel *Label3 = nullptr;
+    // The first start's way to the project list, and the tray icon (none without a tray).
+    QLabel *sense_projectes = nullptr;
+    QPushButton *btn_projectes = nullptr;
+    TrayIcon *tray = nullptr;
+    // The project of the last recorded session, which the tray's Start offers while the selector shows none.
+    QString ultim_projecte;
 
     QMenuBar *menubar = nullptr;
     QMenu *filemenu = nullptr;
@@ -158,6 +181,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -167,8 +191,17 @@ private:
     void finish_running_session();
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
-    // The start-up steps that may replace, refuse or complete the database before anything reads it.
-    void prepare_database();
+    // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
+    // a pending pre-update copy, then, once the file has been checked, what the check found, the checkpoint
+    // recovery and the year check.
+    void restore_pending_copy();
+    void prepare_database(const DbHealth &health);
+    // After the check of the database file: the steps above, then the start-up loads.
+    void finish_startup(const DbHealth &health);
+    // The import once its worker has extracted and checked the archive's database: the swap, the boxes, the reloads.
+    void finish_import(const safety::FileResult &extracted);
+    // Reloads the project selector from a thread of its own, as at start-up: the window never waits for the read.
+    void reload_projects_in_background();
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -178,9 +211,15 @@ private:
     void build_notice();
     void apply_notice(const NoticeState &state);
     void build_menubar();
+    void show_first_start_step(bool no_projects);
     // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
     // both were saved.
-    bool record_session();
+    RecordResult record_session();
+    // Today's total as this run writes it: the daily counter without the sessions whose rows could not be written
+    // (their checkpoints add them at the next start).
+    QString daily_text_to_store() const;
+    // The error box of an exit that could not record the running session.
+    void tell_session_not_saved();
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);
@@ -189,6 +228,8 @@ private:
     // A notification from the window's text table; a text that cannot be filled is logged and not shown.
     void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5);
     void set_topmost(bool on);
+    // Gives the keyboard to an enabled control, or to the window, when nothing of the window can take keys.
+    void keep_keyboard();
     void auto_stop_step();
 
     UiCallTarget m_uiTarget{this};
@@ -198,10 +239,16 @@ private:
     QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
     QTimer *m_clock = nullptr;
+    // When the system's idle time was last looked at.
+    QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
     bool m_topmost = false;
     // Today's stored total has been read; until then no total is written over it.
     bool m_dailyTotalKnown = false;
+    // The refused project names last told.
+    QStringList m_refusedNamesTold;
+    // The seconds of this run's sessions that could not be written and wait in their checkpoints.
+    qint64 m_unstoredSeconds = 0;
     // An automatic stop has ended a session and the user has not been told yet.
     bool m_autoStopUntold = false;
     // The keys pressed in the selector or its open list and not yet released there.
@@ -211,6 +258,8 @@ private:
 // The language switch: relabels the main window from the new language's table and records the choice.
 void canviar_idioma(Toplevel1 &window, const QString &code);
 void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
+// The texts of the first start's hint and of the tray icon in the new language.
+void actualitza_textos_guia(Toplevel1 &window, const TextTable &switch_table);
 // Writes the language into config.ini; on failure prints the failure line on standard output.
 void actualitzar_config_idioma(const QString &code);
 // A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet

@@ -51,6 +51,7 @@ MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QS
         }
         return pointer;
     });
+    Pointer::setIdleReader([this] { return idle; });
     set_notification_recorder([this](const QString &title, const QString &message, int duration) {
         notifications.append({title, message, duration});
     });
@@ -69,6 +70,7 @@ MainWindowFixture::~MainWindowFixture()
     Desktop::setOpener({});
     set_notification_recorder({});
     Pointer::setReader({});
+    Pointer::setIdleReader({});
     Clock::reset();
     logger().close();
 }

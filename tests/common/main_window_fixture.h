@@ -58,6 +58,8 @@ public:
     QPoint pointer{100, 100};
     int pointerReads = 0;
     bool pointerFails = false;
+    // The system's idle time as the window reads it; none, as on a system that does not tell it, by default.
+    std::optional<qint64> idle;
 
 private:
     QPointer<Toplevel1> m_window;

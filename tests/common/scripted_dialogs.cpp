@@ -1,30 +1,32 @@
 #include "scripted_dialogs.h"
 
-void ScriptedDialogs::information(QWidget *, const QString &title, const QString &text)
+#include <QWidget>
+
+void ScriptedDialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("information"), title, text});
+    shown.append({QStringLiteral("information"), title, text, parent && parent->window()->isVisible()});
 }
 
-void ScriptedDialogs::error(QWidget *, const QString &title, const QString &text)
+void ScriptedDialogs::error(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("error"), title, text});
+    shown.append({QStringLiteral("error"), title, text, parent && parent->window()->isVisible()});
 }
 
-bool ScriptedDialogs::question(QWidget *, const QString &title, const QString &text)
+bool ScriptedDialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("question"), title, text});
+    shown.append({QStringLiteral("question"), title, text, parent && parent->window()->isVisible()});
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
-QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::saveFile(QWidget *parent, const QString &title, const QString &, const QString &)
 {
-    shown.append({QStringLiteral("save"), title, QString()});
+    shown.append({QStringLiteral("save"), title, QString(), parent && parent->window()->isVisible()});
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::openFile(QWidget *parent, const QString &title, const QString &, const QString &)
 {
-    shown.append({QStringLiteral("open"), title, QString()});
+    shown.append({QStringLiteral("open"), title, QString(), parent && parent->window()->isVisible()});
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 

@@ -15,6 +15,8 @@ public:
         QString kind; // "information", "error", "question", "save", "open"
         QString title;
         QString text;
+        // The parent's window was on the screen when the box came (a box with no parent: false).
+        bool overVisibleWindow = false;
     };
 
     void information(QWidget *parent, const QString &title, const QString &text) override;

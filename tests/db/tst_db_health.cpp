@@ -221,6 +221,75 @@ private slots:
         }
     }
 
+    // The schema of the file: names in any letter case are the engine's own names; a view in a table's place, a
+    // trigger on a table, a missing column are refused.
+    void schema_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("reason"); // empty: the file can be used
+
+        const QString tempdia = QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);");
+        const QString projectes = QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);");
+        const QString temps =
+            QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);");
+        QTest::newRow("column names in other letter case")
+            << "CREATE TABLE temps(ID integer PRIMARY KEY, Dia text, PROJECTE text, Temps text);"
+               "CREATE TABLE tempdia(Id integer PRIMARY KEY, DIA text, tEmPs text);"
+               "CREATE TABLE projectes(id integer PRIMARY KEY, Nom text);"
+            << "";
+        QTest::newRow("table names in other letter case")
+            << "CREATE TABLE TEMPS(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+               "CREATE TABLE TempDia(id integer PRIMARY KEY, dia text, temps text);"
+               "CREATE TABLE Projectes(id integer PRIMARY KEY, nom text);"
+            << "";
+        QTest::newRow("table name in other letter case without a column")
+            << "CREATE TABLE TEMPS(id integer PRIMARY KEY, dia text, temps text);" + tempdia + projectes
+            << "the table `temps` has no column `projecte`";
+        QTest::newRow("only some tables") << projectes << "";
+        QTest::newRow("a view of the user's own beside the tables")
+            << temps + tempdia + projectes + "CREATE VIEW totals AS SELECT projecte, count(*) FROM temps GROUP BY 1;"
+            << "";
+        QTest::newRow("a trigger on a table of the user's own")
+            << temps + tempdia + projectes
+                   + "CREATE TABLE notes(t text); CREATE TRIGGER n AFTER INSERT ON notes BEGIN SELECT 1; END;"
+            << "";
+        QTest::newRow("recursive view in place of projectes")
+            << temps + tempdia
+                   + "CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                     "SELECT x, 'P' || x FROM n;"
+            << "`projectes` is a view, not a table";
+        QTest::newRow("view in place of temps in other letter case")
+            << "CREATE TABLE t0(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+               "CREATE VIEW Temps AS SELECT * FROM t0;" + tempdia + projectes
+            << "`Temps` is a view, not a table";
+        QTest::newRow("trigger that aborts inserts")
+            << temps + tempdia + projectes
+                   + "CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;"
+            << "the trigger `no_stop` acts on the table `temps`";
+        QTest::newRow("trigger that changes inserts, table named in other letter case")
+            << temps + tempdia + projectes
+                   + "CREATE TRIGGER twice AFTER INSERT ON TEMPDIA BEGIN UPDATE tempdia SET temps = '99:00:00'; END;"
+            << "the trigger `twice` acts on the table `TEMPDIA`";
+        QTest::newRow("trigger on projectes deletes")
+            << temps + tempdia + projectes
+                   + "CREATE TRIGGER gone AFTER DELETE ON projectes BEGIN DELETE FROM temps; END;"
+            << "the trigger `gone` acts on the table `projectes`";
+    }
+
+    void schema()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        QCOMPARE(run_sqlite(kDb, sql), QString());
+        const QByteArray before = readFile(kDb);
+
+        const DbHealth health = check_db_health(kDb, 300);
+        QVERIFY2(health.ok == reason.isEmpty(), qPrintable(health.reason));
+        QCOMPARE(health.reason, reason);
+        QVERIFY(!health.locked);
+        QCOMPARE(readFile(kDb), before);
+    }
+
     void missingFolderIsMade()
     {
         QVERIFY(QDir(QStringLiteral("bd")).removeRecursively());

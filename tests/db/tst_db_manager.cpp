@@ -524,6 +524,8 @@ private slots:
         QCOMPARE(parse_duration(expected), std::optional<qint64>(std::max<qint64>(seconds, 0)));
     }
 
+    // The one rule every reader uses (start-up load, checkpoint recovery, review windows, reports): hours of any
+    // number of digits, minutes and seconds of two digits below 60, nothing else.
     void parseDuration_data()
     {
         QTest::addColumn<QString>("text");
@@ -532,26 +534,44 @@ private slots:
         QTest::newRow("stored total") << QStringLiteral("25:10:00") << true << qint64(90600);
         QTest::newRow("zero") << QStringLiteral("00:00:00") << true << qint64(0);
         QTest::newRow("three-digit hours") << QStringLiteral("100:00:00") << true << qint64(360000);
-        QTest::newRow("single digits") << QStringLiteral("1:2:3") << true << qint64(3723);
-        QTest::newRow("minutes past 59") << QStringLiteral("0:75:00") << true << qint64(4500);
-        QTest::newRow("blanks around fields") << QStringLiteral(" 1 :\t2: 3 ") << true << qint64(3723);
-        QTest::newRow("signs") << QStringLiteral("+1:-1:00") << true << qint64(3540);
+        QTest::newRow("one-digit hours") << QStringLiteral("1:02:03") << true << qint64(3723);
+        QTest::newRow("hours with leading zeros") << QStringLiteral("0000000001:00:00") << true << qint64(3600);
+        QTest::newRow("nine-digit hours") << QStringLiteral("999999999:00:00") << true << qint64(3599999996400);
+        QTest::newRow("ten-digit hours") << QStringLiteral("1234567890:00:00") << true << qint64(4444444404000);
+        QTest::newRow("59:59 is the last minute and second") << QStringLiteral("00:59:59") << true << qint64(3599);
+        QTest::newRow("single-digit minutes and seconds") << QStringLiteral("1:2:3") << false << qint64(0);
+        QTest::newRow("minutes past 59") << QStringLiteral("0:75:00") << false << qint64(0);
+        QTest::newRow("seconds past 59") << QStringLiteral("00:00:60") << false << qint64(0);
+        QTest::newRow("three-digit minutes") << QStringLiteral("00:001:00") << false << qint64(0);
+        QTest::newRow("blanks around fields") << QStringLiteral(" 1 :\t2: 3 ") << false << qint64(0);
+        QTest::newRow("blank after the seconds") << QStringLiteral("01:00:00 ") << false << qint64(0);
+        QTest::newRow("signs") << QStringLiteral("+1:-1:00") << false << qint64(0);
+        QTest::newRow("negative hours") << QStringLiteral("-1:00:00") << false << qint64(0);
+        QTest::newRow("plus sign") << QStringLiteral("+1:00:00") << false << qint64(0);
+        QTest::newRow("negative minutes") << QStringLiteral("1:-5:00") << false << qint64(0);
         QTest::newRow("two fields") << QStringLiteral("1:2") << false << qint64(0);
         QTest::newRow("four fields") << QStringLiteral("1:2:3:4") << false << qint64(0);
+        QTest::newRow("four fields of two digits") << QStringLiteral("01:00:00:00") << false << qint64(0);
         QTest::newRow("letters") << QStringLiteral("a:b:c") << false << qint64(0);
         QTest::newRow("decimal") << QStringLiteral("1.5:00:00") << false << qint64(0);
         QTest::newRow("empty fields") << QStringLiteral("::") << false << qint64(0);
+        QTest::newRow("no hours") << QStringLiteral(":00:00") << false << qint64(0);
+        QTest::newRow("empty minutes") << QStringLiteral("01::00") << false << qint64(0);
+        QTest::newRow("seconds only") << QStringLiteral("3600") << false << qint64(0);
         QTest::newRow("empty") << QString() << false << qint64(0);
         QTest::newRow("sign alone") << QStringLiteral("-:00:00") << false << qint64(0);
         QTest::newRow("blank inside a number") << QStringLiteral("1 0:00:00") << false << qint64(0);
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("\u0661:00:00") << false << qint64(0);
+        QTest::newRow("full-width digit") << QString::fromUtf8("\uff11:00:00") << false << qint64(0);
         QTest::newRow("too large to count") << QStringLiteral("99999999999999999999:00:00") << false << qint64(0);
         QTest::newRow("hours overflow the total") << QStringLiteral("9223372036854775807:00:00") << false << qint64(0);
-        QTest::newRow("largest total") << QStringLiteral("0:0:9223372036854775807") << true
+        QTest::newRow("largest total") << QStringLiteral("2562047788015215:30:07") << true
                                        << qint64(9223372036854775807LL);
+        QTest::newRow("largest total with leading zeros") << QStringLiteral("0002562047788015215:30:07") << true
+                                                          << qint64(9223372036854775807LL);
         QTest::newRow("largest total passed by one second") << QStringLiteral("2562047788015215:30:08") << false
                                                             << qint64(0);
-        QTest::newRow("a field too large, though the sum would fit")
-            << QStringLiteral("-1:00:9223372036854775808") << false << qint64(0);
+        QTest::newRow("largest hours passed by one") << QStringLiteral("2562047788015216:00:00") << false << qint64(0);
     }
 
     void parseDuration()

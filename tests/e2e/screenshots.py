@@ -19,11 +19,11 @@ import argparse
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
 
 REPO = Path(__file__).resolve().parent.parent.parent
 PROJECTS = ("Alfa", "Beta", "Gamma")
@@ -71,21 +71,29 @@ class Program:
         xs.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], self.env)
 
     def keys(self, *keys):
+        # Not waited out: the program takes keys in the order the X server hands them over.
         xs.activate(self.env, self.window)
         for key in keys:
             xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.3)
+
+    def wait_for(self, what, colour_test, spot, dx):
+        """Waits until the button placed at `spot` shows its colour `dx` pixels from its middle (green: Start
+        ready, red: Stop ready)."""
+        def shown():
+            x, y = self.point(*spot)
+            return colour_test(screen.pixel(self.env, x + dx, y))
+        if not xs.wait_until(shown, 15, 0.1):
+            raise RuntimeError(f"{what} did not show within 15 s")
 
     def park_pointer(self):
         """Move the pointer off the window so no hover colour shows in the picture."""
         xs.run(["xdotool", "mousemove", "--sync", "5", "5"], self.env)
 
-    def shot(self, path):
+    def shot(self, path, unlike=None):
+        """The picture once the window has settled (and, with `unlike`, once it differs from those pixels)."""
         self.park_pointer()
-        time.sleep(0.8)  # let the last repaint land before the picture is taken
-        result = xs.run(["import", "-window", str(self.window), str(path)], self.env, timeout=60)
-        if result.returncode != 0:
-            raise RuntimeError(f"import failed: {result.stderr.strip()}")
+        # The clock ticks every second: a picture waits a little for the window to settle, not for a still one.
+        self.pixels = xs.settled_shot(self.env, self.window, path, 2, unlike)
         print(f"saved {path}")
 
     def close(self):
@@ -102,7 +110,7 @@ class Program:
 def no_project(program, workdir, env, out):
     app = Program(program, workdir, env)
     try:
-        time.sleep(1.5)  # the project list reload and today's total land through posted calls
+        # The project list reload and today's total land through posted calls: the picture settles after them.
         app.shot(out / "no-project.png")
     finally:
         app.close()
@@ -115,25 +123,34 @@ def with_projects(program, workdir, env, out):
     xs.sqlite(db, xs.TABLE_STATEMENTS + f"INSERT INTO projectes(nom) VALUES {values};")
     app = Program(program, workdir, env)
     try:
-        time.sleep(1.5)
+        # The selector is filled once the project list load's posts have landed and the picture has settled.
+        app.shot(out / "ready.png")
         app.click(*app.point(*SELECTOR))
-        time.sleep(0.5)
         app.keys(CHOSEN[0].lower(), "Return")
+        app.wait_for("a ready Start button", screen.is_green, START, -50)
         app.shot(out / "ready.png")
 
         app.click(*app.point(*START))
-        time.sleep(3.2)
+        app.wait_for("a ready Stop button", screen.is_red, STOP, 8 - 55)
+        # A few seconds of counting: three new pictures of the session's counter.
+        left, top = app.point(0.03, 0.05)
+        counter = ["import", "-window", "root", "-crop", f"{round(0.3 * xs.CLIENT_WIDTH)}x"
+                   f"{round(0.4 * xs.CLIENT_HEIGHT)}+{left}+{top}", "ppm:-"]
+        for _ in range(3):
+            seen = subprocess.run(counter, env=env, stdout=subprocess.PIPE, timeout=30).stdout
+            xs.wait_until(lambda: subprocess.run(counter, env=env, stdout=subprocess.PIPE, timeout=30).stdout != seen,
+                          15, 0.05)
         app.shot(out / "running.png")
 
         try:
             app.click(*app.point(*STOP))
-            time.sleep(0.5)
+            app.wait_for("a ready Start button after Stop", screen.is_green, START, -50)
+            before = app.pixels
             # File > Language > Spanish: "&Fitxer", "&Idioma", "C&astellà" in the Catalan menus. The menu acts on
             # the press of the last key and its release goes to the focused widget: with the focus in the selector,
             # the type-ahead would take that "a" and choose another project. Tab moves the focus to Start first.
             app.keys("Tab", "alt+f", "i", "a")
-            time.sleep(0.5)
-            app.shot(out / "spanish.png")
+            app.shot(out / "spanish.png", unlike=before)
         except Exception as error:  # best effort: the other pictures stay
             print(f"spanish.png not taken: {error}")
     finally:

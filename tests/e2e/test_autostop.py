@@ -3,9 +3,12 @@
 
 Usage: test_autostop.py --program PATH/TO/veltrum --source REPO_DIR
 
-A session is started with a real click and the pointer then rests: after the configured seconds the session
+A session is started with a real click; the user then types in another program (xev) without touching the mouse:
+typing is activity, so the session goes on. Once the typing stops as well, after the configured seconds the session
 stops by itself and is recorded. Bringing the window to the front for that must keep the same native window (the
-same X11 window id: no flicker, no new task-bar entry), and Escape must still end the program with the exit save.
+same X11 window id: no flicker, no new task-bar entry) and must not take the keyboard: the other program stays the
+active one, what is typed there (Escape included) stays there, and Veltrum goes on. Escape in Veltrum must still
+end the program with the exit save.
 A screenshot of the stopped window is kept under <build>/screenshots/.
 """
 
@@ -19,7 +22,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
 
-THRESHOLD = 3          # seconds without pointer movement
+THRESHOLD = 3          # seconds without input
+TYPING = 3 * THRESHOLD  # seconds of typing without the mouse
 WINDOW_DEADLINE = 30
 STOP_DEADLINE = 30
 EXIT_DEADLINE = 15
@@ -49,6 +53,12 @@ def is_green(rgb):
 def is_red(rgb):
     r, g, b = rgb
     return r > 180 and g < 120 and b < 120
+
+
+def stacking(env):
+    """The client windows from the bottom of the stack to its top, as the window manager tells them."""
+    out = xs.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env).stdout
+    return [int(w, 16) for w in out.split("#", 1)[1].split(",")] if "#" in out else []
 
 
 def main():
@@ -104,12 +114,50 @@ def main():
             if not xs.wait_until(lambda: is_red(pixel(env, tx, sy)), 10, 0.1):
                 fail("the session did not start at the click on Start")
 
-            # The pointer rests; the session stops by itself and is recorded.
-            rows = xs.wait_until(lambda: xs.sqlite(db, "SELECT projecte FROM temps"), STOP_DEADLINE, 0.2)
-            if rows != [["Alfa"]]:
-                fail(f"no session recorded {STOP_DEADLINE} s after the pointer came to rest: {rows}; "
-                     f"still running: {proc.poll() is None}")
-            time.sleep(0.5)
+            # Another program takes the keyboard, and the user types there without touching the mouse.
+            typed = Path(tmp) / "xev.txt"
+            with open(typed, "w") as out:
+                other_proc = subprocess.Popen(["xev", "-name", "veltrum-e2e-other", "-geometry", "300x200+850+450",
+                                               "-event", "keyboard"], env=env, stdin=subprocess.DEVNULL,
+                                              stdout=out, stderr=subprocess.DEVNULL)
+            try:
+                others = xs.wait_until(lambda: xs.visible_windows(env, "^veltrum-e2e-other$"), 10, 0.1)
+                if not others:
+                    fail("the other program's window did not show")
+                other = others[0]
+                if not xs.activate(env, other):
+                    fail(f"the other program's window {other} could not be activated")
+                end = time.monotonic() + TYPING
+                while time.monotonic() < end:
+                    xs.run(["xdotool", "key", "x"], env)
+                    time.sleep(0.3)
+                rows = xs.sqlite(db, "SELECT projecte FROM temps")
+                if rows or not is_red(pixel(env, tx, sy)):
+                    fail(f"typing for {TYPING} s (threshold {THRESHOLD} s) did not keep the session running: "
+                         f"temps {rows}")
+
+                # Then nothing at all: the session stops by itself and is recorded.
+                rows = xs.wait_until(lambda: xs.sqlite(db, "SELECT projecte FROM temps"), STOP_DEADLINE, 0.2)
+                if rows != [["Alfa"]]:
+                    fail(f"no session recorded {STOP_DEADLINE} s after the input stopped: {rows}; "
+                         f"still running: {proc.poll() is None}")
+                time.sleep(0.5)
+                # In front, without the keyboard: the other program is still the active one and keeps what is typed.
+                active = xs.run(["xdotool", "getactivewindow"], env).stdout.strip()
+                if active != str(other):
+                    fail(f"the automatic stop made {active} the active window (the other program's is {other})")
+                order = stacking(env)
+                if window not in order or other not in order or order.index(window) < order.index(other):
+                    fail(f"the main window {window} is not in front of {other} after the automatic stop: {order}")
+                before = typed.read_text(errors="replace").count(", Escape)")
+                xs.run(["xdotool", "key", "Escape"], env)
+                if not xs.wait_until(lambda: typed.read_text(errors="replace").count(", Escape)") > before, 5, 0.1):
+                    fail("an Escape typed in the other program did not reach it")
+                time.sleep(0.5)
+                if proc.poll() is not None:
+                    fail(f"an Escape typed in the other program ended Veltrum (status {proc.returncode})")
+            finally:
+                xs.stop_process(other_proc)
             after = xs.visible_windows(env)
             subprocess.run(["import", "-window", "root", str(shots / "autostop.png")], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
@@ -118,7 +166,7 @@ def main():
 
             if not xs.activate(env, window):
                 fail(f"window {window} could not be activated after the automatic stop")
-            xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+            xs.press_key(env, "Escape")
             try:
                 status = proc.wait(timeout=EXIT_DEADLINE)
             except subprocess.TimeoutExpired:
@@ -130,7 +178,8 @@ def main():
                 fail(f"tempdia after Escape: {totals}")
         finally:
             xs.stop_process(proc)
-    print(f"ok   automatic stop: window {window} kept its id, session recorded, Escape exits")
+    print(f"ok   automatic stop: typing kept the session, then it stopped; window {window} kept its id and came in "
+          f"front without the keyboard; Escape exits")
     return 0
 
 

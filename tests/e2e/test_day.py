@@ -66,7 +66,7 @@ def hours_text(total):
     return f"{total // 3600:02d}:{total % 3600 // 60:02d}:{total % 60:02d}"
 
 
-class Day(xs.Session):
+class Day(review.Session):
     """The running program and the person in front of it."""
 
     def __init__(self, program, workdir, env, shots, bus):
@@ -179,6 +179,17 @@ class Day(xs.Session):
     def press_start(self):
         self.click(self.main, *self.main_point(0.52, 0.545, 110, 40))
         check(xs.wait_until(self.stop_ready, STEP_DEADLINE, 0.1), "the session did not start at the click on Start")
+        # The pointer comes to rest on a spot of its own and a tick of the clock sees it there (the clock and the
+        # counters change): a session left alone rests from now on, whatever the pointer did between two ticks.
+        x, y = self.main_point(0.5, 0.9)
+        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
+        left, top = self.main_point(0.03, 0.05)
+        counter = ["import", "-window", "root", "-crop", f"{round(0.94 * xs.CLIENT_WIDTH)}x"
+                   f"{round(0.4 * xs.CLIENT_HEIGHT)}+{left}+{top}", "ppm:-"]
+        seen = subprocess.run(counter, env=self.env, stdout=subprocess.PIPE, timeout=30).stdout
+        check(xs.wait_until(lambda: subprocess.run(counter, env=self.env, stdout=subprocess.PIPE,
+                                                   timeout=30).stdout != seen, STEP_DEADLINE, 0.1),
+              "the session's counter did not move after Start")
 
     def press_stop(self):
         self.click(self.main, *self.main_point(0.75, 0.545, 110, 40))

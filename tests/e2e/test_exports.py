@@ -29,7 +29,10 @@ from xsession import CaseFailed, check  # noqa: E402
 
 WINDOW_DEADLINE = 60
 STEP_DEADLINE = 15
-SAVE_TITLE_RE = "^Save As$"
+# Qt's own words, in the program's language (Catalan in these settings): the save dialog's title, and the Yes
+# button of its "already exists" question ("&Sí").
+SAVE_TITLE_RE = "^Desa com a$"
+YES_KEY = "alt+s"
 ERROR_TITLE_RE = "^Error$"
 SECONDARY = (600, 450)  # client area of the project hours window below its menu bar
 
@@ -258,7 +261,7 @@ def three_exports(s, hours, origin, out, source):
 
 
 def overwrite(s, hours, origin, out):
-    """An existing file: the dialog asks; No keeps it as it was, Yes replaces it."""
+    """An existing file: the dialog asks, in Catalan; No keeps it as it was, Yes replaces it."""
     target = out / "anterior.pdf"
     old = b"the previous report, not a PDF\n"
     target.write_bytes(old)
@@ -278,7 +281,7 @@ def overwrite(s, hours, origin, out):
 
     question = press_save(s, dialog, {dialog})
     check(question is not None, "the second Return over the existing file asked nothing")
-    s.keys(question, "alt+y")
+    s.keys(question, YES_KEY)
     check(s.gone(question), "the question did not close on Yes")
     check(s.gone(dialog), "the save dialog did not close after Yes")
     check(xs.wait_until(lambda: target.read_bytes().startswith(b"%PDF"), STEP_DEADLINE, 0.1),

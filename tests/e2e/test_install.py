@@ -35,13 +35,15 @@ from PIL import Image  # noqa: E402
 WINDOW_DEADLINE = 30
 EXIT_DEADLINE = 15
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-DATA_FILES = ("config.ini", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
+DATA_FILES = ("config.ini", "version", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
 # Every file of an installation under its prefix.
 INSTALLED = sorted([
     "bin/veltrum",
     "libexec/veltrum/img/icon2024.png",
     "libexec/veltrum/img/veltrum.ico",
     "libexec/veltrum/launch",
+    "libexec/veltrum/translations/qtbase_ca.qm",
+    "libexec/veltrum/translations/qtbase_es.qm",
     "libexec/veltrum/veltrum",
     "share/applications/veltrum.desktop",
     *[f"share/icons/hicolor/{n}x{n}/apps/veltrum.png" for n in ICON_SIZES],
@@ -176,7 +178,7 @@ class Launch:
         for attempt in range(3):
             if not xs.activate(self.env, window) and self.proc.poll() is None:
                 check(attempt > 0, f"window {window} could not be made the active window")
-            xs.run(["xdotool", "key", "--window", str(window), "Escape"], self.env)
+            xs.press_key(self.env, "Escape")
             status = self.finish(EXIT_DEADLINE / 3)
             if status is not None:
                 break
@@ -276,6 +278,33 @@ def folder_refused(prefix, _source, home, env, _urls):
     return f"status {status}, {lines[0]}"
 
 
+def options_answered(prefix, source, home, env, _urls):
+    """--help and --version answer and start nothing; any other option is refused; no folder is made for any."""
+    version = (source / "data/version").read_text(encoding="ascii").strip()
+    seen = []
+    for args, status_wanted, stdout_wanted, stderr_wanted in (
+            (["--help"], 0, "Usage: veltrum [FOLDER]", ""),
+            (["--version"], 0, f"Veltrum {version}\n", ""),
+            (["--verbose"], 2, "", "veltrum: unknown option '--verbose'"),
+            (["-x", "Folder"], 2, "", "veltrum: unknown option '-x'")):
+        before = sorted(p.name for p in home.iterdir())
+        launch = Launch(prefix / "bin/veltrum", args, home, env)
+        try:
+            status = launch.finish(EXIT_DEADLINE)
+        finally:
+            launch.kill()
+        check(status == status_wanted, f"veltrum {' '.join(args)}: status {status}, expected {status_wanted}")
+        check(stdout_wanted in launch.stdout if stdout_wanted else launch.stdout == "",
+              f"veltrum {' '.join(args)}: stdout {launch.stdout!r}")
+        check(stderr_wanted in launch.stderr if stderr_wanted else launch.stderr == "",
+              f"veltrum {' '.join(args)}: stderr {launch.stderr!r}")
+        after = sorted(p.name for p in home.iterdir())
+        check(after == before, f"veltrum {' '.join(args)} made {sorted(set(after) - set(before))} in {home}")
+        check(not xs.visible_windows(env), f"veltrum {' '.join(args)}: a main window showed")
+        seen.append(f"{' '.join(args)} -> {status}")
+    return ", ".join(seen)
+
+
 # --- the Debian package ----------------------------------------------------------------------------------------
 
 def check_package(cpack, build, out, install_prefix):
@@ -360,7 +389,8 @@ def main():
                 home = tmp / "home"
                 env = dict(xs.clean_environment(home), DISPLAY=x.display)
                 for name, func in (("first use", first_use), ("later run", later_run),
-                                   ("working folder refused", folder_refused)):
+                                   ("working folder refused", folder_refused),
+                                   ("options answered", options_answered)):
                     if not case(name, func, prefix, source, home, env, urls) and func is first_use:
                         break
             # The package is compared with a pristine install.

@@ -13,7 +13,9 @@ the project. Cases:
 - Escape with the selector's list open closes the list and the program goes on; Escape with the list closed ends
   it with the exit save;
 - the release of a menu mnemonic (Alt+F, I, A: File > Language > Castellà) chooses nothing: the next a typed in
-  the selector is still the first a after the list load, Alfa.
+  the selector is still the first a after the list load, Alfa;
+- after the rollover command's box (with a session running, answered No), Escape ends the program at once and the
+  exit records the session.
 Pictures of the main window go to the folder given by --shots.
 """
 
@@ -256,6 +258,41 @@ def mnemonic_release(app):
     return chosen_by(("key", "a"), "Alfa", "keys-after-mnemonic.png")(app)
 
 
+def escape_after_a_box(app):
+    """A session runs; the rollover command (Base de dades > Tanca l'any, from the keyboard) asks its question in a
+    box; the box is answered No with Escape, so nothing changes and the session goes on. Escape then ends the program
+    at once: the main window has the keyboard again, without a click or anything else first, and the exit records the
+    session."""
+    checkpoint = app.workdir / "bd" / "session.checkpoint"
+    app.keys("key", "Tab", "a")
+    app.wait_popup(True, "the list opening on a")
+    app.keys("key", "Escape")
+    app.wait_popup(False, "the list closing on Escape")
+    app.keys("key", "Tab", "space")
+    check(xs.wait_until(checkpoint.exists, STEP_DEADLINE), "Start from the keyboard started no session")
+    app.keys("key", "alt+b", "t")
+    app.wait_popup(True, "the rollover's question")
+    boxes = 0
+    while app.popups() and boxes < 5:
+        # Each box is answered No with Escape, sent to whichever window has the keyboard.
+        xs.run(["xdotool", "key", "Escape"], app.env)
+        boxes += 1
+        xs.wait_until(lambda: not app.popups(), 2)
+    check(not app.popups() and app.running(), f"the boxes did not close on Escape (running: {app.running()})")
+    check(len(app.sessions()) == 0, f"a rollover answered No recorded the running session: temps {app.sessions()}")
+    xs.run(["xdotool", "key", "Escape"], app.env)
+    try:
+        _, app.stderr = app.proc.communicate(timeout=EXIT_DEADLINE)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed(f"still running {EXIT_DEADLINE} s after Escape following {boxes} box(es): the main window "
+                         f"did not get the keyboard back")
+    check(app.proc.returncode == 0, f"exit status {app.proc.returncode} (stderr {app.stderr.strip()!r})")
+    rows = app.daily_rows()
+    check(len(rows) == 1, f"tempdia after the exit: {rows} (expected the exit save)")
+    check(len(app.sessions()) == 1, f"the exit did not record the running session: temps {app.sessions()}")
+    return f"{boxes} box(es) answered, then Escape ended the program; tempdia {rows}"
+
+
 CASES = [
     ("overlapping letters: b down, e down, b up, e up",
      chosen_by(("keydown", "b", "keydown", "e", "keyup", "b", "keyup", "e"), "Bosc", "keys-overlapping.png")),
@@ -263,6 +300,7 @@ CASES = [
      chosen_by(("keydown", "shift", "keydown", "a", "keyup", "shift", "keyup", "a"), "Alfa", "keys-shift.png")),
     ("Escape in the open list, then with the list closed", escape_in_open_list),
     ("release of a menu mnemonic typed from the selector", mnemonic_release),
+    ("Escape after the rollover command's box", escape_after_a_box),
 ]
 
 

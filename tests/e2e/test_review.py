@@ -24,6 +24,7 @@ from PIL import Image
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
 from xsession import CaseFailed, check  # noqa: E402
+import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
 
 WINDOW_DEADLINE = 30
 STEP_DEADLINE = 10
@@ -38,6 +39,25 @@ ACCENT = (0x40, 0x72, 0x9c)
 PROJECT_LIST_TABLE = ((0.45, 0.15, 0.5, 0.7), None)  # the table fills the frame, 10 px inside, above the button
 TOTAL_BUTTON_Y = 0.8
 HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
+
+
+class Session(xs.Session):
+    """The program with the review runs' deadlines, and the rows a table paints."""
+
+    def __init__(self, program, workdir, env, shots):
+        super().__init__(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
+
+    def rows_shown(self, window, name, box, want, what):
+        """Waits until the window's table paints `want` rows, for as long as a step may take; gives the file."""
+        deadline = time.monotonic() + STEP_DEADLINE
+        while True:
+            path = self.shot(window, name)
+            try:
+                check_rows(path, box, want, what)
+                return path
+            except CaseFailed:
+                if time.monotonic() > deadline:
+                    raise
 
 
 def table_box(picture_menubar, placement, size=SECONDARY):
@@ -117,7 +137,7 @@ def first_minutes(session):
     listw = s.new_window({s.main})
     _, _, menubar = s.area(listw, SECONDARY)
     box = table_box(menubar, PROJECT_LIST_TABLE)
-    check_rows(s.shot(listw, "projects-empty.png"), box, 0, "the empty project list")
+    s.rows_shown(listw, "projects-empty.png", box, 0, "the empty project list")
     steps.append("project list opened from the keyboard")
 
     # 3. The name entry has the focus: type a name and Return.
@@ -129,7 +149,7 @@ def first_minutes(session):
     s.keys(listw, "Return")
     check(xs.wait_until(lambda: count(s, "SELECT count(*) FROM projectes") == 2, STEP_DEADLINE),
           f"projectes after the second add: {s.sql('SELECT id, nom FROM projectes')}")
-    check_rows(s.shot(listw, "projects-two.png"), box, 2, "the list after two adds")
+    s.rows_shown(listw, "projects-two.png", box, 2, "the list after two adds")
     steps.append("two projects added with Return")
 
     # 4. Delete Beta (the first row, by name order) from the keyboard: Tab past the add button to the table, Space
@@ -139,7 +159,7 @@ def first_minutes(session):
     s.keys(listw, "Tab", "space")
     check(xs.wait_until(lambda: s.sql("SELECT id, nom FROM projectes") == [["1", "Projecte Alfa"]], STEP_DEADLINE),
           f"projectes after the delete: {s.sql('SELECT id, nom FROM projectes')}")
-    check_rows(s.shot(listw, "projects-after-delete.png"), box, 1, "the list after the delete")
+    s.rows_shown(listw, "projects-after-delete.png", box, 1, "the list after the delete")
     steps.append("Beta deleted from the keyboard")
 
     # 5. The main window's selector offers the new project: choose it (open the list, its initial, Return) and
@@ -151,8 +171,11 @@ def first_minutes(session):
     s.click(s.main, *point((0.059 + 0.464) / 2, (0.576 + 0.696) / 2))
     s.keys(s.main, "p", "Return")
     s.click(s.main, *point(0.52, 0.545, 110, 40))
-    time.sleep(2.5)
+    # Running once Stop is red; then the picture changes by itself as the counters tick.
+    check(xs.wait_until(lambda: screen.is_red(screen.pixel(s.env, *point(0.75, 0.545, 110, 40))), STEP_DEADLINE),
+          "the session did not start at the click on Start")
     s.shot(s.main, "main-running.png")
+    s.shot(s.main, "main-running.png", unlike=s.pixels)
     s.click(s.main, *point(0.75, 0.545, 110, 40))
     today_text = xs.day_text(today)
     check(xs.wait_until(lambda: [r[:2] for r in s.sql("SELECT dia, projecte FROM temps")]
@@ -175,15 +198,15 @@ def first_minutes(session):
     hours = s.new_window({s.main, listw})
     _, _, menubar = s.area(hours, SECONDARY)
     box = table_box(menubar, HOURS_TABLE)
-    check_rows(s.shot(hours, "project-hours-open.png"), box, 0, "project hours before a choice")
+    s.rows_shown(hours, "project-hours-open.png", box, 0, "project hours before a choice")
     s.keys(hours, "Down")
-    check_rows(s.shot(hours, "project-hours-all.png"), box,
-               count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa'"), "Projecte Alfa, every month")
+    s.rows_shown(hours, "project-hours-all.png", box,
+                 count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa'"), "Projecte Alfa, every month")
     s.keys(hours, "Tab")
     s.type(hours, "Novembre")
     s.keys(hours, "Return")
     november = count(s, "SELECT count(*) FROM temps WHERE projecte = 'Projecte Alfa' AND dia LIKE '%/11/%'")
-    check_rows(s.shot(hours, "project-hours-november.png"), box, november, "Projecte Alfa in November")
+    s.rows_shown(hours, "project-hours-november.png", box, november, "Projecte Alfa in November")
     s.keys(hours, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
     s.shot(hours, "project-hours-total.png")
     s.keys(hours, "alt+f", "e")
@@ -196,12 +219,12 @@ def first_minutes(session):
     daily = s.new_window({s.main, listw})
     _, _, menubar = s.area(daily, SECONDARY)
     box = table_box(menubar, HOURS_TABLE)
-    check_rows(s.shot(daily, "daily-hours-all.png"), box, count(s, "SELECT count(*) FROM tempdia"), "every day")
+    s.rows_shown(daily, "daily-hours-all.png", box, count(s, "SELECT count(*) FROM tempdia"), "every day")
     s.type(daily, "Novembre")
     s.keys(daily, "Return")
     rows = s.sql("SELECT dia FROM tempdia")
     november = sum(1 for (dia,) in rows if dia.split("/")[1] == "11")
-    check_rows(s.shot(daily, "daily-hours-november.png"), box, november, "the days of November")
+    s.rows_shown(daily, "daily-hours-november.png", box, november, "the days of November")
     s.keys(daily, "Tab", "Tab", "space")
     s.shot(daily, "daily-hours-total.png")
     s.keys(daily, "alt+f", "e")
@@ -239,7 +262,7 @@ def main():
         env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
         session = None
         try:
-            session = xs.Session(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
+            session = Session(program, workdir, env, shots)
             steps = first_minutes(session)
         except Exception as error:  # noqa: BLE001 - every failure is reported the same way
             if session is not None:

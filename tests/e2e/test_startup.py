@@ -136,10 +136,15 @@ def escape_exits_and_saves(program, workdir, env):
         window = main_window(run)
         info = check_window_and_files(run, window, env)
         check(xs.activate(env, window), f"window {window} could not be made the active window")
-        xs.run(["xdotool", "key", "--window", str(window), "Escape"], env)
+        # To the window just made active; never aimed at the window, which is gone by the key's release (see
+        # press_key): a stuck Escape would end the next case's program with the exit save.
+        xs.press_key(env, "Escape")
         status = run.finish(EXIT_DEADLINE)
         check(status is not None, f"still running {EXIT_DEADLINE} s after Escape")
         check(status == 0, f"exit status {status} after Escape (stderr {run.stderr.strip()!r})")
+        # Nothing left held down for the next case's program (its auto-repeat would reach that program).
+        held = xs.wait_until(lambda: not xs.keys_down(env), 2) or xs.keys_down(env)
+        check(held is True, f"keys left down after the exit: keycodes {held}")
     finally:
         run.kill()
     rows = xs.sqlite(run.db, "SELECT dia, temps FROM tempdia ORDER BY id")

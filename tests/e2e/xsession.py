@@ -6,6 +6,7 @@ each run gets a temporary working directory and a temporary HOME with its own XD
 address the program is given is 127.0.0.1.
 """
 
+import ctypes
 import datetime
 import http.server
 import os
@@ -14,6 +15,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -112,6 +114,25 @@ class VersionEndpoint:
         self.server.server_close()
 
 
+def autorepeat_off(display):
+    """A key that a busy machine holds down between xdotool's press and release must not repeat: a repeated
+    Escape would reach the next window to take the focus (and end a program that was not meant to end)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        x11.XAutoRepeatOff(dpy)
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class XSession:
     """Xvfb on a display number it picks itself, with openbox; both are ended on exit, whatever happened.
 
@@ -173,6 +194,7 @@ class XSession:
             if self.wm.poll() is not None or not announced():
                 raise RuntimeError(f"openbox did not start on {self.display} (status {self.wm.poll()}, "
                                    f"output {wm_log.read_text(errors='replace').strip()!r})")
+            autorepeat_off(self.display)
         except BaseException:
             self.close()
             raise
@@ -253,7 +275,13 @@ def prepare_workdir(workdir, source_dir, version_url, config=True, overrides=Non
 
 
 def visible_windows(env, title_re=MAIN_TITLE_RE):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+    # A window destroyed while xdotool walks the tree (a completion list or a menu closing) fails the search with
+    # an X error on stderr, although the windows asked for are there: such a search is made again. Finding nothing
+    # fails it with nothing on stderr.
+    for _ in range(10):
+        result = run(["xdotool", "search", "--onlyvisible", "--name", title_re], env)
+        if result.returncode == 0 or not result.stderr.strip():
+            break
     return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
 
 
@@ -269,10 +297,66 @@ def window_info(env, window):
     return info
 
 
+def window_pixels(env, window):
+    """The window's picture as the screen shows it now, as PPM bytes: equal pictures give equal bytes."""
+    result = subprocess.run(["import", "-window", str(window), "ppm:-"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"import -window {window}: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def settled_shot(env, window, path, timeout=10, unlike=None):
+    """Saves the window's picture (PNG) once it has settled: two captures in a row alike, and, when `unlike` is
+    given (the pixels of an earlier picture), unlike it. Gives the pixels. Waits at most `timeout` seconds and
+    then saves what it last saw."""
+    previous = window_pixels(env, window)
+    end = time.monotonic() + timeout
+    while True:
+        time.sleep(0.05)
+        current = window_pixels(env, window)
+        if (current == previous and current != unlike) or time.monotonic() >= end:
+            break
+        previous = current
+    result = subprocess.run(["convert", "ppm:-", str(path)], input=current, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"convert to {path}: {result.stderr.decode(errors='replace').strip()}")
+    return current
+
+
 def activate(env, window):
     run(["xdotool", "windowactivate", "--sync", str(window)], env)
     run(["xdotool", "windowfocus", "--sync", str(window)], env)
     return wait_until(lambda: run(["xdotool", "getactivewindow"], env).stdout.strip() == str(window), 5)
+
+
+def press_key(env, key):
+    """A key pressed and let go through the X server's test extension, for the window that has the keyboard (make
+    it the active window first). Not `xdotool key --window W`: xdotool then presses through the test extension as
+    well when W has the focus, and when W is gone by the release (the program ended on the press) xdotool ends on
+    the X error before letting the key go. The key then stays down, and the server's auto-repeat types it into the
+    next window that takes the keyboard: an Escape left down ends the next program started."""
+    return run(["xdotool", "key", key], env)
+
+
+def keys_down(env):
+    """The keycodes the X server holds down right now (none once every key pressed was let go)."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(env["DISPLAY"].encode("ascii"))
+    if not dpy:
+        raise RuntimeError(f"cannot open display {env['DISPLAY']}")
+    try:
+        bits = (ctypes.c_char * 32)()
+        x11.XQueryKeymap(dpy, bits)
+        return [8 * i + b for i, byte in enumerate(bits.raw) for b in range(8) if byte & (1 << b)]
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def sqlite(db, sql):
@@ -309,11 +393,30 @@ class PrivateBus:
         self.notifier = None
         self.address = None
 
+    # A session bus like the desktop's without its service folders: no service of the machine (an installed
+    # notification daemon) is started on demand and takes the name before, or instead of, our server.
+    CONFIGURATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir={tmpdir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
     def __enter__(self):
         env = clean_environment(self.home)
         try:
-            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
+            configuration = self.home / "session-bus.conf"
+            configuration.write_text(self.CONFIGURATION.format(tmpdir=tempfile.gettempdir()), encoding="utf-8")
+            self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={configuration}", "--nofork",
+                                            "--nopidfile", "--print-address=1"], env=env, stdout=subprocess.PIPE,
                                            stderr=subprocess.DEVNULL, text=True)
             ready = select.select([self.daemon.stdout], [], [], self.timeout)[0]
             self.address = self.daemon.stdout.readline().strip() if ready else ""
@@ -357,9 +460,9 @@ def primary_selection(env):
 
 class Session:
     """The program running in its working directory under an XSession, with helpers for its windows: keys, typing
-    and clicks through xdotool, screenshots with ImageMagick's import, and its database through sqlite3.
+    and clicks through xdotool, settled screenshots, and its database through sqlite3.
 
-    `window_deadline` bounds the wait for a window to show, `step_deadline` the wait for one to go."""
+    `window_deadline` bounds the wait for a window to show, `step_deadline` the wait for one to go or settle."""
 
     def __init__(self, program, workdir, env, shots, window_deadline=30, step_deadline=10):
         self.env = env
@@ -368,6 +471,7 @@ class Session:
         self.step_deadline = step_deadline
         self.workdir = Path(workdir)
         self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.pixels = None
         self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(env), window_deadline, 0.1)
@@ -379,16 +483,17 @@ class Session:
     def sql(self, statement):
         return sqlite(self.db, statement)
 
+    # Keys, text and clicks are not waited out: the X server hands them to the program in order, and the program
+    # takes them in order (a menu or a list that opens takes the keys after the one that opened it). Each step
+    # waits for what it is there to see instead: a window, a row in the database, a file, a picture.
     def keys(self, window, *keys):
         check(activate(self.env, window), f"window {window} could not be made active")
         for key in keys:
             run(["xdotool", "key", "--clearmodifiers", key], self.env)
-            time.sleep(0.25)
 
     def type(self, window, text):
         check(activate(self.env, window), f"window {window} could not be made active")
         run(["xdotool", "type", "--delay", "40", text], self.env)
-        time.sleep(0.25)
 
     def click(self, window, x, y):
         check(activate(self.env, window), f"window {window} could not be made active")
@@ -396,7 +501,6 @@ class Session:
         check(wait_until(lambda: f"x:{x} y:{y} " in run(["xdotool", "getmouselocation"], self.env).stdout, 5),
               f"the pointer did not reach {x},{y}")
         run(["xdotool", "click", "1"], self.env)
-        time.sleep(0.3)
 
     def windows(self, title_re=MAIN_TITLE_RE):
         return visible_windows(self.env, title_re)
@@ -419,13 +523,12 @@ class Session:
         check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
         return info["x"], info["y"] + menubar, menubar
 
-    def shot(self, window, name):
+    def shot(self, window, name, unlike=None):
+        """The window's picture once it has settled (and, with `unlike`, once it differs from those pixels)."""
         # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
         run(["xdotool", "mousemove", "2", "2"], self.env)
-        time.sleep(0.6)  # let the last repaint land
         path = self.shots / name
-        result = run(["import", "-window", str(window), str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"import failed: {result.stderr.strip()}")
+        self.pixels = settled_shot(self.env, window, path, self.step_deadline, unlike)
         return path
 
     def close(self):

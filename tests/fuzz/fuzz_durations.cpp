@@ -1,6 +1,6 @@
 // The day and duration texts stored in the database: a count of seconds written and read back is the same count,
-// any text read as a duration is read or refused without a fault, a total too large is refused rather than
-// wrapped, and a day text has its fixed form.
+// any text read as a duration is read by the program's one rule or refused without a fault, a total too large is
+// refused rather than wrapped, and a day text has its fixed form.
 
 #include "fuzz_support.h"
 
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 __extension__ typedef __int128 Wide; // gcc and clang both have it; wide enough to see an overflow of 64 bits
 
 bool all_digits(const QString &s)
@@ -35,41 +34,26 @@ bool is_duration_form(const QString &text)
         && f[1].toInt() < 60 && all_digits(f[2]) && f[2].size() == 2 && f[2].toInt() < 60;
 }
 
-// What a duration text means, worked out apart from the reader: three fields of an optional sign and digits
-// (blanks around them allowed), hours * 3600 + minutes * 60 + seconds, added up in that order. No value when
-// anything on the way does not fit 64 bits: a field, a field times its factor, or a sum so far. (A field too
-// large for 64 bits is refused even where the others would bring the total back in range.)
+// What a duration text means, worked out apart from the reader: the form above, except that the hours may take a
+// single digit, read as hours * 3600 + minutes * 60 + seconds. No value for any other text, nor when the total
+// does not fit 64 bits.
 std::optional<qint64> expected_duration(const QString &text)
 {
-    const QStringList fields = text.split(QLatin1Char(':'));
-    if (fields.size() != 3) {
+    const QStringList f = text.split(QLatin1Char(':'));
+    if (f.size() != 3 || !all_digits(f[0]) || !all_digits(f[1]) || f[1].size() != 2 || f[1].toInt() >= 60
+        || !all_digits(f[2]) || f[2].size() != 2 || f[2].toInt() >= 60) {
         return std::nullopt;
     }
-    auto fits = [](Wide v) { return v >= kMin && v <= kMax; };
-    Wide total = 0;
-    const int factors[3] = {3600, 60, 1};
-    for (int i = 0; i < 3; ++i) {
-        QString field = fields[i].trimmed();
-        bool negative = false;
-        if (field.startsWith(QLatin1Char('+')) || field.startsWith(QLatin1Char('-'))) {
-            negative = field.startsWith(QLatin1Char('-'));
-            field.remove(0, 1);
-        }
-        if (!all_digits(field)) {
+    Wide hours = 0;
+    for (const QChar c : f[0]) {
+        hours = hours * 10 + (c.unicode() - '0');
+        if (hours > Wide(kMax)) {
             return std::nullopt;
         }
-        Wide value = 0;
-        for (const QChar c : field) {
-            value = value * 10 + (c.unicode() - '0');
-            if (value > Wide(kMax) + 1) {
-                return std::nullopt; // past any 64-bit value, signed or not
-            }
-        }
-        value = negative ? -value : value;
-        if (!fits(value) || !fits(value * factors[i]) || !fits(total + value * factors[i])) {
-            return std::nullopt;
-        }
-        total += value * factors[i];
+    }
+    const Wide total = hours * 3600 + f[1].toInt() * 60 + f[2].toInt();
+    if (total > Wide(kMax)) {
+        return std::nullopt;
     }
     return qint64(total);
 }

@@ -267,18 +267,27 @@ class TestGestioHoresDies : public QObject
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 0:00:00"));
     }
 
-    void badRowsSkippedWithALogLine()
+    // A row whose day or duration cannot be read is listed as stored, so that the user can see it, and every total
+    // says how many rows it left out.
+    void badRowsListedAsStoredAndLeftOutOfTheTotals()
     {
         MainWindowFixture f;
         f.sql(review_test::kTables +
               QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00'), (NULL, '02:00:00'),"
-                             " ('6/3/2024', NULL), ('7/3/2024', 'mig dia'), ('8/3/2024', '03:00:00')"));
+                             " ('6/3/2024', NULL), ('7/3/2024', 'mig dia'), ('8/3/2024', '03:00:00'),"
+                             " ('9/3/2024', '-1:00:00')"));
         Toplevel3 *w = open_daily(f.build());
-        QCOMPARE(listed(w), QStringList({"5/3/2024 01:00:00", "8/3/2024 03:00:00"}));
+        QCOMPARE(listed(w), QStringList({"5/3/2024 01:00:00", " 02:00:00", "6/3/2024 ", "7/3/2024 mig dia",
+                                         "8/3/2024 03:00:00", "9/3/2024 -1:00:00"}));
         w->calcula_total_hores();
-        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00"));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00 (files no comptades: 4)"));
+        click_row(w->treelist, 0);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 01:00:00"));
+        click_row(w->treelist, 1, Qt::ControlModifier);
+        click_row(w->treelist, 3, Qt::ControlModifier);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 01:00:00 (files no comptades: 2)"));
         QCOMPARE(f.logLines()
-                     .filter(QStringLiteral("Files omeses de tempdia per dia o temps no vàlid: 3 (id 2, 3, 4)"))
+                     .filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 4 (id 2, 3, 4, 6)"))
                      .size(),
                  1);
     }

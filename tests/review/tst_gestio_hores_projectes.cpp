@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -326,20 +328,27 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(listed(again), QStringList{"5/3/2024 Alfa 01:00:00"});
     }
 
-    void badRowsSkippedWithALogLine()
+    // A row whose day or duration cannot be read is listed as stored, so that the user can see it, and every total
+    // says how many rows it left out; the PDF's total line is the one the box shows.
+    void badRowsListedAsStoredAndLeftOutOfTheTotals()
     {
         MainWindowFixture f;
         store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00"});
-        f.sql(
-            QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
-                           "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00')"));
+        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES(NULL, 'Alfa', '02:00:00'), "
+                             "('6/3/2024', 'Alfa', NULL), ('7/3/2024', 'Alfa', '1h'), ('8/3/2024', 'Alfa', '03:00:00'),"
+                             " ('9/3/2024', 'Alfa', '+1:00:00')"));
         Toplevel2 *w = open_hours(f.build());
         QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
-        QCOMPARE(listed(w), QStringList({"5/3/2024 Alfa 01:00:00", "8/3/2024 Alfa 03:00:00"}));
+        QCOMPARE(listed(w), QStringList({"5/3/2024 Alfa 01:00:00", " Alfa 02:00:00", "6/3/2024 Alfa ",
+                                         "7/3/2024 Alfa 1h", "8/3/2024 Alfa 03:00:00", "9/3/2024 Alfa +1:00:00"}));
         w->calcula_total_hores();
-        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00"));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00 (files no comptades: 4)"));
+        click_row(w->treelist, 4);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 3:00:00"));
+        click_row(w->treelist, 5, Qt::ControlModifier);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 3:00:00 (files no comptades: 1)"));
         QCOMPARE(f.logLines()
-                     .filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 3 (id 2, 3, 4)"))
+                     .filter(QStringLiteral("Files de temps sense comptar per dia o temps no vàlid: 4 (id 2, 3, 4, 6)"))
                      .size(),
                  1);
     }
@@ -432,6 +441,173 @@ class TestGestioHoresProjectes : public QObject
                  qPrintable(f.dialogs->shown[1].text));
         QCOMPARE(f.logLines().filter(QStringLiteral("Error desant l'informe %1: ").arg(path)).size(), 1);
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void reportOnAFullDiskSaysSoInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("PDF") << "btn_pdf";
+        QTest::newRow("Html") << "btn_html";
+    }
+
+    // The box gives the program's own reason in the user's language; the library's words stay in the log.
+    void reportOnAFullDiskSaysSoInTheUsersWords()
+    {
+        QFETCH(QString, button);
+        MainWindowFixture f;
+        // Enough rows that no report fits in what is left of the disk.
+        QStringList rows;
+        for (int day = 1; day <= 28; ++day) {
+            rows << QStringLiteral("%1/3/2024|Alfa|01:00:00").arg(day);
+        }
+        store(f, {"Alfa"}, rows);
+        const QString folder = f.dir.file(QStringLiteral("disc"));
+        QVERIFY(QDir().mkpath(folder));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) != 0) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        const QString path = folder + QStringLiteral("/informe.out");
+        f.dialogs->fileNames = {path};
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(f.dialogs->shown.size(), 2);
+        QCOMPARE(f.dialogs->shown[1].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs->shown[1].text, QStringLiteral("No s'ha pogut desar l'informe informe.out: El disc és ple. "
+                                                          "Allibera espai i torna-ho a provar."));
+        const QStringList logged = f.logLines().filter(QStringLiteral("Error desant l'informe %1: ").arg(path));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("No space left on device")), qPrintable(logged.first()));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // What each report says, read back by an independent reader: its rows and its total. One project has two
+    // sessions on one day (both count, unlike the daily totals), and one row cannot be read: it is listed as
+    // stored and left out of the sum.
+    void reportsCountEverySession_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("expected"); // rows, then the total, as the reader prints them
+        QTest::newRow("Excel") << "btn_excel"
+                               << ".xlsx"
+                               << QStringList{"Data|Projecte|Temps",      "5/3/2024|Alfa|01:00:00",
+                                              "5/3/2024|Alfa|02:30:00",   "6/3/2024|Alfa|00:30:00",
+                                              "6/3/2024|Alfa|mitja hora", "|Total|4:00:00"};
+        QTest::newRow("PDF") << "btn_pdf"
+                             << ".pdf"
+                             << QStringList{"Informe d'hores del projecte",
+                                            "5/3/2024 - Alfa - 01:00:00 hores",
+                                            "5/3/2024 - Alfa - 02:30:00 hores",
+                                            "6/3/2024 - Alfa - 00:30:00 hores",
+                                            "6/3/2024 - Alfa - mitja hora hores",
+                                            "TOTAL: 4:00:00 (files no comptades: 1)"};
+        QTest::newRow("Html") << "btn_html"
+                              << ".html"
+                              << QStringList{"<h1>Informe d'hores del projecte Alfa</h1>", "<h2>Total: 4:00:00</h2>",
+                                             "x 5/3/2024 5/3/2024 6/3/2024 6/3/2024",
+                                             "text 01:00:00 02:30:00 00:30:00 mitja hora"};
+    }
+
+    void reportsCountEverySession()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, expected);
+        MainWindowFixture f;
+        store(f, {"Alfa"},
+              {"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|02:30:00", "6/3/2024|Alfa|00:30:00",
+               "6/3/2024|Alfa|mitja hora"});
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        const QString path = f.dir.file(QStringLiteral("informe") + suffix);
+        f.dialogs->fileNames = {path};
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(f.dialogs->shown.size(), 1);
+
+        static const char *const kReader =
+            "import json, re, sys, subprocess, unicodedata\n"
+            "path = sys.argv[1]\n"
+            "if path.endswith('.xlsx'):\n"
+            "    import openpyxl\n"
+            "    sheet = openpyxl.load_workbook(path).worksheets[0]\n"
+            "    for row in sheet.iter_rows(values_only=True):\n"
+            "        print('|'.join('' if v is None else str(v) for v in row))\n"
+            "elif path.endswith('.pdf'):\n"
+            "    # The font joins f and i into one glyph, which pdftotext gives back as the ligature.\n"
+            "    print(unicodedata.normalize('NFKC', subprocess.run(['pdftotext', '-layout', path, '-'],\n"
+            "          capture_output=True, text=True,\n"
+            "                         check=True).stdout.replace('\\f', '')))\n"
+            "else:\n"
+            "    page = open(path, encoding='utf-8').read()\n"
+            "    for heading in re.findall(r'<h[12]>.*?</h[12]>', page):\n"
+            "        print(heading)\n"
+            "    data = json.loads(re.search(r'Plotly.newPlot\\(\"veltrum-chart\", (\\[.*?\\]), \\{', page).group(1))\n"
+            "    print('x ' + ' '.join(x for trace in data for x in trace['x']))\n"
+            "    print('text ' + ' '.join(t for trace in data for t in trace['text']))\n";
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReader), path});
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        QStringList read;
+        for (const QString &line : QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty()) {
+                read.append(line.trimmed());
+            }
+        }
+        QCOMPARE(read, expected);
+    }
+
+    // A full disk at the last step of each writer (the spreadsheet's close, the PDF's end, the page's flush): the
+    // user's earlier report stays as it was, no partial file is left, and a box says the report was not saved.
+    void reportOnAFullDiskKeepsTheEarlierReport_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("Excel") << "btn_excel" << ".xlsx";
+        QTest::newRow("PDF") << "btn_pdf" << ".pdf";
+        QTest::newRow("Html") << "btn_html" << ".html";
+    }
+
+    void reportOnAFullDiskKeepsTheEarlierReport()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, suffix);
+        MainWindowFixture f;
+        store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|02:30:00"});
+        const QString folder = f.dir.file(QStringLiteral("informes"));
+        review_test::FullDisk disk(folder);
+        if (!disk.mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+        const QString path = folder + QStringLiteral("/informe") + suffix;
+        f.dir.write(QStringLiteral("informes/informe") + suffix, "the earlier report");
+        QVERIFY(disk.fill());
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        f.dialogs->fileNames = {path};
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+
+        QCOMPARE(f.dialogs->shown.size(), 2);
+        QCOMPARE(f.dialogs->shown[1].kind, QStringLiteral("error"));
+        QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("No s'ha pogut desar l'informe informe") + suffix +
+                                                     QStringLiteral(": ")),
+                 qPrintable(f.dialogs->shown[1].text));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the earlier report"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("informe") + suffix}));
+        QCOMPARE(f.logLines().filter(QStringLiteral("Error desant l'informe %1: ").arg(path)).size(), 1);
     }
 
     void pdfWritesTheFullTotalEvenWhenCancelled()

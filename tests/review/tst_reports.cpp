@@ -262,6 +262,33 @@ QList<Bar> bars(const QString &dom)
     return found;
 }
 
+// The vertical axis as drawn: each tick's value and its height on the page, and from them the pixels per unit.
+struct YAxis {
+    QList<QPair<double, double>> ticks; // value, y
+    double pixelsPerUnit = 0;
+};
+
+YAxis y_axis(const QString &dom)
+{
+    YAxis axis;
+    static const QRegularExpression tick(QStringLiteral("<g class=\"ytick\"><text ([^>]*)>"));
+    static const QRegularExpression value(QStringLiteral("data-unformatted=\"([-0-9.e]+)\""));
+    static const QRegularExpression position(QStringLiteral("transform=\"translate\\(0,([-0-9.e]+)\\)\""));
+    for (const QRegularExpressionMatch &m : tick.globalMatch(dom)) {
+        const QRegularExpressionMatch v = value.match(m.captured(1));
+        const QRegularExpressionMatch y = position.match(m.captured(1));
+        if (v.hasMatch() && y.hasMatch()) {
+            axis.ticks.append({v.captured(1).toDouble(), y.captured(1).toDouble()});
+        }
+    }
+    if (axis.ticks.size() >= 2) {
+        const auto &low = axis.ticks.first();
+        const auto &high = axis.ticks.last();
+        axis.pixelsPerUnit = (low.second - high.second) / (high.first - low.first);
+    }
+    return axis;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -538,11 +565,32 @@ class TestReports : public QObject
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("hores.pdf")});
     }
 
+    // A line wider than the page is shortened with an ellipsis; in a row, the project name (then the day) gives
+    // way, never the duration and the word after it.
+    void pdf_long_line_is_shortened_data()
+    {
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("projecte");
+        QTest::addColumn<QString>("temps");
+        QTest::addColumn<QString>("start"); // what the shortened row still begins with
+        QTest::newRow("long name") << "5/3/2024" << QString(300, QLatin1Char('x')) << "03:15:00"
+                                   << "5/3/2024 - xxxx";
+        QTest::newRow("long name of words") << "5/3/2024" << QStringLiteral("Projecte de llarga durada ").repeated(8)
+                                            << "1234:59:59"
+                                            << "5/3/2024 - Projecte de llarga";
+        QTest::newRow("long day and long name") << QString(200, QLatin1Char('7')) << QString(200, QLatin1Char('x'))
+                                                << "00:00:01"
+                                                << "7777";
+    }
+
     void pdf_long_line_is_shortened()
     {
-        const QList<ReportRow> rows{
-            {QStringLiteral("5/3/2024"), QString(300, QLatin1Char('x')), QStringLiteral("02:00:00")},
-            {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
+        QFETCH(QString, dia);
+        QFETCH(QString, projecte);
+        QFETCH(QString, temps);
+        QFETCH(QString, start);
+        const QList<ReportRow> rows{{dia, projecte, temps},
+                                    {QStringLiteral("6/3/2024"), QStringLiteral("Curt"), QStringLiteral("01:00:00")}};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hores.pdf"));
         const ReportResult result = write_pdf_report(
@@ -554,12 +602,15 @@ class TestReports : public QObject
         QCOMPARE(text->lines.size(), qsizetype(4));
         for (int i : {0, 1}) {
             const PdfLine &line = text->lines[i];
-            QVERIFY2(line.text.endsWith(QChar(0x2026)), qPrintable(line.text));
+            QVERIFY2(line.text.contains(QChar(0x2026)), qPrintable(line.text));
             QVERIFY2(line.right <= 612 - 20 + 0.01, qPrintable(QString::number(line.right)));
             QVERIFY2(line.right > 500, qPrintable(QString::number(line.right))); // shortened, not cut to nothing
         }
         QVERIFY(text->lines[0].text.startsWith(QStringLiteral("TTTT")));
-        QVERIFY(text->lines[1].text.startsWith(QStringLiteral("5/3/2024 - xxxx")));
+        QVERIFY(text->lines[0].text.endsWith(QChar(0x2026)));
+        QVERIFY2(text->lines[1].text.startsWith(start), qPrintable(text->lines[1].text));
+        QVERIFY2(text->lines[1].text.endsWith(QStringLiteral(" - ") + temps + QStringLiteral(" hores")),
+                 qPrintable(text->lines[1].text));
         QCOMPARE(text->lines[2].text, QStringLiteral("6/3/2024 - Curt - 01:00:00 hores"));
         QCOMPARE(text->lines[3].text, QStringLiteral("TOTAL: 3:00:00"));
     }
@@ -681,6 +732,18 @@ class TestReports : public QObject
 
         const QList<Bar> drawn = bars(dom);
         QCOMPARE(drawn.size(), qsizetype(4));
+        // Each bar reaches its duration in hours on the vertical axis, whose title says so.
+        const YAxis axis = y_axis(dom);
+        QVERIFY2(axis.ticks.size() >= 3 && axis.pixelsPerUnit > 10, qPrintable(QString::number(axis.ticks.size())));
+        QCOMPARE(axis.ticks.first().first, 0.0);
+        QVERIFY2(qAbs(axis.ticks.last().first - 3.0) < 1.01, qPrintable(QString::number(axis.ticks.last().first)));
+        const double hours[] = {1.0, 3.0, 0.5, 2.0};
+        for (int i = 0; i < 4; ++i) {
+            const double read = drawn[i].height / axis.pixelsPerUnit;
+            QVERIFY2(qAbs(read - hours[i]) < 0.01, qPrintable(QStringLiteral("bar %1 reads %2 on the axis").arg(i).arg(read)));
+        }
+        QCOMPARE(captures(dom, QStringLiteral("<text class=\"ytitle\"[^>]*>([^<]*)</text>")),
+                 QStringList{QStringLiteral("Temps (h)")});
         // Heights follow the hours: 1, 3, 0.5 and 2.
         QVERIFY2(drawn[0].height > 10, qPrintable(QString::number(drawn[0].height)));
         const double hour = drawn[0].height;

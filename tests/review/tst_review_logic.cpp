@@ -2,6 +2,7 @@
 // and days, the queries each window runs against a real database file, the totals, the project list's changes and
 // the tables' model.
 
+#include "db/startup_loads.h"
 #include "review/duration_sum.h"
 #include "review/hours_data.h"
 #include "review/mesos.h"
@@ -118,36 +119,44 @@ class TestReviewLogic : public QObject
 
     // --- stored durations and days --------------------------------------------------------------------------
 
-    void readDuration_data()
+    // The review windows read a stored duration as the start-up load and the checkpoint recovery do: by
+    // parse_duration, whose table of cases is in tests/db. A text counts in a window's total exactly when it counts
+    // as today's total at start-up.
+    void readersAgree_data()
     {
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("temps");
         QTest::addColumn<qint64>("seconds"); // -1: not a duration
-        QTest::newRow("zero") << "00:00:00" << qint64(0);
-        QTest::newRow("25 hours") << "25:00:00" << qint64(90000);
-        QTest::newRow("three-digit hours") << "100:00:00" << qint64(360000);
-        QTest::newRow("single digits") << "1:2:3" << qint64(3723);
-        QTest::newRow("minutes past 59") << "00:75:00" << qint64(4500);
-        QTest::newRow("blanks around fields") << " 01 :02: 03 " << qint64(3723);
-        QTest::newRow("nine-digit hours") << "999999999:00:00" << qint64(3599999996400);
-        QTest::newRow("ten-digit hours") << "1000000000:00:00" << qint64(-1);
-        QTest::newRow("two fields") << "01:00" << qint64(-1);
-        QTest::newRow("four fields") << "01:00:00:00" << qint64(-1);
-        QTest::newRow("empty field") << "01::00" << qint64(-1);
-        QTest::newRow("sign") << "-1:00:00" << qint64(-1);
+        QTest::newRow("stored") << "25:10:00" << qint64(90600);
+        QTest::newRow("negative hours") << "-1:00:00" << qint64(-1);
         QTest::newRow("plus sign") << "+1:00:00" << qint64(-1);
-        QTest::newRow("letters") << "aa:bb:cc" << qint64(-1);
-        QTest::newRow("decimal") << "1.5:00:00" << qint64(-1);
-        QTest::newRow("empty") << "" << qint64(-1);
-        QTest::newRow("seconds only") << "3600" << qint64(-1);
-        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661:00:00") << qint64(-1);
+        QTest::newRow("negative minutes") << "1:-5:00" << qint64(-1);
+        QTest::newRow("hours with leading zeros") << "0000000001:00:00" << qint64(3600);
+        QTest::newRow("ten-digit hours") << "1234567890:00:00" << qint64(4444444404000);
+        QTest::newRow("minutes past 59") << "00:75:00" << qint64(-1);
+        QTest::newRow("blanks around fields") << " 01 :02: 03 " << qint64(-1);
     }
 
-    void readDuration()
+    void readersAgree()
     {
-        QFETCH(QString, text);
+        QFETCH(QString, temps);
         QFETCH(qint64, seconds);
-        const std::optional<qint64> read = read_duration(text);
-        QCOMPARE(read ? *read : qint64(-1), seconds);
+        ReviewDb db;
+        db.addDay(QStringLiteral("5/3/2024"), temps);
+        db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), temps);
+
+        const std::optional<qint64> parsed = parse_duration(temps);
+        QCOMPARE(parsed ? *parsed : qint64(-1), seconds);
+        const auto [startup, startupText] = read_daily_total(Connexio(), QStringLiteral("5/3/2024"));
+        QCOMPARE(startup, seconds < 0 ? 0.0 : double(seconds));
+
+        for (const std::vector<ListedRow> &rows :
+             {read_daily_totals(QString()), read_project_sessions(QStringLiteral("Alfa"), QString())}) {
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0].temps, temps);
+            QCOMPARE(rows[0].counted, seconds >= 0);
+            QCOMPARE(sum_durations(rows), qMax<qint64>(seconds, 0));
+            QCOMPARE(count_left_out(rows), qint64(seconds < 0 ? 1 : 0));
+        }
     }
 
     void dayMonth_data()
@@ -231,43 +240,77 @@ class TestReviewLogic : public QObject
         QCOMPARE(sum_days_once(rows, {2, 9, -1}), qint64(90000));
     }
 
-    void badRows_skippedAndLogged_data()
+    void badRows_listedAsStoredNotCounted_data()
     {
         QTest::addColumn<QString>("insert"); // values for (dia, temps)
-        QTest::newRow("NULL day") << "NULL, '01:00:00'";
-        QTest::newRow("NULL duration") << "'5/3/2024', NULL";
-        QTest::newRow("empty duration") << "'5/3/2024', ''";
-        QTest::newRow("two-field duration") << "'5/3/2024', '01:00'";
-        QTest::newRow("negative duration") << "'5/3/2024', '-01:00:00'";
-        QTest::newRow("duration stored as a number") << "'5/3/2024', 3600";
-        QTest::newRow("day with dashes") << "'2024-03-05', '01:00:00'";
-        QTest::newRow("empty day") << "'', '01:00:00'";
-        QTest::newRow("day stored as a number") << "20240305, '01:00:00'";
+        QTest::addColumn<QString>("shown");  // the row's day and duration as listed
+        QTest::addColumn<bool>("inMarch");   // listed under March too
+        QTest::newRow("NULL day") << "NULL, '01:00:00'"
+                                  << " 01:00:00" << false;
+        QTest::newRow("NULL duration") << "'5/3/2024', NULL"
+                                       << "5/3/2024 " << true;
+        QTest::newRow("empty duration") << "'5/3/2024', ''"
+                                        << "5/3/2024 " << true;
+        QTest::newRow("two-field duration") << "'5/3/2024', '01:00'"
+                                            << "5/3/2024 01:00" << true;
+        QTest::newRow("negative duration") << "'5/3/2024', '-01:00:00'"
+                                           << "5/3/2024 -01:00:00" << true;
+        QTest::newRow("duration stored as a number") << "'5/3/2024', 3600"
+                                                     << "5/3/2024 3600" << true;
+        QTest::newRow("day with dashes") << "'2024-03-05', '01:00:00'"
+                                         << "2024-03-05 01:00:00" << false;
+        QTest::newRow("day with a letter, March between its slashes") << "'5a/3/2024', '01:00:00'"
+                                                                      << "5a/3/2024 01:00:00" << true;
+        QTest::newRow("empty day") << "'', '01:00:00'"
+                                   << " 01:00:00" << false;
+        QTest::newRow("day stored as a number") << "20240305, '01:00:00'"
+                                                << "20240305 01:00:00" << false;
     }
 
-    void badRows_skippedAndLogged()
+    void badRows_listedAsStoredNotCounted()
     {
         QFETCH(QString, insert);
+        QFETCH(QString, shown);
+        QFETCH(bool, inMarch);
         ReviewDb db;
         db.addDay(QStringLiteral("4/3/2024"), QStringLiteral("02:00:00"));
         db.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES(%1);").arg(insert));
         db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("03:00:00"));
         db.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) SELECT dia, 'Alfa', temps FROM tempdia;"));
+        auto dayAndTime = [](const std::vector<ListedRow> &rows) {
+            QStringList out;
+            for (const ListedRow &r : rows) {
+                out.append(r.dia + QLatin1Char(' ') + r.temps);
+            }
+            return out;
+        };
+        const QStringList all{QStringLiteral("4/3/2024 02:00:00"), shown, QStringLiteral("6/3/2024 03:00:00")};
+        const QStringList march =
+            inMarch ? all : QStringList{QStringLiteral("4/3/2024 02:00:00"), QStringLiteral("6/3/2024 03:00:00")};
 
         const std::vector<ListedRow> daily = read_daily_totals(QString());
-        QCOMPARE(days(daily), QStringList({"4/3/2024", "6/3/2024"}));
+        QCOMPARE(dayAndTime(daily), all);
+        QCOMPARE(daily[1].counted, false);
         QCOMPARE(sum_days_once(daily), qint64(18000));
-        const std::vector<ListedRow> march = read_daily_totals(QStringLiteral("3"));
-        QCOMPARE(days(march), QStringList({"4/3/2024", "6/3/2024"}));
+        QCOMPARE(sum_days_once(daily, {0, 1}), qint64(7200));
+        QCOMPARE(count_left_out(daily), qint64(1));
+        QCOMPARE(count_left_out(daily, {0, 2}), qint64(0));
+        QCOMPARE(count_left_out(daily, {1, 2}), qint64(1));
+        QCOMPARE(dayAndTime(read_daily_totals(QStringLiteral("3"))), march);
 
         const std::vector<ListedRow> sessions = read_project_sessions(QStringLiteral("Alfa"), QString());
-        QCOMPARE(days(sessions), QStringList({"4/3/2024", "6/3/2024"}));
+        QCOMPARE(dayAndTime(sessions), all);
         QCOMPARE(sum_durations(sessions), qint64(18000));
+        QCOMPARE(sum_durations(sessions, {1}), qint64(0));
+        QCOMPARE(count_left_out(sessions), qint64(1));
+        QCOMPARE(dayAndTime(read_project_sessions(QStringLiteral("Alfa"), QStringLiteral("3"))), march);
 
         const QStringList lines = db.logLines();
-        QCOMPARE(lines.filter(QStringLiteral("Files omeses de tempdia per dia o temps no vàlid: 1 (id 2)")).size(), 2);
-        QCOMPARE(lines.filter(QStringLiteral("Files omeses de temps per dia o temps no vàlid: 1 (id 2)")).size(), 1);
-        QCOMPARE(lines.filter(QStringLiteral(" - ERROR - ")).size(), 3);
+        const int readsWithTheRow = inMarch ? 4 : 2;
+        QCOMPARE(lines.filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 1 (id 2)")).size() +
+                     lines.filter(QStringLiteral("Files de temps sense comptar per dia o temps no vàlid: 1 (id 2)")).size(),
+                 readsWithTheRow);
+        QCOMPARE(lines.filter(QStringLiteral(" - ERROR - ")).size(), readsWithTheRow);
     }
 
     void badRows_manyNamedOnce()
@@ -278,11 +321,14 @@ class TestReviewLogic : public QObject
             sql += QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', 'x');");
         }
         db.sql(sql + QStringLiteral("COMMIT;"));
-        QVERIFY(read_daily_totals(QString()).empty());
+        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        QCOMPARE(rows.size(), size_t(12));
+        QCOMPARE(count_left_out(rows), qint64(12));
+        QCOMPARE(sum_days_once(rows), qint64(0));
         const QStringList lines = db.logLines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].endsWith(QStringLiteral(
-                     "Files omeses de tempdia per dia o temps no vàlid: 12 (id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)")),
+                     "Files de tempdia sense comptar per dia o temps no vàlid: 12 (id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)")),
                  qPrintable(lines[0]));
     }
 
@@ -459,6 +505,27 @@ class TestReviewLogic : public QObject
         model.setRows({"a", "b", "c"});
         QCOMPARE(model.rowCount(), 1);
         model.clear();
+        QCOMPARE(model.rowCount(), 0);
+
+        // Rows held elsewhere, read when shown; they replace the vector's rows and are replaced by new ones.
+        const QStringList held{"1/3/2024", "2/3/2024", "3/3/2024", "4/3/2024"};
+        model.setRows({"x", "y"});
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setSource(int(held.size()), [&held](int row, int column) {
+            return column == 0 ? held.at(row) : QStringLiteral("P%1").arg(row);
+        });
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.cell(3, 0), QStringLiteral("4/3/2024"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("P2"));
+        QVERIFY(!model.data(model.index(4, 0)).isValid());
+        QCOMPARE(model.cell(4, 0), QString());
+        QVERIFY(!model.removeRows(0, 1));
+        QCOMPARE(model.rowCount(), 4);
+        model.setRows({"a", "b"});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.cell(0, 1), QStringLiteral("b"));
+        model.setSource(3, {});
         QCOMPARE(model.rowCount(), 0);
     }
 };

@@ -6,7 +6,10 @@
 #include "shell/clock.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace safety_test;
 
@@ -80,6 +83,21 @@ private:
     {
         QVERIFY(makeDatabase(path, yearSql()));
         QCOMPARE(allRows(path), yearRows());
+    }
+
+    // The year's tables and rows with a view, a trigger or a missing column that the program cannot work with.
+    static QString hostileSchema(const QString &kind)
+    {
+        QString sql = yearSql();
+        if (kind == QLatin1String("view")) {
+            sql += QStringLiteral("DROP TABLE projectes; CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS "
+                                  "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'P' || x FROM n;");
+        } else if (kind == QLatin1String("trigger")) {
+            sql += QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        } else {
+            sql += QStringLiteral("DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text);");
+        }
+        return sql;
     }
 
     static void makeZip(const QString &archive, const QString &method, const QStringList &members)
@@ -353,13 +371,34 @@ private slots:
         QTest::newRow("member longer than declared") << "Veltrum_backup.zip" << "deflate"
                                                      << QStringList{"veltrumbd.db=" + db} << "shrink"
                                                      << "longer than the archive says";
+        // Told by the member's first bytes, before anything is written.
         QTest::newRow("member that is not a database")
             << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=notes.txt"} << ""
-            << "not an SQLite 3 database";
+            << "the member \"veltrumbd.db\" is not an SQLite 3 database";
+        QTest::newRow("member that is not a database, larger than one read")
+            << "Veltrum_backup.zip" << "stored" << QStringList{"veltrumbd.db=big_notes.txt"} << ""
+            << "the member \"veltrumbd.db\" is not an SQLite 3 database";
         QTest::newRow("empty member") << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=empty.db"}
-                                      << "" << "not an SQLite 3 database";
+                                      << "" << "the member \"veltrumbd.db\" is not an SQLite 3 database";
+        QTest::newRow("member longer than declared, larger than one read")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=big.db"} << "shrink"
+            << "the member \"veltrumbd.db\" is longer than the archive says";
+        QTest::newRow("corrupted stored member, larger than one read")
+            << "Veltrum_backup.zip" << "stored" << QStringList{"veltrumbd.db=big.db"} << "corrupt" << "CRC";
         QTest::newRow("truncated database") << "Veltrum_backup.zip" << "deflate"
                                             << QStringList{"veltrumbd.db=truncated.db"} << "" << "malformed";
+        QTest::newRow("damage the quick check reports as rows")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=damaged_cell.db"} << ""
+            << "damaged: On tree page 13 cell 0: Offset 5000 out of range";
+        QTest::newRow("recursive view in place of projectes")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=view.db"} << ""
+            << "`projectes` is a view, not a table";
+        QTest::newRow("trigger that aborts a Stop's insert")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=trigger.db"} << ""
+            << "the trigger `no_stop` acts on the table `temps`";
+        QTest::newRow("table without a column in use")
+            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
+            << "the table `tempdia` has no column `temps`";
     }
 
     void import_refusedArchiveLeavesTheDatabase()
@@ -382,6 +421,34 @@ private slots:
         QVERIFY(writeFile(src + QStringLiteral("/truncated.db"), good.left(good.size() / 2)));
         QVERIFY(writeFile(src + QStringLiteral("/notes.txt"), QByteArray("these are notes, not a database\n").repeated(200)));
         QVERIFY(writeFile(src + QStringLiteral("/empty.db"), QByteArray()));
+        // The others only where a row uses them.
+        auto used = [&members](const QString &source) {
+            return std::any_of(members.begin(), members.end(),
+                               [&](const QString &m) { return m.section(QLatin1Char('='), 1) == source; });
+        };
+        if (used(QStringLiteral("damaged_cell.db"))) {
+            makeDamagedCellDatabase(src + QStringLiteral("/damaged_cell.db"));
+        }
+        for (const QString &kind : {QStringLiteral("view"), QStringLiteral("trigger"), QStringLiteral("no_column")}) {
+            if (used(kind + QStringLiteral(".db"))) {
+                QVERIFY(makeDatabase(src + QLatin1Char('/') + kind + QStringLiteral(".db"), hostileSchema(kind)));
+            }
+        }
+        // Larger than one read of the extraction, so that its bounds are met in the middle of a member.
+        if (used(QStringLiteral("big.db"))) {
+            QVERIFY(makeDatabase(src + QStringLiteral("/big.db"),
+                                 yearSql()
+                                     + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                      "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
+                                                      "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
+                                                      "'00:10:00' FROM n;")));
+            QVERIFY(QFileInfo(src + QStringLiteral("/big.db")).size() > 2 * kExtractReadSize);
+        }
+        if (used(QStringLiteral("big_notes.txt"))) {
+            QVERIFY(writeFile(src + QStringLiteral("/big_notes.txt"),
+                              QByteArray("these are notes, not a database\n").repeated(100000)));
+            QVERIFY(QFileInfo(src + QStringLiteral("/big_notes.txt")).size() > 2 * kExtractReadSize);
+        }
 
         const QString archive = m_work->file(QStringLiteral("in/") + archiveName);
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
@@ -422,12 +489,47 @@ private slots:
         QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
-        // The folder of the extraction stays, with nothing in it but what passed the archive's own tests.
+        // The folder of the extraction stays, with nothing of the refused member in it.
         QVERIFY(QFileInfo(QStringLiteral("temp_restore")).isDir());
-        for (const QString &name : entries(QStringLiteral("temp_restore"))) {
-            QCOMPARE(name, QStringLiteral("veltrumbd.db"));
-        }
+        QCOMPARE(entries(QStringLiteral("temp_restore")), QStringList());
         QCOMPARE(m_log.messages(), QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
+    }
+
+    void import_memberLargerThanTheFreeSpace_refusedBeforeWriting()
+    {
+        // A sound database of some 3 MiB, and a folder of extraction with 256 KiB free.
+        const QString big = m_work->file(QStringLiteral("src/veltrumbd.db"));
+        QVERIFY(makeDatabase(big, yearSql()
+                                      + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                       "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
+                                                       "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
+                                                       "'00:10:00' FROM n;")));
+        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        makeZip(archive, QStringLiteral("deflate"), {QStringLiteral("veltrumbd.db=") + big});
+        makeYearDatabase(live());
+        const QByteArray before = readFile(live());
+        QVERIFY(QDir().mkpath(QStringLiteral("temp_restore")));
+        const QString folder = m_work->file(QStringLiteral("temp_restore"));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                         QStringLiteral("-o"), QStringLiteral("size=256k"),
+                                                         QStringLiteral("tmpfs"), folder})
+            != 0) {
+            QSKIP("a small tmpfs cannot be mounted here (it needs root)");
+        }
+        struct Unmount {
+            QString folder;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); }
+        } unmount{folder};
+
+        const safety::FileResult result = import_database(kLive, archive);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QRegularExpression(QStringLiteral(
+                     "^Veltrum_backup.zip: the member \"veltrumbd.db\" takes [0-9]+ bytes, more than the [0-9]+ "
+                     "bytes free in temp_restore$"))),
+                 qPrintable(result.error));
+        QCOMPARE(entries(folder), QStringList());
+        QCOMPARE(readFile(live()), before);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
     }
 
     void import_folderCannotBeCreated()

@@ -317,6 +317,21 @@ private slots:
                  QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});
     }
 
+    void restore_copyWithDamageTheCheckFinds_setAsideAndTheDatabaseUntouched()
+    {
+        makeLive();
+        makeDamagedCellDatabase(copy());
+        const QByteArray before = readFile(live());
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RestoreEnd::Failed);
+        QVERIFY2(result.error.contains(QLatin1String("damaged: On tree page 13 cell 0: Offset 5000 out of range")),
+                 qPrintable(result.error));
+        QCOMPARE(readFile(live()), before);
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});
+    }
+
     void restore_swapFails_theCopyStaysForTheNextStart()
     {
         makeLive();

@@ -2,10 +2,13 @@
 // start-of-year check asks, every way the rollover ends, the year copies it leaves, and config.ini after it.
 
 #include "safety/rollover.h"
+
+#include "db/db_manager.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace safety_test;
@@ -315,6 +318,9 @@ private slots:
         SqliteLock holder(live(), "BEGIN;\nSELECT count(*) FROM temps;");
         QVERIFY(holder.held());
         m_boxes.answers = {true};
+        // The program's wait for the lock would only be waited out: a moment does.
+        Connexio::set_lock_wait_ms(200);
+        const auto restore = qScopeGuard([] { Connexio::set_lock_wait_ms(kBusyTimeoutMs); });
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
 

@@ -1,6 +1,9 @@
 // Notifications against a real, private session bus with a notification server of our own on it. The executable
 // starts itself again under dbus-run-session when it is not already on such a bus, so it never reaches the
-// desktop of whoever runs it.
+// desktop of whoever runs it. That bus has a configuration of its own that starts no service on demand: a
+// notification daemon installed on the machine must never take the server's name while a test has it unowned.
+// To show that, the bus is also given a service file of its own for the name (a stand-in for an installed daemon)
+// in the folders a standard session bus would search.
 
 #include "shell/notifications.h"
 
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -35,6 +39,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const char *const kPrivateBusMark = "VELTRUM_PRIVATE_BUS";
 const char *const kChildArgument = "--notify-child";
+const char *const kDaemonArgument = "--installed-daemon";
 
 struct NotifyCall {
     QString appName;
@@ -90,14 +95,74 @@ int runChild()
     return 0;
 }
 
+// What an installed notification daemon does when the bus starts it: takes the name and serves it until the bus
+// goes away.
+int runInstalledDaemon(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeNotificationServer server;
+    if (!bus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots) || !bus.registerService(kService)) {
+        return 1;
+    }
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            app.quit();
+        }
+    });
+    watch.start(200);
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+// A session bus like the desktop's, without its service folders: nothing on it is started on demand.
+QByteArray privateBusConfiguration()
+{
+    return QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <keep_umask/>\n"
+                             "  <listen>unix:tmpdir=") +
+           QFile::encodeName(QDir::tempPath()) +
+           QByteArrayLiteral("</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n");
+}
+
 int rerunOnPrivateBus(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList arguments{QStringLiteral("--"), QCoreApplication::applicationFilePath()};
+    QTemporaryDir dir;
+    const QString configuration = dir.filePath(QStringLiteral("session.conf"));
+    const QString services = dir.filePath(QStringLiteral("data/dbus-1/services"));
+    const QByteArray daemonService =
+        QByteArrayLiteral("[D-BUS Service]\nName=") + kService.toUtf8() + QByteArrayLiteral("\nExec=") +
+        QFile::encodeName(QCoreApplication::applicationFilePath()) + ' ' + kDaemonArgument + '\n';
+    if (!dir.isValid() || !writeFile(configuration, privateBusConfiguration()) || !QDir().mkpath(services) ||
+        !writeFile(services + QStringLiteral("/org.freedesktop.Notifications.service"), daemonService)) {
+        std::fprintf(stderr, "cannot write the private bus's configuration in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    QStringList arguments{QStringLiteral("--config-file=") + configuration, QStringLiteral("--"),
+                          QCoreApplication::applicationFilePath()};
     arguments << QCoreApplication::arguments().mid(1);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kPrivateBusMark), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral("dbus-run-session"), arguments);
@@ -312,6 +377,9 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], kChildArgument) == 0) {
         QCoreApplication app(argc, argv);
         return runChild();
+    }
+    if (argc > 1 && qstrcmp(argv[1], kDaemonArgument) == 0) {
+        return runInstalledDaemon(argc, argv);
     }
     if (qgetenv(kPrivateBusMark) != "1") {
         return rerunOnPrivateBus(argc, argv);

@@ -58,20 +58,24 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("menu_file");
-        QTest::newRow("Catalan") << QStringLiteral("ca_ES") << QStringLiteral("Fitxer");
-        QTest::newRow("Spanish") << QStringLiteral("es_ES") << QStringLiteral("Archivo");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("Catalan") << QStringLiteral("ca_ES") << QStringLiteral("Fitxer") << QStringLiteral("Cancel·la");
+        QTest::newRow("Spanish") << QStringLiteral("es_ES") << QStringLiteral("Archivo") << QStringLiteral("Cancelar");
     }
 
     void everyWindowHoldsTheStartupLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, menu_file);
+        QFETCH(QString, cancel);
         WorkDir dir;
         dir.installData();
         dir.write(QStringLiteral("config.ini"), config_ini({{QStringLiteral("language"), language}}));
         const StartupTexts texts = load_startup(dir.file(QStringLiteral("logs")));
         QVERIFY(logger().isOpen());
         QCOMPARE(variables().lang, std::optional<QString>(language));
+        // Qt's own texts (here a button of the boxes) speak it too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
         for (const TextTable *table : {&texts.horesdies, &texts.projhores, &texts.projectes, &texts.main}) {
             QCOMPARE(table->size(), all_text_keys().size());
             QCOMPARE(table->get(QStringLiteral("menu_file")), menu_file);

@@ -27,6 +27,34 @@ private slots:
         QCOMPARE(previous, std::optional<QPoint>(QPoint(11, 10)));
     }
 
+    // Input since the previous look, as the system's idle time tells it, starts the count again.
+    void idleTimeSeesInput_data()
+    {
+        QTest::addColumn<qint64>("idle");
+        QTest::addColumn<qint64>("since");
+        QTest::addColumn<bool>("input");
+        QTest::newRow("a key a moment ago") << qint64(120) << qint64(1000) << true;
+        QTest::newRow("a key just after the last look") << qint64(990) << qint64(1000) << true;
+        QTest::newRow("nothing since the last look") << qint64(1000) << qint64(1000) << false;
+        QTest::newRow("away for a minute") << qint64(60000) << qint64(1000) << false;
+        // A tick that came late (the UI thread was busy) still sees what came in between.
+        QTest::newRow("a key during a late tick's wait") << qint64(4000) << qint64(6000) << true;
+        QTest::newRow("before a late tick's wait") << qint64(6500) << qint64(6000) << false;
+        // Looks closer than one period apart still see a period's input.
+        QTest::newRow("looks close together") << qint64(500) << qint64(3) << true;
+        QTest::newRow("a broken idle time") << qint64(-1) << qint64(1000) << false;
+    }
+
+    void idleTimeSeesInput()
+    {
+        QFETCH(qint64, idle);
+        QFETCH(qint64, since);
+        QFETCH(bool, input);
+        int counter = 4;
+        QCOMPARE(see_idle_time(counter, idle, since), input);
+        QCOMPARE(counter, input ? 0 : 4);
+    }
+
     void threshold_data()
     {
         QTest::addColumn<std::optional<QString>>("threshold");

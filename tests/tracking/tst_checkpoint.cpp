@@ -4,6 +4,8 @@
 
 #include "tracking/checkpoint.h"
 
+#include "db/db_manager.h"
+
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "log_reader.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,6 +97,29 @@ QStringList checkpointFiles()
     return QDir(QStringLiteral("bd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
         .filter(QStringLiteral("checkpoint"));
 }
+
+// Another sqlite3 process holding the database until the end of the scope: with BEGIN EXCLUSIVE nothing else can
+// read or write it; with a read transaction (`reading`) others can read and start writing, but no commit can go
+// through. Meanwhile the program waits only a moment for it: what is checked is what a wait that ran out leaves
+// behind.
+inline constexpr int kShortLockWaitMs = 200;
+
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(bool reading = false)
+        : m_lock(kDb, reading ? "BEGIN; SELECT count(*) FROM temps;" : "BEGIN EXCLUSIVE;")
+    {
+        Connexio::set_lock_wait_ms(kShortLockWaitMs);
+    }
+    ~ExclusiveLock() { Connexio::set_lock_wait_ms(kBusyTimeoutMs); }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+    bool held() const { return m_lock.held(); }
+
+private:
+    SqliteLock m_lock;
+};
 
 } // namespace
 
@@ -294,6 +321,15 @@ private slots:
         QTest::newRow("the project No")
             << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"No\"", "5/3/2024", "754")
             << QStringList{earlier} << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        // Only "No" itself is the no-project.
+        QTest::newRow("a project named no")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"no\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|no|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("a project named NO")
+            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"NO\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|NO|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:12:34")};
         QTest::newRow("a checkpoint of another day")
             << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("28/2/2024|00:30:00")}
             << checkpointJson("\"Alfa\"", "28/2/2024", "3600")
@@ -518,7 +554,7 @@ private slots:
         const QByteArray checkpoint = checkpointJson("\"Alfa\"", "5/3/2024", "754");
         writeFile(kCheckpoint, checkpoint);
         {
-            SqliteLock lock(kDb, "BEGIN EXCLUSIVE;");
+            ExclusiveLock lock;
             QVERIFY(lock.held());
             const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
             QCOMPARE(result.recorded.size(), 0);
@@ -531,6 +567,44 @@ private slots:
         QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
         QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Alfa|00:12:34")});
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
+    }
+
+    // The record that keeps a recovered session from counting twice is on disk before the commit is tried: here
+    // the commit cannot go through (another program reads the file), and the checkpoint left behind already says
+    // what was being recorded. That record, the program's own, then keeps a checkpoint that outlives the commit
+    // from counting the session again.
+    void recordIsWrittenBeforeTheCommit()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")}, {QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        writeFile(kCheckpoint, checkpointJson("\"Alfa\"", "5/3/2024", "754"));
+        QByteArray atCommit;
+        {
+            ExclusiveLock reader(true);
+            QVERIFY(reader.held());
+            const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+            QCOMPARE(result.recorded.size(), 0);
+            QCOMPARE(result.kept, 1);
+            atCommit = readFile(kCheckpoint);
+        }
+        const QJsonObject registre = QJsonDocument::fromJson(atCommit).object().value(QStringLiteral("registre")).toObject();
+        QVERIFY2(!registre.isEmpty(), atCommit.constData());
+        QCOMPARE(registre.value(QStringLiteral("temps_id")).toInteger(), 2);
+        QCOMPARE(registre.value(QStringLiteral("tempdia")).toString(), QStringLiteral("01:12:34"));
+        QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
+
+        const QStringList recordedTemps{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:12:34")};
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
+        QCOMPARE(tempsRows(), recordedTemps);
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
+        QCOMPARE(checkpointFiles(), QStringList());
+
+        // The same file still there after the commit, as a crash before its removal leaves it.
+        writeFile(kCheckpoint, atCommit);
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
+        QCOMPARE(tempsRows(), recordedTemps);
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
+        QCOMPARE(checkpointFiles(), QStringList());
     }
 
     // A checkpoint that could not be recorded at start-up is not written over by this run's first session: it

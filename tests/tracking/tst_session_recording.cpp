@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 QStringList sql(const QString &db, const QString &statement)
 {
@@ -53,6 +55,11 @@ private slots:
         QTest::addColumn<QStringList>("sessions");
         QTest::newRow("a project") << QStringLiteral("Alfa") << QStringList{QStringLiteral("5/3/2024|Alfa|01:02:03")};
         QTest::newRow("the project named No") << QStringLiteral("No") << QStringList();
+        // Only "No" itself is the no-project: other spellings are projects of their own.
+        QTest::newRow("a project named no") << QStringLiteral("no") << QStringList{QStringLiteral("5/3/2024|no|01:02:03")};
+        QTest::newRow("a project named NO") << QStringLiteral("NO") << QStringList{QStringLiteral("5/3/2024|NO|01:02:03")};
+        QTest::newRow("a project named No with a space")
+            << QStringLiteral("No ") << QStringList{QStringLiteral("5/3/2024|No |01:02:03")};
     }
 
     void recordsTotalThenSession()
@@ -60,8 +67,10 @@ private slots:
         QFETCH(QString, project);
         QFETCH(QStringList, sessions);
         const Connexio db;
-        QVERIFY(record_session_rows(db, {QStringLiteral("5/3/2024"), project, QStringLiteral("01:02:03"),
-                                         QStringLiteral("02:00:00")}));
+        const RecordResult result = record_session_rows(db, {QStringLiteral("5/3/2024"), project,
+                                                             QStringLiteral("01:02:03"), QStringLiteral("02:00:00")});
+        QVERIFY(result.saved);
+        QVERIFY(result.session_stored);
         // A second Stop the same day replaces the day's total instead of adding a row.
         QVERIFY(store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
@@ -74,8 +83,11 @@ private slots:
         const Connexio db;
         sql(db.db_path, QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
                                        "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
-        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
-                                          QStringLiteral("00:00:09"), std::nullopt}));
+        const RecordResult result = record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
+                                                             QStringLiteral("00:00:09"), std::nullopt});
+        QVERIFY(!result.saved);
+        // The session's own row is there: its checkpoint may go.
+        QVERIFY(result.session_stored);
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("05:00:00")});
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT projecte, temps FROM temps")),
                  QStringList{QStringLiteral("Alfa|00:00:09")});
@@ -89,22 +101,48 @@ private slots:
                                        "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
                                        "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"
                                        "CREATE TRIGGER refuse BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"),
-                                          QStringLiteral("01:00:09")}));
+        const RecordResult result = record_session_rows(
+            db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"), QStringLiteral("01:00:09")});
+        QVERIFY(!result.saved);
+        QVERIFY(!result.session_stored);
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     }
 
+    void failedWritesAreReportedAndLogged_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<std::optional<QString>>("daily");
+        QTest::addColumn<QStringList>("lines");
+        const QString total = QStringLiteral("ERROR - Error guardant tempdia: ");
+        const QString session = QStringLiteral("ERROR - Error guardant temps projecte: ");
+        QTest::newRow("a project and the total") << QStringLiteral("Alfa") << std::optional<QString>(QStringLiteral("00:00:09"))
+                                                 << QStringList{total, session};
+        QTest::newRow("a project without the total") << QStringLiteral("Alfa") << std::optional<QString>()
+                                                     << QStringList{session};
+        QTest::newRow("the project No") << QStringLiteral("No") << std::optional<QString>(QStringLiteral("00:00:09"))
+                                        << QStringList{total};
+        QTest::newRow("the project No without the total") << QStringLiteral("No") << std::optional<QString>()
+                                                          << QStringList();
+    }
+
     void failedWritesAreReportedAndLogged()
     {
+        QFETCH(QString, project);
+        QFETCH(std::optional<QString>, daily);
+        QFETCH(QStringList, lines);
         // A folder where the database file should be: nothing can be opened.
         const Connexio db;
         QVERIFY(QDir(m_dir->path()).mkpath(db.db_path));
-        QVERIFY(!record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
-                                          QStringLiteral("00:00:09"), QStringLiteral("00:00:09")}));
+        const RecordResult result =
+            record_session_rows(db, {QStringLiteral("5/3/2024"), project, QStringLiteral("00:00:09"), daily});
+        QVERIFY(!result.saved);
+        // Nothing of the session is stored: its checkpoint must stay.
+        QVERIFY(!result.session_stored);
         const QString log = log_text();
-        QVERIFY2(log.contains(QStringLiteral("ERROR - Error guardant tempdia: ")), qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("ERROR - Error guardant temps projecte: ")), qPrintable(log));
+        for (const QString &line : lines) {
+            QVERIFY2(log.contains(line), qPrintable(log));
+        }
     }
 };
 

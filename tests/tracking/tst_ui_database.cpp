@@ -8,6 +8,7 @@
 #include "tracking/checkpoint.h"
 #include "tracking/autocomplete_combobox.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -62,6 +64,8 @@ class TestUiDatabase : public QObject
 private slots:
     void exportWritesTheArchiveWithItsExtension();
     void exportFailureIsToldInABox();
+    void exportOverAnOwnFileIsRefused_data();
+    void exportOverAnOwnFileIsRefused();
     void importRecordsTheRunningSessionFirstAndReloads();
     void importRefusalIsToldAndChangesNothing();
     void cancelledDialogsChangeNothing();
@@ -75,6 +79,10 @@ private slots:
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void leftoversOfAKilledExportRemovedAtStart();
+    void namesThatCannotBeBookedAreRefused();
+    void windowComesBeforeTheDatabaseSteps_data();
+    void windowComesBeforeTheDatabaseSteps();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -101,6 +109,46 @@ void TestUiDatabase::exportFailureIsToldInABox()
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("no"))));
 }
 
+void TestUiDatabase::exportOverAnOwnFileIsRefused_data()
+{
+    QTest::addColumn<QString>("target"); // as typed in the dialog, relative to the working directory
+    QTest::addColumn<QString>("file");   // the file that must stay as it was
+
+    QTest::newRow("the database") << "bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the database without its extension") << "bd/veltrumbd" << "bd/veltrumbd.db";
+    QTest::newRow("the database through ..") << "Backup/../bd/veltrumbd.db" << "bd/veltrumbd.db";
+    QTest::newRow("the settings") << "config.ini" << "config.ini";
+    QTest::newRow("a year copy") << "Backup/veltrumbd_2023.db" << "Backup/veltrumbd_2023.db";
+    QTest::newRow("a text table") << "lang/ca_ES.json" << "lang/ca_ES.json";
+}
+
+void TestUiDatabase::exportOverAnOwnFileIsRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, file);
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dir.write(QStringLiteral("Backup/veltrumbd_2023.db"), "last year's copy");
+    QVERIFY(f.startUp());
+    QFile kept(f.dir.file(file));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+
+    f.dialogs->fileNames = {f.dir.file(target)};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
+    QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Error en exportar"));
+    QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("«%1").arg(f.dir.path()))
+                 && f.dialogs->shown[1].text.contains(QStringLiteral("és un fitxer del mateix programa")),
+             qPrintable(f.dialogs->shown[1].text));
+    QVERIFY(f.notifications.isEmpty());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+}
+
 void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
 {
     // An archive of another database: two projects and today's total of one hour.
@@ -122,7 +170,15 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     Toplevel1 *w = f.window();
     run_session(w, QStringLiteral("Alfa"), 30.0);
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    w->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = w->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+
+    // The archive is read on a worker: the window is back at once, with the command disabled until the worker
+    // ends, and nothing is changed yet.
+    QVERIFY(!command->isEnabled());
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
+    QTRY_VERIFY(command->isEnabled());
 
     QVERIFY(!w->entry_running);
     QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
@@ -232,6 +288,8 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
         QVERIFY(other->held());
     }
     w->action(command)->trigger();
+    // The import reads the archive on a worker and is done once its command can be run again.
+    QTRY_VERIFY(w->action(command)->isEnabled());
     if (held) {
         QVERIFY(other->release());
     }
@@ -261,8 +319,15 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     f.dir.write(QStringLiteral("arxiu.zip"), "not an archive");
     const QStringList before = f.sql(QStringLiteral("SELECT * FROM projectes"));
     f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
-    f.window()->action(QStringLiteral("menu_restaura"))->trigger();
+    QAction *command = f.window()->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+    QVERIFY(!command->isEnabled());
+    QTRY_VERIFY(command->isEnabled());
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
+    // The reason in the user's words; the reader's own in the log.
+    QVERIFY2(f.dialogs->shown[1].text.endsWith(QStringLiteral("\n\nEl fitxer no és un arxiu ZIP.")),
+             qPrintable(f.dialogs->shown[1].text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("is not a ZIP archive")).isEmpty(), qPrintable(f.logLines().join('\n')));
     QCOMPARE(f.notifications.size(), 1);
     QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
@@ -412,8 +477,11 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     f.dir.write(QStringLiteral("bd/veltrumbd.db"), notADatabase);
     Toplevel1 *w = f.build();
     w->init_threads();
-    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("El fitxer no és una base de dades.")),
+             qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("not an SQLite database")).isEmpty(), qPrintable(f.logLines().join('\n')));
     // The program goes on; a session cannot be saved, is told so, and the file stays as it was.
     w->projectes->setText(QStringLiteral("Alfa"));
     w->select_combobox();
@@ -426,6 +494,115 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    // A full copy of the database that an export killed half-way left beside it.
+    QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.startUp());
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ")
+                                              + f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
+}
+
+void TestUiDatabase::namesThatCannotBeBookedAreRefused()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    // "Nul", "Nul" NUL "Hidden", and the bytes 41 FF 42 C3.
+    f.addProjects({});
+    f.sql(QStringLiteral("INSERT INTO projectes(nom) VALUES(CAST(X'4E756C' AS TEXT)), "
+                         "(CAST(X'4E756C0048696464656E' AS TEXT)), (CAST(X'41FF42C3' AS TEXT))"));
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
+    QCOMPARE(w->projectes->count(), 1);
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Noms de projecte no vàlids"));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"Nul\\0Hidden\"")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"A\uFFFDB\uFFFD\"")), qPrintable(f.dialogs->shown[0].text));
+
+    // The one name offered is booked exactly as stored.
+    run_session(w, QStringLiteral("Nul"), 4.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")), QStringList{QStringLiteral("4E756C|00:00:04")});
+
+    // A reload that finds the same names says nothing more.
+    // (On the UI thread the read runs at once; its posts follow.)
+    w->dades_combobox();
+    QCoreApplication::processEvents();
+    QVERIFY(w->projectes->isEnabled());
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Nul")});
+    QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("selectable"); // the project list loads once the steps are done
+    QTest::newRow("nothing to ask") << QStringLiteral("none") << QStringList() << true;
+    QTest::newRow("a database that cannot be used") << QStringLiteral("unusable") << QStringList{QStringLiteral("error")}
+                                                    << false;
+    QTest::newRow("a year to close") << QStringLiteral("year") << QStringList{QStringLiteral("question")} << true;
+    QTest::newRow("a pre-update copy, then a year to close")
+        << QStringLiteral("copy and year")
+        << QStringList{QStringLiteral("question")} << true;
+}
+
+void TestUiDatabase::windowComesBeforeTheDatabaseSteps()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, selectable);
+    QList<QPair<QString, std::optional<QString>>> config;
+    if (situation.contains(QLatin1String("year"))) {
+        config.append({QStringLiteral("any_actual"), QStringLiteral("2023")});
+    }
+    MainWindowFixture f(config);
+    if (situation == QLatin1String("unusable")) {
+        f.dir.write(QStringLiteral("bd/veltrumbd.db"), QByteArray("these are notes, not a database\n"));
+    } else {
+        f.addProjects({QStringLiteral("Alfa")});
+    }
+    if (situation.contains(QLatin1String("copy"))) {
+        QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
+        QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
+    }
+    Toplevel1 *w = f.build();
+    w->show();
+    w->init_threads();
+    // The window does not wait for the database: nothing has been checked or asked yet, and nothing can be chosen
+    // or started until it has.
+    QVERIFY(f.dialogs->shown.isEmpty());
+    QVERIFY(!w->projectes->isEnabled());
+    QVERIFY(!w->btn_start->isEnabled());
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+
+    // Then the boxes come, in their order, each over the window.
+    QTRY_COMPARE(kinds(f.dialogs->shown), boxes);
+    for (const ScriptedDialogs::Shown &box : std::as_const(f.dialogs->shown)) {
+        QVERIFY2(box.overVisibleWindow, qPrintable(box.title));
+    }
+    if (selectable) {
+        QTRY_VERIFY(w->projectes->isEnabled());
+        QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
+    } else {
+        // The list cannot be read from a file that is left alone: the selector stays locked.
+        const auto loadFailed = [&f] {
+            const QStringList lines = f.logLines();
+            return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                return line.contains(QStringLiteral("ERROR - Error a dades_combobox: "));
+            });
+        };
+        QTRY_VERIFY(loadFailed());
+        QCoreApplication::processEvents();
+        QVERIFY(!w->projectes->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestUiDatabase)

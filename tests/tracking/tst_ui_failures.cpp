@@ -5,16 +5,29 @@
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
+#include "db/db_manager.h"
+
 #include "shell/notifications.h"
 #include "tracking/autocomplete_combobox.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QThread>
+#include <QGuiApplication>
+#include <QCursor>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <utility>
 
 #include <functional>
 #include <optional>
@@ -42,6 +55,15 @@ void set_text(MainWindowFixture &f, const QString &key, const std::optional<QStr
     f.dir.write(QStringLiteral("lang/ca_ES.json"), QJsonDocument(table).toJson());
 }
 
+QStringList kinds(const QList<ScriptedDialogs::Shown> &shown)
+{
+    QStringList result;
+    for (const ScriptedDialogs::Shown &box : shown) {
+        result.append(box.kind);
+    }
+    return result;
+}
+
 bool has_line(const QStringList &lines, const QString &needle)
 {
     for (const QString &l : lines) {
@@ -51,6 +73,29 @@ bool has_line(const QStringList &lines, const QString &needle)
     }
     return false;
 }
+
+// Another program holding the database with BEGIN EXCLUSIVE until release() (or the end of the scope). Meanwhile
+// the program waits only a moment for it: what is checked is what a wait that ran out leaves behind.
+inline constexpr int kShortLockWaitMs = 200;
+
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &db) : m_lock(db, "BEGIN EXCLUSIVE;")
+    {
+        Connexio::set_lock_wait_ms(kShortLockWaitMs);
+    }
+    ~ExclusiveLock() { release(); }
+    bool held() const { return m_lock.held(); }
+    void release()
+    {
+        m_lock.release();
+        Connexio::set_lock_wait_ms(kBusyTimeoutMs);
+    }
+
+private:
+    SqliteLock m_lock;
+};
 
 // A tmpfs of a few kilobytes mounted over a folder, filled up once the database is in it.
 class FullDisk
@@ -69,6 +114,8 @@ public:
         }
     }
     bool mounted() const { return m_mounted; }
+    // Gives the bytes back.
+    void free() const { QFile::remove(m_folder + QStringLiteral("/filler")); }
     // Takes every byte left.
     void fill() const
     {
@@ -86,6 +133,44 @@ private:
     bool m_mounted = false;
 };
 
+// What the UI thread shows while the engine waits for a lock held elsewhere: the engine sleeps between its tries
+// through the file system layer, here the engine's own default one with that one call wrapped. Each sleep on the
+// UI thread records the override cursor's shape (-1 for none).
+class LockWaitCursor
+{
+public:
+    static void install()
+    {
+        static sqlite3_vfs watched = [] {
+            s_real = sqlite3_vfs_find(nullptr);
+            sqlite3_vfs copy = *s_real;
+            copy.zName = "veltrum-test-wait-cursor";
+            copy.xSleep = &LockWaitCursor::sleep;
+            return copy;
+        }();
+        sqlite3_vfs_register(&watched, 1);
+    }
+    static QList<int> take()
+    {
+        std::lock_guard lock(s_mutex);
+        return std::exchange(s_shapes, {});
+    }
+
+private:
+    static int sleep(sqlite3_vfs *, int microseconds)
+    {
+        if (QThread::currentThread() == qApp->thread()) {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            std::lock_guard lock(s_mutex);
+            s_shapes.append(cursor ? int(cursor->shape()) : -1);
+        }
+        return s_real->xSleep(s_real, microseconds);
+    }
+    static inline sqlite3_vfs *s_real = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QList<int> s_shapes;
+};
+
 } // namespace
 
 class TestUiFailures : public QObject
@@ -98,10 +183,16 @@ private slots:
     void savedIsToldAfterTheRowsAreStored();
     void failedStopIsToldNotSaved_data();
     void failedStopIsToldNotSaved();
+    void unsavedSessionWaitsInItsCheckpoint_data();
+    void unsavedSessionWaitsInItsCheckpoint();
+    void laterSessionKeepsTheUnsavedOne();
+    void waitForTheDatabaseShowsTheWaitCursor_data();
+    void waitForTheDatabaseShowsTheWaitCursor();
     void failedLoadNeverLowersStoredTotal_data();
     void failedLoadNeverLowersStoredTotal();
     void totalArrivingDuringSessionAddsUp();
     void failingPostedCallIsLogged();
+    void exportOfAHeldDatabaseSaysSo();
 };
 
 void TestUiFailures::brokenTextCostsOnlyItsNotification_data()
@@ -196,11 +287,11 @@ void TestUiFailures::failedStopIsToldNotSaved()
     w->onclick_btn_start();
     w->_update_labels(3.0);
 
-    std::optional<SqliteLock> lock;
+    std::optional<ExclusiveLock> lock;
     if (disk) {
         disk->fill();
     } else {
-        lock.emplace(f.dbPath(), "BEGIN EXCLUSIVE;");
+        lock.emplace(f.dbPath());
         QVERIFY(lock->held());
     }
     f.notifications.clear();
@@ -216,6 +307,181 @@ void TestUiFailures::failedStopIsToldNotSaved()
     // The window is ready for the next session.
     QVERIFY(w->btn_start->isEnabled());
     QVERIFY(w->projectes->isEnabled());
+}
+
+void TestUiFailures::unsavedSessionWaitsInItsCheckpoint_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("tempdiaAfterRun"); // what the run left in tempdia once the failure was over
+    for (const char *failure : {"lock", "full"}) {
+        const QString name = QLatin1String(failure) == QLatin1String("lock") ? QStringLiteral("database held")
+                                                                           : QStringLiteral("disk full");
+        // The exit after the failed Stop stores a total without the session, which the checkpoint adds later.
+        QTest::newRow(qPrintable(name + QStringLiteral(", Stop then exit")))
+            << QString::fromLatin1(failure) << QStringLiteral("stop") << QStringLiteral("00:00:00");
+        QTest::newRow(qPrintable(name + QStringLiteral(", exit"))) << QString::fromLatin1(failure)
+                                                                   << QStringLiteral("exit") << QString();
+        QTest::newRow(qPrintable(name + QStringLiteral(", window-manager close")))
+            << QString::fromLatin1(failure) << QStringLiteral("close") << QString();
+    }
+}
+
+void TestUiFailures::unsavedSessionWaitsInItsCheckpoint()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, end);
+    QFETCH(QString, tempdiaAfterRun);
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    std::optional<FullDisk> disk;
+    if (failure == QLatin1String("full")) {
+        disk.emplace(f.dir.file(QStringLiteral("bd")));
+        if (!disk->mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+    }
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    w->_update_labels(3.0);
+    const QString checkpoint = f.dir.file(QStringLiteral("bd/session.checkpoint"));
+    auto checkpointText = [&checkpoint] {
+        QFile file(checkpoint);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    if (disk) {
+        // The session's last checkpoint before the disk fills up: a full disk takes later ones.
+        w->findChild<QTimer *>(QStringLiteral("checkpoint_timer"))->start(0);
+        QTRY_VERIFY(checkpointText().contains(QStringLiteral("\"segons\":3")));
+        w->findChild<QTimer *>(QStringLiteral("checkpoint_timer"))->start(30000);
+    }
+
+    std::optional<ExclusiveLock> lock;
+    if (disk) {
+        disk->fill();
+    } else {
+        lock.emplace(f.dbPath());
+        QVERIFY(lock->held());
+    }
+    if (end == QLatin1String("stop")) {
+        w->onclick_btn_stop();
+        QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+    } else if (end == QLatin1String("exit")) {
+        QTest::keyClick(w, Qt::Key_Escape);
+    } else {
+        w->close();
+    }
+    lock.reset();
+    if (disk) {
+        disk->free();
+    }
+    if (end == QLatin1String("stop")) {
+        // Nothing told as an exit failure; the exit itself now succeeds.
+        QVERIFY(f.dialogs->shown.isEmpty());
+        w->onExit();
+    } else {
+        // Told before the window went, with the project and the time.
+        QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+        QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Sessió no desada"));
+        QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("Alfa")), qPrintable(f.dialogs->shown[0].text));
+        QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("00:00:03")), qPrintable(f.dialogs->shown[0].text));
+    }
+    QTRY_VERIFY(!w);
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")),
+             tempdiaAfterRun.isEmpty() ? QStringList() : QStringList{tempdiaAfterRun});
+    QVERIFY2(checkpointText().contains(QStringLiteral("\"segons\":3")), qPrintable(checkpointText()));
+
+    // The next start records the session from it, once, and counts it once in the day's total.
+    f.build();
+    QVERIFY(f.startUp());
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
+    QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:03"));
+    QVERIFY(!QFileInfo::exists(checkpoint));
+}
+
+void TestUiFailures::laterSessionKeepsTheUnsavedOne()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    {
+        ExclusiveLock lock(f.dbPath());
+        QVERIFY(lock.held());
+        w->onclick_btn_stop();
+    }
+    QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+    // The next session of the same run is saved; the one before waits under a checkpoint of its own, and the
+    // totals written meanwhile leave its seconds to it.
+    choose(w, QStringLiteral("Beta"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    w->_update_labels(2.0);
+    w->_update_labels(3.0);
+    w->onclick_btn_stop();
+    QCOMPARE(f.notifications.last().title, QStringLiteral("Comptador aturat"));
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:05"));
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Beta|00:00:03")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
+    w->onExit();
+    QTRY_VERIFY(!w);
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
+
+    f.build();
+    QVERIFY(f.startUp());
+    QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps ORDER BY id")),
+             (QStringList{QStringLiteral("Beta|00:00:03"), QStringLiteral("Alfa|00:00:02")}));
+    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:05")});
+    QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:05"));
+}
+
+void TestUiFailures::waitForTheDatabaseShowsTheWaitCursor_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("exit") << true;
+}
+
+void TestUiFailures::waitForTheDatabaseShowsTheWaitCursor()
+{
+    QFETCH(bool, exit);
+    LockWaitCursor::install();
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(1.0);
+    LockWaitCursor::take();
+    {
+        ExclusiveLock lock(f.dbPath());
+        QVERIFY(lock.held());
+        if (exit) {
+            w->onExit();
+        } else {
+            w->onclick_btn_stop();
+        }
+    }
+    const QList<int> shapes = LockWaitCursor::take();
+    QVERIFY(!shapes.isEmpty());
+    QCOMPARE(shapes, QList<int>(shapes.size(), int(Qt::WaitCursor)));
+    // Back to the usual pointer once the wait is over.
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TestUiFailures::failedLoadNeverLowersStoredTotal_data()
@@ -235,7 +501,7 @@ void TestUiFailures::failedLoadNeverLowersStoredTotal()
     f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
-    SqliteLock lock(f.dbPath(), "BEGIN EXCLUSIVE;");
+    ExclusiveLock lock(f.dbPath());
     QVERIFY(lock.held());
 
     QPointer<Toplevel1> w(f.build());
@@ -282,6 +548,26 @@ void TestUiFailures::totalArrivingDuringSessionAddsUp()
     w->take_stored_daily_total(7200.0, QStringLiteral("02:00:00"));
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:02")});
+}
+
+// The box gives the program's own reason in the user's language; the engine's words stay in the log.
+void TestUiFailures::exportOfAHeldDatabaseSaysSo()
+{
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    ExclusiveLock lock(f.dbPath());
+    QVERIFY(lock.held());
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("copia.zip"))};
+    f.window()->action(QStringLiteral("menu_exporta"))->trigger();
+    lock.release();
+    QCOMPARE(f.dialogs->shown.size(), 2);
+    QCOMPARE(f.dialogs->shown[1].kind, QStringLiteral("error"));
+    QCOMPARE(f.dialogs->shown[1].text, QStringLiteral("No s'ha pogut desar la base de dades a l'arxiu ZIP.\n\nUn altre "
+                                                      "programa té el fitxer en ús. Tanca'l o espera que acabi i "
+                                                      "torna-ho a provar."));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("database is locked")).isEmpty(), qPrintable(f.logLines().join('\n')));
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("copia.zip"))));
 }
 
 void TestUiFailures::failingPostedCallIsLogged()

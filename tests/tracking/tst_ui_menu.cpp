@@ -164,7 +164,7 @@ void check_menus(Toplevel1 *w, const Table &t, bool debug)
     }
     check_menu(w->gestio,
                {QStringLiteral("menu_projectes"), QStringLiteral("-"), QStringLiteral("menu_hores_projecte"),
-                QStringLiteral("menu_hores_dies")},
+                QStringLiteral("menu_hores_dies"), QStringLiteral("-"), QStringLiteral("menu_correccio")},
                t);
     if (QTest::currentTestFailed()) {
         return;
@@ -260,6 +260,8 @@ private slots:
 
     void switch_relabelsMainWindow_data();
     void switch_relabelsMainWindow();
+    void switch_menusFitTheirNewLabels_data();
+    void switch_menusFitTheirNewLabels();
     void switch_sameLanguageAgain_reloadsAndRewritesConfig();
     void switch_whileRunning_keepsSessionCountersAndClock();
     void switch_keepsStartUpLanguageForOtherTexts();
@@ -412,10 +414,12 @@ void TestUiMenu::switch_relabelsMainWindow_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("weekday");
+    QTest::addColumn<QString>("cancel"); // Qt's own text of the boxes' Cancel button
     QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES")
-                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes");
+                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes") << QStringLiteral("Cancelar");
     QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES")
-                                << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts");
+                                << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts")
+                                << QStringLiteral("Cancel·la");
 }
 
 void TestUiMenu::switch_relabelsMainWindow()
@@ -424,6 +428,7 @@ void TestUiMenu::switch_relabelsMainWindow()
     QFETCH(QString, to);
     QFETCH(QString, entry);
     QFETCH(QString, weekday);
+    QFETCH(QString, cancel);
     const QList<QPair<QString, std::optional<QString>>> config = {{QStringLiteral("debug"), QStringLiteral("True")},
                                                                   {QStringLiteral("language"), from}};
     MainWindowFixture f(config);
@@ -451,12 +456,92 @@ void TestUiMenu::switch_relabelsMainWindow()
     check_menus(w, after, true);
     QCOMPARE(w->data_txt->text(), weekday + QStringLiteral(" 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     QCOMPARE(variables().lang.value_or(QString()), to);
     QCOMPARE(read_file(f.dir.file(QStringLiteral("config.ini"))),
              config_ini({{QStringLiteral("debug"), QStringLiteral("True")},
                          {QStringLiteral("language"), to},
                          {QStringLiteral("any_actual"), QStringLiteral("2024")}}) +
                  "\n");
+}
+
+namespace {
+// Each menu as it pops up: its width, and whether each entry's label fits in its row.
+QHash<QString, int> popped_widths(Toplevel1 *w, QStringList *cut)
+{
+    QHash<QString, int> widths;
+    for (QMenu *menu : {w->filemenu, w->idioma_menu, w->gestio, w->men_bd, w->helpmenu}) {
+        menu->popup(w->mapToGlobal(QPoint(10, 10)));
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) {
+            cut->append(menu->objectName() + QLatin1String(" did not open"));
+            continue;
+        }
+        widths.insert(menu->objectName(), menu->width());
+        for (QAction *act : menu->actions()) {
+            const QString label = shown(act->text());
+            if (!act->isSeparator() &&
+                menu->actionGeometry(act).width() < menu->fontMetrics().horizontalAdvance(label) + 2 * menu->fontMetrics().averageCharWidth()) {
+                cut->append(QStringLiteral("%1: \"%2\" in %3 px").arg(menu->objectName(), label).arg(menu->actionGeometry(act).width()));
+            }
+        }
+        menu->hide();
+    }
+    return widths;
+}
+} // namespace
+
+void TestUiMenu::switch_menusFitTheirNewLabels_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES") << QStringLiteral("menu_idioma_es");
+    QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES") << QStringLiteral("menu_idioma_cat");
+}
+
+// After a switch, every menu pops up as wide as in a window started in the new language, each label whole; the
+// menus were opened in the old language first, so that any size kept from then would show.
+void TestUiMenu::switch_menusFitTheirNewLabels()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, entry);
+    // Long labels in the new language, so that a menu keeping its old size cuts them.
+    const auto lengthen = [](QJsonObject &o) {
+        for (const char *key : {"menu_exit", "menu_hores_projecte", "menu_fiany", "menu_sobre", "menu_idioma_cat"}) {
+            o[QLatin1String(key)] = o[QLatin1String(key)].toString() + QStringLiteral(" (una etiqueta ben llarga)");
+        }
+    };
+    const QList<QPair<QString, std::optional<QString>>> config = {{QStringLiteral("debug"), QStringLiteral("True")},
+                                                                  {QStringLiteral("language"), to}};
+    QHash<QString, int> started;
+    {
+        MainWindowFixture f(config);
+        edit_table(f, to, lengthen);
+        QVERIFY(f.startUp());
+        f.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window()));
+        QStringList cut;
+        started = popped_widths(f.window(), &cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    }
+
+    MainWindowFixture f({{QStringLiteral("debug"), QStringLiteral("True")}, {QStringLiteral("language"), from}});
+    edit_table(f, to, lengthen);
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QStringList cut;
+    popped_widths(w, &cut);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    w->action(entry)->trigger();
+
+    QCOMPARE(variables().lang.value_or(QString()), to);
+    const QHash<QString, int> switched = popped_widths(w, &cut);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QCOMPARE(switched, started);
 }
 
 void TestUiMenu::switch_sameLanguageAgain_reloadsAndRewritesConfig()

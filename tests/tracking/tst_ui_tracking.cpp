@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QRegularExpression>
@@ -110,6 +112,7 @@ private slots:
     void autoStopThresholds_data();
     void autoStopThresholds();
     void typingDoesNotPreventAutoStop();
+    void typingPreventsAutoStopWhereTheSystemTellsIdleTime();
     void autoStopNoticeOnNextMovement();
     void clockTicksEverySecond();
 
@@ -117,6 +120,7 @@ private slots:
     void typeAheadOnDisabledSelector();
     void releaseOfKeyPressedElsewhereChoosesNothing();
     void escapeInSelectorRunsExit();
+    void keyboardStaysWithTheWindow();
 
     void workersPostInOrderOnUiThread();
 };
@@ -326,8 +330,10 @@ void TestUiTracking::restartRestoresStoredTotal_data()
                            << QStringLiteral("01:02:04");
     QTest::newRow("past a day") << QStringLiteral("25:10:00") << 90600.0 << QStringLiteral("25:10:00")
                                 << QStringLiteral("25:10:01");
-    QTest::newRow("shown as stored") << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3")
+    QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
+    QTest::newRow("minutes and seconds of one digit") << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00")
+                                                      << QStringLiteral("00:00:01");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
@@ -611,6 +617,37 @@ void TestUiTracking::typingDoesNotPreventAutoStop()
     QVERIFY(!w->entry_running);
 }
 
+void TestUiTracking::typingPreventsAutoStopWhereTheSystemTellsIdleTime()
+{
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("3")}});
+    f.idle = 60000; // away from the keyboard since before the start
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    // Typing in another program without touching the mouse: the pointer rests, the idle time stays short.
+    for (int i = 0; i < 6; ++i) {
+        f.idle = 150 + 100 * i;
+        w->update_rellotge();
+        QCOMPARE(w->contadorAutoParada, 0);
+        QVERIFY(w->entry_running);
+    }
+    // Then nothing at all: stopped at the third tick.
+    f.idle = 1200;
+    w->update_rellotge();
+    f.idle = 2200;
+    w->update_rellotge();
+    QVERIFY(w->entry_running);
+    f.idle = 3200;
+    w->update_rellotge();
+    QVERIFY(!w->entry_running);
+    QCOMPARE(f.pointer, QPoint(100, 100));
+    // The first key after the stop tells why the timer stands still.
+    const int afterStop = f.notifications.size();
+    f.idle = 40;
+    w->update_rellotge();
+    QCOMPARE(f.notifications.size(), afterStop + 1);
+    QCOMPARE(f.notifications.last().message, w->texts.get(QStringLiteral("not_stop_text2")));
+}
+
 void TestUiTracking::autoStopNoticeOnNextMovement()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
@@ -732,6 +769,43 @@ void TestUiTracking::escapeInSelectorRunsExit()
     QTest::keyClick(w->projectes, Qt::Key_Escape);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:00")});
+}
+
+void TestUiTracking::keyboardStaysWithTheWindow()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    choose(w, QStringLiteral("Alfa"));
+    // Start and Stop pressed from the keyboard disable themselves: the keyboard goes to the other button.
+    w->btn_start->setFocus();
+    QTest::keyClick(w->btn_start, Qt::Key_Space);
+    QVERIFY(w->entry_running);
+    QCOMPARE(w->focusWidget(), w->btn_stop);
+    QTest::keyClick(w->btn_stop, Qt::Key_Space);
+    QVERIFY(!w->entry_running);
+    QVERIFY(w->focusWidget() && w->focusWidget()->isEnabled() && w->focusWidget() != w->menubar);
+
+    // Back from another window (a box) with the keyboard left in the menu bar: it comes back to the window, and
+    // Escape exits.
+    w->menubar->setFocus();
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.close();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(w->focusWidget() != w->menubar);
+    QCOMPARE(w->focusWidget(), w->btn_start);
+    QPointer<Toplevel1> alive(w);
+    QTest::keyClick(w->focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!alive);
 }
 
 void TestUiTracking::workersPostInOrderOnUiThread()

@@ -1,0 +1,29 @@
+#pragma once
+// What an error box says about why something failed: the program's own words, in the user's language, for the
+// causes it knows (a file held by another program, a full disk, a file of the wrong kind, no permission); the
+// library's words as they stand for everything else. The library's words always go to the log as well (the
+// operation that failed writes them).
+
+#include "shell/texts.h"
+
+#include <QString>
+
+enum class FailureCause {
+    Other,        // none the program knows: the library's words are shown
+    Locked,       // the database (or the file) is held by another program
+    DiskFull,     // no space left on the disk, or over the quota
+    NotZip,       // the file is not a ZIP archive
+    NotDatabase,  // the file is not an SQLite database
+    NoPermission, // no permission to read or write the file or the folder, or a read-only disk
+};
+
+// The cause named by a failure's text, as the libraries and the program's own writers word it (SQLite, libzip,
+// the system's messages on Linux and on Windows).
+FailureCause failure_cause(const QString &error);
+
+// The text table's key for a cause; empty for FailureCause::Other.
+QString failure_cause_key(FailureCause cause);
+
+// The reason for an error box's {e}: the table's text for a known cause, `error` itself otherwise. A table that
+// lacks the key (an older table) gives `error` too.
+QString failure_text(const TextTable &texts, const QString &error);

@@ -1,0 +1,156 @@
+// The main window's guides to its state: the first start's way to the project list, the tray icon kept in step
+// with the session, and the daily counter moved by a correction of today's recorded time.
+
+#include "tracking/ui.h"
+
+#include "shell/guard.h"
+#include "shell/look.h"
+#include "shell/placer.h"
+#include "tracking/autocomplete_combobox.h"
+#include "tracking/tray_icon.h"
+
+#include <QLabel>
+#include <SQLiteCpp/Statement.h>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace
+{
+// The project of the session recorded last (the highest row), or nothing.
+QString last_recorded_project()
+{
+    Connection connection = Connexio().sqlite_conection();
+    if (!connection) {
+        return {};
+    }
+    SQLite::Statement query(*connection, "SELECT `projecte` FROM `temps` ORDER BY `id` DESC LIMIT 1");
+    if (!query.executeStep() || query.getColumn(0).isNull()) {
+        return {};
+    }
+    return QString::fromUtf8(query.getColumn(0).getText());
+}
+} // namespace
+
+void Toplevel1::show_first_start(bool no_projects)
+{
+    // Called from a posted call: a text the table lacks costs the hint only.
+    guarded(QStringLiteral("Error a show_first_start: "), [&] { show_first_start_step(no_projects); });
+    // The list just arrived: the tray's Start may offer its project now.
+    update_tray();
+}
+
+void Toplevel1::show_first_start_step(bool no_projects)
+{
+    if (!sense_projectes) {
+        if (!no_projects) {
+            return;
+        }
+        // Both texts first: the two widgets are made together or not at all.
+        const QString none = texts.get(QStringLiteral("inici_sense_projectes"));
+        const QString open = texts.get(QStringLiteral("inici_obre_projectes"));
+        QWidget *area = centralWidget();
+        sense_projectes = look::make_label(area, QStringLiteral("sense_projectes"), look::arial(10), Qt::AlignLeft);
+        sense_projectes->setText(none);
+        Placer::of(area)->place(sense_projectes, 0.059, 0.56, 230, 18);
+        btn_projectes = new QPushButton(open, area);
+        btn_projectes->setObjectName(QStringLiteral("btn_projectes"));
+        btn_projectes->setFont(look::arial(11, true));
+        btn_projectes->setCursor(Qt::PointingHandCursor);
+        btn_projectes->setFlat(true);
+        // Looks like a link and answers Return as well as Space.
+        btn_projectes->setAutoDefault(true);
+        btn_projectes->setStyleSheet(QStringLiteral("QPushButton#btn_projectes { color: %1; background: transparent; "
+                                                    "border: none; text-decoration: underline; text-align: left; "
+                                                    "padding: 2px; }"
+                                                    "QPushButton#btn_projectes:focus { border: 1px dotted %1; }")
+                                         .arg(QLatin1String(look::kAccentName)));
+        Placer::of(area)->place(btn_projectes, 0.052, 0.645, 240, 26);
+        connect(btn_projectes, &QPushButton::clicked, this,
+                guard(QStringLiteral("Error a gestio_projectes: "), [this] { gestio_projectes(); }));
+    }
+    QWidget *focused = focusWidget();
+    const bool hadFocus = !focused || focused == this || focused == projectes || focused == btn_projectes;
+    sense_projectes->setVisible(no_projects);
+    btn_projectes->setVisible(no_projects);
+    projectes->setVisible(!no_projects);
+    if (hadFocus) {
+        (no_projects ? static_cast<QWidget *>(btn_projectes) : projectes)->setFocus();
+    }
+}
+
+void actualitza_textos_guia(Toplevel1 &w, const TextTable &t)
+{
+    if (w.tray) {
+        w.tray->set_texts(t);
+    }
+    if (w.sense_projectes) {
+        w.sense_projectes->setText(t.get(QStringLiteral("inici_sense_projectes")));
+        w.btn_projectes->setText(t.get(QStringLiteral("inici_obre_projectes")));
+    }
+}
+
+void Toplevel1::start_tray(bool always)
+{
+    if (tray) {
+        return;
+    }
+    tray = TrayIcon::create(this, texts,
+                            {[this] {
+                                 if (!btn_start->isEnabled() && !entry_running && projectes->isEnabled() &&
+                                     projectes->text().isEmpty() && projectes_llista.contains(ultim_projecte)) {
+                                     projectes->setText(ultim_projecte);
+                                     select_combobox();
+                                 }
+                                 if (btn_start->isEnabled()) {
+                                     onclick_btn_start();
+                                 }
+                             },
+                             [this] {
+                                 if (btn_stop->isEnabled()) {
+                                     onclick_btn_stop();
+                                 }
+                             },
+                             [this] {
+                                 showNormal();
+                                 raise();
+                                 activateWindow();
+                             }},
+                            always);
+    if (tray) {
+        guarded(QStringLiteral("Error a start_tray: "), [this] { ultim_projecte = last_recorded_project(); });
+    }
+    update_tray();
+}
+
+void Toplevel1::update_tray()
+{
+    if (!tray) {
+        return;
+    }
+    TrayState state;
+    state.running = entry_running;
+    state.projecte = projecte_actiu;
+    state.temps = temporal_guardat;
+    if (btn_start->isEnabled()) {
+        state.startable = projectes->text();
+    } else if (!entry_running && projectes->isEnabled() && projectes->text().isEmpty() &&
+               projectes_llista.contains(ultim_projecte)) {
+        // Nothing chosen yet: the project last recorded, while it is still in the list.
+        state.startable = ultim_projecte;
+    }
+    state.can_stop = btn_stop->isEnabled();
+    tray->set_state(state);
+}
+
+void Toplevel1::correct_daily_total(qint64 delta)
+{
+    // Until today's stored total has arrived, reading it now brings the corrected one.
+    if (!m_dailyTotalKnown) {
+        know_daily_total();
+        return;
+    }
+    _daily_seconds = std::max(0.0, _daily_seconds + double(delta));
+    temporal_dia_guardat = counter_text(_daily_seconds);
+    temps_dia->setText(temporal_dia_guardat);
+}
