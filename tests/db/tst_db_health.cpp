@@ -280,7 +280,7 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, reason);
-        QCOMPARE(run_sqlite(kDb, sql), QString());
+        QCOMPARE(sqlite3_or_reason(kDb, sql), QString());
         const QByteArray before = readFile(kDb);
 
         const DbHealth health = check_db_health(kDb, 300);
