@@ -13,6 +13,14 @@ set(VELTRUM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/veltrum)
 # folders of libraries linked from outside the system's own.
 set_target_properties(veltrum PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
 install(TARGETS veltrum RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
+# The version request's helper is found beside the program's executable.
+set_target_properties(veltrum_version_helper PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
+install(TARGETS veltrum_version_helper RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
+# The modules loaded on first use, beside the executable as well.
+set_target_properties(veltrum_archive_module veltrum_xlsx_module PROPERTIES
+  INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
+install(TARGETS veltrum_archive_module veltrum_xlsx_module
+  LIBRARY DESTINATION ${VELTRUM_LIBEXEC_DIR} RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini ${CMAKE_SOURCE_DIR}/data/version DESTINATION ${VELTRUM_DATA_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/lang ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_DATA_DIR})

@@ -1,5 +1,6 @@
 #include "review/review_look.h"
 
+#include "shell/ico_icon.h"
 #include "shell/log.h"
 #include "shell/look.h"
 
@@ -121,7 +122,7 @@ QWidget *set_up_window(QMainWindow *window, const QString &name, Modality modali
     }
     window->setObjectName(name);
     window->setWindowTitle(look::kTitle);
-    const QIcon icon(QStringLiteral("img/veltrum.ico"));
+    const QIcon icon = icon_from_ico(QStringLiteral("img/veltrum.ico"));
     if (!icon.isNull()) {
         window->setWindowIcon(icon);
     }

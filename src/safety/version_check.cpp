@@ -6,11 +6,19 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
-#include <curl/curl.h>
+#include "safety/helper_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
 
 const char *const kVersionUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
@@ -20,6 +28,14 @@ namespace {
 
 const QString kAccent = QLatin1String(colours::kAccent);
 const QString kRed = QLatin1String(colours::kError);
+// How much of a transfer's failure text the log shows.
+constexpr qsizetype kMaxFailureShown = 256;
+// The longest answer read from the helper: the body and a line of its own.
+constexpr std::size_t kMaxHelperAnswer = std::size_t(kMaxVersionAnswer) + 1024;
+// How long the check waits for the window to show before it starts its request anyway.
+constexpr std::chrono::seconds kWaitForWindow{2};
+// How long past the overall time-out a helper may take to end before it is killed.
+constexpr std::chrono::seconds kHelperGrace{5};
 
 bool isAsciiDigit(QChar c)
 {
@@ -50,102 +66,35 @@ struct Answer {
     long status = 0;
 };
 
-// State shared with libcurl's write callback during one transfer.
-struct Transfer {
-    CURL *curl = nullptr;
-    QByteArray body;
-    bool tooLong = false;
-    bool notOk = false; // the answer is not a 200, so its body is of no use
-};
-
-size_t onData(char *data, size_t size, size_t count, void *user)
-{
-    auto *t = static_cast<Transfer *>(user);
-    const size_t bytes = size * count;
-    long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) {
-        // Only the status matters then: end the transfer rather than read a body nobody looks at.
-        t->notOk = true;
-        return bytes == 0 ? 1 : 0;
-    }
-    if (t->body.size() + qsizetype(bytes) > kMaxVersionAnswer) {
-        t->tooLong = true;
-        return bytes == 0 ? 1 : 0;
-    }
-    t->body.append(data, qsizetype(bytes));
-    return bytes;
-}
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 Answer failure(const QString &why)
 {
     return {Answer::Failure, why, 0};
 }
 
-// One GET on the endpoint, with only the User-Agent set by us.
-Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &timeouts)
+// The helper's answer as the check reads it (the helper program's own file says what it writes).
+Answer read_helper_answer(const std::string &output, const QString &urlver)
 {
-    if (!urlver || urlver->isEmpty()) {
-        return failure(QStringLiteral("no version address"));
+    const std::size_t lineEnd = output.find('\n');
+    if (lineEnd == std::string::npos) {
+        return failure(QStringLiteral("the version helper gave no answer"));
     }
-    if (urlver->contains(QChar(0))) {
-        return failure(QStringLiteral("malformed version address"));
+    const QByteArray kind = QByteArray::fromStdString(output.substr(0, lineEnd));
+    const QByteArray rest = QByteArray::fromStdString(output.substr(lineEnd + 1));
+    if (kind == "toolong") {
+        return failure(QStringLiteral("the version answer is longer than %1 bytes").arg(kMaxVersionAnswer));
     }
-    initCurlOnce();
-
-    // The address must name its scheme itself: nothing is guessed from a bare host name.
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url) {
-        return failure(QStringLiteral("out of memory"));
-    }
-    const QByteArray address = urlver->toUtf8();
-    if (const CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, address.constData(), 0); uc != CURLUE_OK) {
+    if (kind == "malformed") {
         return failure(QStringLiteral("malformed version address '%1': %2")
-                           .arg(forLog(*urlver, 200), QString::fromUtf8(curl_url_strerror(uc))));
+                           .arg(forLog(urlver, 200), QString::fromUtf8(rest)));
     }
-
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
-        return failure(QStringLiteral("cannot start a transfer"));
+    if (kind == "failed") {
+        return failure(forLog(QString::fromUtf8(rest).trimmed(), kMaxFailureShown));
     }
-    CURL *h = curl.get();
-    Transfer transfer;
-    transfer.curl = h;
-    char errbuf[CURL_ERROR_SIZE] = {};
-
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kVersionUserAgent);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(timeouts.connect.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(timeouts.stall.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(timeouts.overall.count()));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-
-    const CURLcode res = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-
-    if (res != CURLE_OK && !(res == CURLE_WRITE_ERROR && transfer.notOk)) {
-        if (transfer.tooLong) {
-            return failure(QStringLiteral("the version answer is longer than %1 bytes").arg(kMaxVersionAnswer));
-        }
-        const QString detail =
-            errbuf[0] ? QString::fromUtf8(errbuf).trimmed() : QString::fromUtf8(curl_easy_strerror(res));
-        return failure(forLog(detail, CURL_ERROR_SIZE));
+    bool number = false;
+    const long status = kind.startsWith("status ") ? kind.mid(7).toLong(&number) : 0;
+    if (!number) {
+        return failure(QStringLiteral("the version helper gave an answer it should not: %1")
+                           .arg(forLog(QString::fromUtf8(kind))));
     }
     if (status >= 300 || status < 200) {
         return failure(QStringLiteral("HTTP status %1").arg(status));
@@ -153,14 +102,50 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
     if (status != 200) {
         return {Answer::Status, QString(), status};
     }
-
+    if (rest.size() > kMaxVersionAnswer) {
+        return failure(QStringLiteral("the version answer is longer than %1 bytes").arg(kMaxVersionAnswer));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString decoded = decoder.decode(transfer.body);
+    const QString decoded = decoder.decode(rest);
     if (decoder.hasError()) {
         return failure(QStringLiteral("the version answer is not UTF-8"));
     }
     return {Answer::Version, decoded.trimmed(), status};
+}
+
+// One GET on the endpoint, with only the User-Agent set by us, made by the helper program.
+Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &timeouts, const QString &helper)
+{
+    if (!urlver || urlver->isEmpty()) {
+        return failure(QStringLiteral("no version address"));
+    }
+    if (urlver->contains(QChar(0))) {
+        return failure(QStringLiteral("malformed version address"));
+    }
+    const std::string address = urlver->toStdString();
+    const std::string request = std::to_string(timeouts.connect.count()) + ' ' + std::to_string(timeouts.stall.count())
+        + ' ' + std::to_string(timeouts.overall.count()) + ' ' + std::to_string(address.size()) + '\n' + address;
+    // The helper ends its own transfer at the overall time-out; this bound is for a helper that does not.
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.overall + kHelperGrace);
+    const HelperRun run = run_helper(std::filesystem::path(helper.toStdU16String()), request, limit, kMaxHelperAnswer);
+    switch (run.end) {
+    case HelperRun::End::Exited:
+        if (run.exitCode != 0) {
+            return failure(QStringLiteral("the version helper %1 ended with status %2").arg(helper).arg(run.exitCode));
+        }
+        return read_helper_answer(run.output, *urlver);
+    case HelperRun::End::NotStarted:
+        return failure(QString::fromLocal8Bit(run.error.c_str()));
+    case HelperRun::End::TimedOut:
+        return failure(QStringLiteral("the version helper did not answer within %1 s")
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    case HelperRun::End::TooLong:
+        return failure(QStringLiteral("the version helper's answer is longer than %1 bytes").arg(kMaxHelperAnswer));
+    case HelperRun::End::Crashed:
+        break;
+    }
+    return failure(QStringLiteral("the version helper %1 %2").arg(helper, QString::fromLocal8Bit(run.error.c_str())));
 }
 
 } // namespace
@@ -238,7 +223,7 @@ NoticeState NoticeTexts::failed() const
     return {NoticeKind::Failed, m_err_connexio, kRed, Qt::ArrowCursor, false, QString()};
 }
 
-void comversio(const VersionCheck &check, const NoticePost &post)
+void comversio(const VersionCheck &check, const NoticePost &post, const std::function<void()> &beforeRequest)
 {
     const auto send = [&post](const NoticeState &state) {
         try {
@@ -251,7 +236,11 @@ void comversio(const VersionCheck &check, const NoticePost &post)
     };
     try {
         send(check.texts.asking());
-        const Answer answer = ask(check.urlver, check.timeouts);
+        if (beforeRequest) {
+            beforeRequest();
+        }
+        const Answer answer = ask(check.urlver, check.timeouts,
+                                  check.helper.isEmpty() ? version_helper_path() : check.helper);
         if (answer.kind == Answer::Status) {
             logger().error(QStringLiteral("Error en obtenir la versió actual: %1").arg(answer.status));
             send(check.texts.failed());
@@ -304,16 +293,97 @@ NoticeTexts NoticeTexts::owned() const
     return copy;
 }
 
-void start_version_check(VersionCheck check, const NoticePost &post)
+QString version_helper_path()
 {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kVersionHelperName));
+}
+
+namespace {
+
+// Fires once, on the UI thread, when a window of the application is on the screen and the event loop has come round
+// once more (its first paint done): at once when one already is, and at the event loop's first turn when no window
+// is shown by then (nothing is coming to wait for).
+class WhenWindowShown : public QObject
+{
+public:
+    explicit WhenWindowShown(std::function<void()> fire) : m_fire(std::move(fire)) {}
+
+    static void arm(std::function<void()> fire)
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app) {
+            fire();
+            return;
+        }
+        auto *watcher = new WhenWindowShown(std::move(fire));
+        watcher->moveToThread(app->thread());
+        const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+        if (std::any_of(windows.begin(), windows.end(), [](const QWindow *w) { return w->isExposed(); })) {
+            watcher->fireSoon();
+            return;
+        }
+        app->installEventFilter(watcher);
+        QTimer::singleShot(0, watcher, [watcher] {
+            const QList<QWindow *> shown = QGuiApplication::topLevelWindows();
+            if (!watcher->m_armed
+                && std::none_of(shown.begin(), shown.end(), [](const QWindow *w) { return w->isVisible(); })) {
+                QCoreApplication::instance()->removeEventFilter(watcher);
+                watcher->fireSoon();
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !m_armed) {
+            if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed()) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                fireSoon();
+            }
+        }
+        return false;
+    }
+
+private:
+    void fireSoon()
+    {
+        m_armed = true;
+        QTimer::singleShot(0, this, [this] {
+            try {
+                m_fire();
+            } catch (...) {
+                // Nothing to tell: the check goes on after its wait in any case.
+            }
+            deleteLater();
+        });
+    }
+
+    std::function<void()> m_fire;
+    bool m_armed = false;
+};
+
+} // namespace
+
+void start_version_check(VersionCheck check, NoticePost post)
+{
+    // Found here, on the UI thread, where the application's folder is known.
+    check.helper = own_text(check.helper.isEmpty() ? version_helper_path() : check.helper);
     check.versio = own_text(check.versio);
     if (check.urlver) {
         check.urlver = own_text(*check.urlver);
     }
     check.texts = check.texts.owned();
     const NoticeState failed = check.texts.failed();
+    // The request's helper is started once the window is on the screen, so that starting it takes nothing from the
+    // start-up; a window that does not show within kWaitForWindow does not hold the check back longer.
+    auto shown = std::make_shared<std::promise<void>>();
+    std::shared_future<void> windowShown = shown->get_future().share();
     try {
-        std::thread([check = std::move(check), post] { comversio(check, post); }).detach();
+        std::thread([check = std::move(check), post, windowShown] {
+            comversio(check, post, [&windowShown] { windowShown.wait_for(kWaitForWindow); });
+        }).detach();
+        WhenWindowShown::arm([shown] { shown->set_value(); });
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("ERROR DE CONNEXIO: %1").arg(QString::fromUtf8(e.what())));
         if (post) {

@@ -80,7 +80,7 @@ private:
 
 struct VersionCheckTimeouts {
     std::chrono::seconds connect{6};  // to set up the connection
-    std::chrono::seconds stall{6};    // each wait for data (less than one byte a second for this long)
+    std::chrono::seconds stall{6};    // each wait for the next data: no byte at all for this long
     std::chrono::seconds overall{60}; // the whole exchange, so a trickle cannot keep the thread alive forever
 };
 
@@ -90,7 +90,17 @@ struct VersionCheck {
     std::optional<QString> urlver;  // the endpoint; no value when the setting could not be read
     NoticeTexts texts;
     VersionCheckTimeouts timeouts;
+    QString helper;                 // the request's helper program; empty: the one beside the program
 };
+
+// The helper program that makes the request, so that the program itself loads no network or TLS library.
+#ifdef Q_OS_WIN
+inline constexpr const char *kVersionHelperName = "veltrum-version-check.exe";
+#else
+inline constexpr const char *kVersionHelperName = "veltrum-version-check";
+#endif
+// The helper beside the running program (QCoreApplication::applicationDirPath()).
+QString version_helper_path();
 
 // The User-Agent sent with the request.
 extern const char *const kVersionUserAgent;
@@ -100,9 +110,11 @@ constexpr qsizetype kMaxVersionAnswer = 1024;
 // Receives each state of the notice in order; called on the checking thread. The window wraps it in ui_call.
 using NoticePost = std::function<void(const NoticeState &)>;
 
-// The check itself, run on the calling thread: posts Asking, asks the endpoint, logs a failure, then posts exactly
-// one of Newer, UpToDate or Failed. Never throws.
-void comversio(const VersionCheck &check, const NoticePost &post);
+// The check itself, run on the calling thread: posts Asking, asks the endpoint through the helper program, logs a
+// failure, then posts exactly one of Newer, UpToDate or Failed. `beforeRequest`, when given, runs between the post
+// of Asking and the request. Never throws.
+void comversio(const VersionCheck &check, const NoticePost &post, const std::function<void()> &beforeRequest = {});
 
-// Runs comversio on a detached worker thread and returns at once.
-void start_version_check(VersionCheck check, const NoticePost &post);
+// Runs comversio on a detached worker thread and returns at once; called on the UI thread. The request itself waits
+// until a window of the application is on the screen (at most a few seconds).
+void start_version_check(VersionCheck check, NoticePost post);

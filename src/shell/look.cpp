@@ -1,6 +1,10 @@
 #include "shell/look.h"
 
+#include "shell/ico_icon.h"
+
 #include <QApplication>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -25,10 +29,52 @@ struct ButtonColours {
 
 } // namespace
 
+namespace {
+
+// The flat theme, with the icon every menu bar asks for as it is made (its extension button) read from Qt's own
+// images by the PNG reader built into Qt: the style's own way of reading them probes, and keeps loaded, every image
+// plugin (svg, gif, ico, jpeg) at start-up.
+class FlatStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption *option, const QWidget *widget) const override
+    {
+        QStringList sizes;
+        QString form;
+        if (sp == SP_ToolBarHorizontalExtensionButton) {
+            const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
+            form = direction == Qt::RightToLeft ? QStringLiteral("h-rtl") : QStringLiteral("h");
+            sizes = {QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32")};
+        } else if (sp == SP_ToolBarVerticalExtensionButton) {
+            form = QStringLiteral("v");
+            sizes = {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20")};
+        }
+        if (!sizes.isEmpty()) {
+            QStringList files;
+            for (const QString &size : sizes) {
+                files.append(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
+                                 .arg(form, size));
+            }
+            const QIcon icon = icon_from_pngs(files);
+            if (!icon.isNull()) {
+                return icon;
+            }
+        }
+        return QProxyStyle::standardIcon(sp, option, widget);
+    }
+};
+
+} // namespace
+
 void use_flat_theme(QApplication &app)
 {
+    if (dynamic_cast<FlatStyle *>(QApplication::style())) {
+        return;
+    }
     if (QStyle *flat = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        app.setStyle(flat);
+        app.setStyle(new FlatStyle(flat));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #if defined(Q_OS_WIN) && __has_include(<QtWidgets/QSystemTrayIcon>)
+#include "shell/ico_icon.h"
+
 #include <QIcon>
 #include <QMetaObject>
 #include <QtWidgets/QSystemTrayIcon>
@@ -94,10 +96,10 @@ void showOnDesktop(const QString &title, const QString &message, int duration)
         [title, message, duration] {
             static QSystemTrayIcon *tray = nullptr;
             if (!tray) {
-                tray = new QSystemTrayIcon(QIcon(iconPath()), QCoreApplication::instance());
+                tray = new QSystemTrayIcon(icon_from_ico(iconPath()), QCoreApplication::instance());
             }
             tray->show();
-            tray->showMessage(title, message, QIcon(iconPath()), timeoutMs(duration));
+            tray->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
         },
         Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 #include "shell/clock.h"
 #include "shell/dialogs.h"
 #include "shell/guard.h"
+#include "shell/ico_icon.h"
 #include "shell/keys.h"
 #include "shell/log.h"
 #include "shell/look.h"
@@ -92,7 +93,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     inici_temp_dia = QDateTime(Clock::now().date(), QTime(0, 0));
 
     setWindowTitle(look::kTitle);
-    const QIcon icon(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
     if (!icon.isNull()) {
         setWindowIcon(icon);
     }
@@ -345,7 +346,7 @@ void Toplevel1::init_threads()
     update_rellotge();
     start_tray();
 
-    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}},
+    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
 
     // The database steps come once the window is on the screen, so that it does not wait for them and their boxes

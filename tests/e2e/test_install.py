@@ -45,11 +45,17 @@ INSTALLED = sorted([
     "libexec/veltrum/translations/qtbase_ca.qm",
     "libexec/veltrum/translations/qtbase_es.qm",
     "libexec/veltrum/veltrum",
+    "libexec/veltrum/veltrum-archive.so",
+    "libexec/veltrum/veltrum-version-check",
+    "libexec/veltrum/veltrum-xlsx.so",
     "share/applications/veltrum.desktop",
     *[f"share/icons/hicolor/{n}x{n}/apps/veltrum.png" for n in ICON_SIZES],
     *[f"share/veltrum/{name}" for name in DATA_FILES],
 ])
-EXECUTABLES = {"bin/veltrum", "libexec/veltrum/launch", "libexec/veltrum/veltrum"}
+EXECUTABLES = {"bin/veltrum", "libexec/veltrum/launch", "libexec/veltrum/veltrum", "libexec/veltrum/veltrum-version-check"}
+# The program and what it starts or loads beside it: stripped in the package.
+BINARIES = {"libexec/veltrum/veltrum", "libexec/veltrum/veltrum-archive.so", "libexec/veltrum/veltrum-version-check",
+            "libexec/veltrum/veltrum-xlsx.so"}
 LIBRARY_PACKAGES = ("libc6", "libcurl4", "libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6",
                     "libsqlite3-0", "libstdc++6", "libzip4")
 LOCAL_PAGE = "http://127.0.0.1:9/"
@@ -339,7 +345,7 @@ def check_package(cpack, build, out, install_prefix):
     unpacked = out / "unpacked"
     run_checked(["dpkg-deb", "-x", str(deb), str(unpacked)], "dpkg-deb -x")
     for name in INSTALLED:
-        if name != "libexec/veltrum/veltrum":
+        if name not in BINARIES:
             check(same_bytes(unpacked / "usr" / name, install_prefix / name), f"{name} differs from the install")
     kind = run_checked(["file", "-b", str(unpacked / "usr/libexec/veltrum/veltrum")], "file").stdout
     check("ELF" in kind and ", stripped" in kind, f"the packaged program: {kind.strip()}")

@@ -6,6 +6,7 @@
 #include "shell/ui_call.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,7 +15,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cstring>
 #include <optional>
+
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -500,6 +504,14 @@ private slots:
         QTest::newRow("headers never come: the stall time-out")
             << std::optional<QString>("{base}/silent") << true << kFailed
             << "ERROR DE CONNEXIO: Operation too slow..." << QStringList{"/silent"};
+        // The wait is for the next byte, not an average rate: a byte every 4 s is read to its end with the
+        // program's own 6 s, where a low-speed limit of 1 byte a second over 6 s gives up.
+        QTest::newRow("a byte every 4 s is read to its end")
+            << std::optional<QString>("{base}/slow/4/3.1") << false << newer("3.1") << ""
+            << QStringList{"/slow/4/3.1"};
+        QTest::newRow("a pause in the body longer than the wait")
+            << std::optional<QString>("{base}/slow/3/3.1") << true << kFailed
+            << "ERROR DE CONNEXIO: Operation too slow..." << QStringList{"/slow/3/3.1"};
     }
 
     void check()
@@ -540,7 +552,7 @@ private slots:
         m_log->take();
 
         VersionCheck check{QStringLiteral("3.0.5"), url, NoticeTexts(noticeTable()),
-                           shortTimeouts ? shortStall() : VersionCheckTimeouts{}};
+                           shortTimeouts ? shortStall() : VersionCheckTimeouts{}, {}};
         QList<NoticeState> posted;
         comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
 
@@ -571,7 +583,7 @@ private slots:
         m_log->take();
         VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/trickle"),
                            NoticeTexts(noticeTable()),
-                           {std::chrono::seconds(6), std::chrono::seconds(30), std::chrono::seconds(2)}};
+                           {std::chrono::seconds(6), std::chrono::seconds(30), std::chrono::seconds(2)}, {}};
         QList<NoticeState> posted;
         comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
 
@@ -591,7 +603,7 @@ private slots:
         QList<NoticeState> shown;
         bool offUiThread = false;
         VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/body/3.0.6"),
-                           NoticeTexts(noticeTable()), {}};
+                           NoticeTexts(noticeTable()), {}, {}};
         start_version_check(check, [&window, &shown, &offUiThread](const NoticeState &state) {
             ui_call(&window, [&shown, &offUiThread, state] {
                 offUiThread = offUiThread || QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -603,7 +615,123 @@ private slots:
         QCOMPARE(m_server.waitForRequests(1).size(), 1);
     }
 
+    // The helper program is bounded: one that cannot be started, one that never answers and one that answers
+    // without end each end in Failed with one log line, and a helper still running is killed.
+    void helperBounded_data()
+    {
+        QTest::addColumn<QString>("script"); // empty: no helper at that path
+        QTest::addColumn<QString>("log");    // "..." at the end: a prefix
+
+        QTest::newRow("no helper") << QString() << "ERROR DE CONNEXIO: cannot start ...";
+        QTest::newRow("never answers") << "echo $$ > \"$PIDFILE\"; exec sleep 60"
+                                       << "ERROR DE CONNEXIO: the version helper did not answer within 6 s";
+        QTest::newRow("answers without end") << "echo $$ > \"$PIDFILE\"; exec yes status 200"
+                                             << "ERROR DE CONNEXIO: the version helper's answer is longer than ...";
+        QTest::newRow("no answer line") << "printf 3.1" << "ERROR DE CONNEXIO: the version helper gave no answer";
+        QTest::newRow("ends with a failure status") << "exit 3" << "ERROR DE CONNEXIO: the version helper ...";
+    }
+
+    void helperBounded()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, log);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        qputenv("PIDFILE", pidFile.toLocal8Bit());
+        const QString helper = dir.filePath(QStringLiteral("helper"));
+        if (!script.isEmpty()) {
+            QVERIFY(safety_write(helper, "#!/bin/sh\n" + script.toUtf8() + "\n"));
+        }
+        m_log->take();
+        VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/body/3.1"),
+                           NoticeTexts(noticeTable()),
+                           {std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::seconds(1)}, helper};
+        QList<NoticeState> posted;
+        comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
+
+        QCOMPARE(posted, (QList<NoticeState>{kAsking, kFailed}));
+        const QStringList lines = m_log->take();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(log.endsWith(QStringLiteral("...")) ? log.chopped(3) : log),
+                 qPrintable(lines.first()));
+        if (QFile::exists(pidFile)) {
+            const pid_t pid = pid_t(safety_read(pidFile).trimmed().toLong());
+            QVERIFY(pid > 0);
+            QVERIFY2(!alive(pid), "the helper still runs");
+        }
+    }
+
+    // A helper still waiting for its server when the program ends ends with it: here the program is killed while
+    // its helper waits on a server that never answers (with the program's own 6 s, 60 s in all).
+    void helperEndsWithTheProgram()
+    {
+        QProcess program;
+        program.setProgram(QCoreApplication::applicationFilePath());
+        program.setArguments({QStringLiteral("--hold-helper"), m_server.base() + QStringLiteral("/silent")});
+        program.start();
+        QVERIFY(program.waitForStarted());
+        const pid_t holder = pid_t(program.processId());
+        QList<pid_t> helpers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(helpers = children(holder)).isEmpty(), 10000);
+        QCOMPARE(helpers.size(), 1);
+        QCOMPARE(m_server.waitForRequests(1), QStringList{QStringLiteral("GET /silent UA=") + kUserAgent});
+        QVERIFY(alive(helpers.first()));
+        program.kill(); // as hard as an end can be: nothing of the program runs after it
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(helpers.first()), 5000);
+    }
+
 private:
+    // The processes whose parent is `parent` (from /proc).
+    static QList<pid_t> children(pid_t parent)
+    {
+        QList<pid_t> found;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toLong(&number));
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!number || !stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLong() == parent && alive(pid)) {
+                found.append(pid);
+            }
+        }
+        return found;
+    }
+
+    // Running, and not only a zombie left for its new parent to reap.
+    static bool alive(pid_t pid)
+    {
+        if (::kill(pid, 0) != 0) {
+            return false;
+        }
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        return end < 0 || text.mid(end + 2, 1) != "Z";
+    }
+
+    static bool safety_write(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size()
+            && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    static QByteArray safety_read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QTemporaryDir m_logDir;
     QTemporaryDir m_files;
     std::optional<LogReader> m_log;
@@ -611,5 +739,18 @@ private:
     Listener m_sentinel;
 };
 
-QTEST_GUILESS_MAIN(TestVersionCheck)
+// `--hold-helper URL`: a program that runs one check of URL through the helper, to be killed while the helper runs.
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--hold-helper") == 0) {
+        QCoreApplication app(argc, argv);
+        VersionCheck check{QStringLiteral("3.0.5"), QString::fromLocal8Bit(argv[2]), NoticeTexts(noticeTable()), {}, {}};
+        comversio(check, {});
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestVersionCheck test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_version_check.moc"

@@ -8,6 +8,7 @@ Routes:
   /redirect/<percent-encoded url> 302 to that address
   /big/<n>                        200 with n bytes "3" (Content-Length given)
   /bigchunked/<n>                 200 with n bytes "3", chunked, no length
+  /slow/<seconds>/<encoded bytes> 200 with those bytes (Content-Length given), each sent after waiting <seconds>
   /silent                         headers never come
   /trickle                        200, then a header that grows by one byte every 0.3 s, for ever
 Stops when its standard input closes.
@@ -64,6 +65,21 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
             except OSError:
                 pass  # the client stopped reading, as it should
+        elif route == "slow":
+            seconds, _, encoded = arg.partition("/")
+            body = urllib.parse.unquote_to_bytes(encoded)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            try:
+                for byte in body:
+                    if STOP.wait(float(seconds)):
+                        return
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+            except OSError:
+                pass  # the client gave up, as it may
         elif route == "silent":
             STOP.wait()
         elif route == "trickle":
