@@ -316,7 +316,7 @@ FileResult place_import(const QString &db_location, const QString &candidate,
 FileResult import_database(const QString &db_location, const QString &file_path,
                            const std::function<void()> &before_change)
 {
-    const FileResult candidate = extract_for_import(file_path);
+    FileResult candidate = extract_for_import(file_path);
     if (!candidate) {
         return candidate;
     }

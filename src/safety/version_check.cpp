@@ -365,7 +365,7 @@ private:
 
 } // namespace
 
-void start_version_check(VersionCheck check, NoticePost post)
+void start_version_check(VersionCheck check, const NoticePost &post)
 {
     // Found here, on the UI thread, where the application's folder is known.
     check.helper = own_text(check.helper.isEmpty() ? version_helper_path() : check.helper);

@@ -456,6 +456,7 @@ private slots:
         constexpr int kRows = 10; // one digit: the rows hold "00:00:00" to "00:00:09"
         QStringList failures[kThreads];
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([t, &failures] {
                 const Connexio db;

@@ -190,16 +190,17 @@ inline TextTable shortTexts()
 // pointer of a page of sessions points past the end of its page.
 inline void makeDamagedCellDatabase(const QString &path)
 {
+    constexpr qsizetype kPage = 4096;
     QVERIFY(makeDatabase(path, QStringLiteral("PRAGMA page_size = 4096;") + yearSql()
                                    + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                                     "WHERE i < 400) INSERT INTO temps(dia, projecte, temps) "
                                                     "SELECT '5/3/2024', 'Projecte ' || i || "
                                                     "replace(hex(zeroblob(100)), '00', 'xy'), '01:00:00' FROM n;")));
     QByteArray bytes = readFile(path);
-    QVERIFY(bytes.size() > 20 * 4096);
-    QCOMPARE(int(bytes.at(12 * 4096)), 13); // a leaf page of a table
-    bytes[12 * 4096 + 8] = char(5000 >> 8);
-    bytes[12 * 4096 + 9] = char(5000 & 0xff);
+    QVERIFY(bytes.size() > 20 * kPage);
+    QCOMPARE(int(bytes.at(12 * kPage)), 13); // a leaf page of a table
+    bytes[12 * kPage + 8] = char(5000 >> 8);
+    bytes[12 * kPage + 9] = char(5000 & 0xff);
     QVERIFY(writeFile(path, bytes));
     // The engine still opens and reads it; only its check finds the damage.
     const QString read = sqlite3_or_reason(path, QStringLiteral("SELECT count(*) FROM projectes; PRAGMA quick_check;"));
