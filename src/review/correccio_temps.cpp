@@ -3,6 +3,7 @@
 #include "review/review_look.h"
 #include "shell/clock.h"
 #include "shell/dialogs.h"
+#include "shell/failure_text.h"
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -276,7 +277,9 @@ void Toplevel5::show_day(qint64 keep_selected)
         m_model->clear();
         resum->clear();
         update_buttons();
-        tell_error(QStringLiteral("corr_err_carrega"), {{QStringLiteral("e"), QString::fromUtf8(e.what())}});
+        // The box gives the cause in the user's words; the log keeps the library's.
+        logger().error(QStringLiteral("Correcció del temps: ") + QString::fromUtf8(e.what()));
+        tell_error(QStringLiteral("corr_err_carrega"), {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
         return;
     }
     std::vector<QString> cells;
@@ -416,7 +419,9 @@ void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected
         update_buttons();
         return;
     } catch (const std::exception &e) {
-        tell_error(QStringLiteral("corr_err_bd"), {{QStringLiteral("e"), QString::fromUtf8(e.what())}});
+        // The box gives the cause in the user's words; the log keeps the library's.
+        logger().error(QStringLiteral("Correcció del temps: ") + QString::fromUtf8(e.what()));
+        tell_error(QStringLiteral("corr_err_bd"), {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
         update_buttons();
         return;
     }

@@ -282,9 +282,10 @@ class TestUiCorrection : public QObject
         }
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
-        QVERIFY2(f.dialogs->shown[0].text.startsWith(QStringLiteral("No s'ha pogut desar el canvi a la base de dades: ")),
-                 qPrintable(f.dialogs->shown[0].text));
-        QVERIFY(f.dialogs->shown[0].text.contains(QStringLiteral("locked")));
+        // The reason in the user's words, not SQLite's English ones.
+        QCOMPARE(f.dialogs->shown[0].text,
+                 QStringLiteral("No s'ha pogut desar el canvi a la base de dades; no s'ha desat res.\n\n"
+                                "Un altre programa té el fitxer en ús. Tanca'l o espera que acabi i torna-ho a provar."));
         QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"01:00:00", "01:00:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("01:00:00"));
