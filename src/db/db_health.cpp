@@ -33,7 +33,10 @@ const TableColumns kTables[] = {
 
 DbHealth unusable(const QString &reason)
 {
-    return DbHealth{false, reason};
+    DbHealth health;
+    health.ok = false;
+    health.error = reason;
+    return health;
 }
 
 QString from_error(const std::error_code &ec)
@@ -133,7 +136,7 @@ DbHealth check_header(const QString &db_path)
 
 QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 {
-    const QString text = QString::fromUtf8(e.what());
+    const QString text = sqlkit::failure_reason(e);
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -153,16 +156,13 @@ QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
 {
     try {
-        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READWRITE, lock_wait_ms);
+        SQLite::Database db(sqlkit::utf8(db_path), SQLite::OPEN_READWRITE, lock_wait_ms);
         if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
             return unusable(QStringLiteral("read-only: the file cannot be opened for writing"));
         }
-        // The one wait for a lock: holding the write lock, nothing else can block the reads below.
-        db.exec("BEGIN IMMEDIATE");
-        struct RollBack {
-            SQLite::Database &db;
-            ~RollBack() { db.tryExec("ROLLBACK"); }
-        } rollBack{db};
+        // The one wait for a lock: holding the write lock, nothing else can block the reads below. Never
+        // committed: the scope rolls it back.
+        const TransactionScope hold(db, TransactionMode::Immediate);
 
         if (const QString reason = db_soundness(db); !reason.isEmpty()) {
             return unusable(reason);
@@ -220,7 +220,7 @@ QString db_soundness(SQLite::Database &db)
     QStringList problems;
     while (check.executeStep()) {
         // The engine heads its findings with the database's name ("*** in database main ***").
-        for (const QString &line : QString::fromUtf8(check.getColumn(0).getText()).split(u'\n')) {
+        for (const QString &line : sqlkit::column_text(check.getColumn(0)).split(u'\n')) {
             if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
                 problems.append(line.trimmed());
             }
@@ -243,14 +243,14 @@ QString db_soundness(SQLite::Database &db)
         if (!kind.executeStep()) {
             continue; // the first connection creates it
         }
-        if (QString::fromUtf8(kind.getColumn(0).getText()) != QLatin1String("table")) {
-            return QStringLiteral("`%1` is a view, not a table").arg(QString::fromUtf8(kind.getColumn(1).getText()));
+        if (sqlkit::column_text(kind.getColumn(0)) != QLatin1String("table")) {
+            return QStringLiteral("`%1` is a view, not a table").arg(sqlkit::column_text(kind.getColumn(1)));
         }
         SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
         info.bind(1, table.table);
         QStringList present;
         while (info.executeStep()) {
-            present.append(QString::fromUtf8(info.getColumn(0).getText()).toLower());
+            present.append(sqlkit::column_text(info.getColumn(0)).toLower());
         }
         for (const char *column : table.columns) {
             if (!present.contains(QLatin1String(column))) {
@@ -262,11 +262,11 @@ QString db_soundness(SQLite::Database &db)
     // A trigger may refuse the program's writes or change what they write.
     SQLite::Statement triggers(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     while (triggers.executeStep()) {
-        const QString on = QString::fromUtf8(triggers.getColumn(1).getText());
+        const QString on = sqlkit::column_text(triggers.getColumn(1));
         for (const TableColumns &table : kTables) {
             if (on.compare(QLatin1String(table.table), Qt::CaseInsensitive) == 0) {
                 return QStringLiteral("the trigger `%1` acts on the table `%2`")
-                    .arg(QString::fromUtf8(triggers.getColumn(0).getText()), on);
+                    .arg(sqlkit::column_text(triggers.getColumn(0)), on);
             }
         }
     }
@@ -279,10 +279,10 @@ DbHealth check_db_health(const QString &db_path, int lock_wait_ms)
     try {
         health = check(db_path, lock_wait_ms);
     } catch (const std::exception &e) {
-        health = unusable(QStringLiteral("cannot be checked: ") + QString::fromUtf8(e.what()));
+        health = unusable(QStringLiteral("cannot be checked: ") + sqlkit::failure_reason(e));
     }
     if (!health.ok) {
-        logger().error(QStringLiteral("La base de dades no es pot fer servir: %1: %2").arg(db_path, health.reason));
+        logger().error(QStringLiteral("La base de dades no es pot fer servir: %1: %2").arg(db_path, health.error));
     }
     return health;
 }

@@ -3,16 +3,17 @@
 // is told to the user instead of every later operation failing quietly into the log.
 
 #include "db/db_manager.h"
+#include "shell/outcome.h"
 
 #include <QString>
 
-struct DbHealth {
-    bool ok = true;
-    // Why the file cannot be used, a short phrase for the error box and the log ("not an SQLite database",
-    // "locked by another program for more than 5 s", ...). Empty when ok.
-    QString reason;
+// Whether the file can be used; `error` is why not, a short phrase for the error box and the log ("not an SQLite
+// database", "locked by another program for more than 5 s", ...).
+struct DbHealth : Outcome {
     // Only held by another program: the file itself is sound and may be used once the lock is gone.
     bool locked = false;
+
+    DbHealth() { ok = true; }
 };
 
 // Checks the database file at `db_path` and its folder, without changing either of them:

@@ -23,35 +23,13 @@ const char *const kCreateTemps =
 const char *const kCreateTempdia = "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)";
 const char *const kCreateProjectes = "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text)";
 
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString from_utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
 
 // Opens (and, when missing, creates) the file; the busy timeout makes every statement wait for a lock held by
 // another connection instead of failing at once.
 Connection open_database(const QString &path)
 {
-    return std::make_unique<SQLite::Database>(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                              Connexio::lock_wait_ms());
-}
-
-// Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
-template <typename F>
-auto engine_guard(F &&body)
-{
-    try {
-        return body();
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+    return std::make_unique<SQLite::Database>(sqlkit::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
 }
 
 // The nearest whole number, halves to the even neighbour, whatever rounding mode the thread runs under.
@@ -120,7 +98,7 @@ Connection Connexio::sqlite_conection() const
         }
         return connection;
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error de connexió a SQLite: ") + from_utf8(e.what()));
+        logger().error(QStringLiteral("Error de connexió a SQLite: ") + sqlkit::failure_reason(e));
         return nullptr;
     }
 }
@@ -143,21 +121,21 @@ void Connexio::crear_base_de_datos(const QString &path)
         Connection connection = open_database(path);
         sql_table(*connection);
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error al crear la base de datos: ") + from_utf8(e.what()));
+        logger().error(QStringLiteral("Error al crear la base de datos: ") + sqlkit::failure_reason(e));
     }
 }
 
 QStringList Connexio::get_projects(int time_bound_ms) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
     const TimeBound bound(db, time_bound_ms);
-    return engine_guard([&db] {
+    return sqlkit::engine_guard([&db] {
         return in_transaction(db, [&db] {
             QStringList names;
             SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY nom");
             while (query.executeStep()) {
-                names.append(from_utf8(query.getColumn(0).getText()));
+                names.append(sqlkit::column_text(query.getColumn(0)));
             }
             return names;
         });
@@ -166,13 +144,13 @@ QStringList Connexio::get_projects(int time_bound_ms) const
 
 void Connexio::save_daily_time(const QString &date, const QString &time) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    engine_guard([&] {
+    sqlkit::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-            insert.bind(1, utf8(date));
-            insert.bind(2, utf8(time));
+            insert.bind(1, sqlkit::utf8(date));
+            insert.bind(2, sqlkit::utf8(time));
             insert.exec();
         });
     });
@@ -180,14 +158,14 @@ void Connexio::save_daily_time(const QString &date, const QString &time) const
 
 void Connexio::save_project_time(const QString &date, const QString &project, const QString &time) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    engine_guard([&] {
+    sqlkit::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, utf8(date));
-            insert.bind(2, utf8(project));
-            insert.bind(3, utf8(time));
+            insert.bind(1, sqlkit::utf8(date));
+            insert.bind(2, sqlkit::utf8(project));
+            insert.bind(3, sqlkit::utf8(time));
             insert.exec();
         });
     });
@@ -195,33 +173,25 @@ void Connexio::save_project_time(const QString &date, const QString &project, co
 
 std::optional<QString> Connexio::load_daily_total(const QString &date) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    return engine_guard([&]() -> std::optional<QString> {
+    return sqlkit::engine_guard([&]() -> std::optional<QString> {
         SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id`");
-        query.bind(1, utf8(date));
+        query.bind(1, sqlkit::utf8(date));
         if (!query.executeStep()) {
             return std::nullopt;
         }
-        return from_utf8(query.getColumn(0).getText());
+        return sqlkit::column_text(query.getColumn(0));
     });
 }
 
 void Connexio::store_daily_total(const QString &date, const QString &time) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    engine_guard([&] {
+    sqlkit::engine_guard([&] {
         in_transaction(db, [&] {
-            SQLite::Statement update(db, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
-            update.bind(1, utf8(time));
-            update.bind(2, utf8(date));
-            if (update.exec() == 0) {
-                SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-                insert.bind(1, utf8(date));
-                insert.bind(2, utf8(time));
-                insert.exec();
-            }
+            sqlkit::write_daily_total(db, date, time);
         });
     });
 }
@@ -229,57 +199,18 @@ void Connexio::store_daily_total(const QString &date, const QString &time) const
 void Connexio::store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
                                              const QString &session_time) const
 {
-    const Connection connection = open_or_throw();
+    const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    engine_guard([&] {
+    sqlkit::engine_guard([&] {
         in_transaction(db, [&] {
-            SQLite::Statement update(db, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
-            update.bind(1, utf8(daily_time));
-            update.bind(2, utf8(date));
-            if (update.exec() == 0) {
-                SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-                insert.bind(1, utf8(date));
-                insert.bind(2, utf8(daily_time));
-                insert.exec();
-            }
+            sqlkit::write_daily_total(db, date, daily_time);
             SQLite::Statement session(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            session.bind(1, utf8(date));
-            session.bind(2, utf8(project));
-            session.bind(3, utf8(session_time));
+            session.bind(1, sqlkit::utf8(date));
+            session.bind(2, sqlkit::utf8(project));
+            session.bind(3, sqlkit::utf8(session_time));
             session.exec();
         });
     });
-}
-
-Connection Connexio::open_or_throw() const
-{
-    Connection connection = sqlite_conection();
-    if (!connection) {
-        throw DbError("no connection to the database");
-    }
-    return connection;
-}
-
-TransactionScope::TransactionScope(SQLite::Database &connection)
-    : m_connection(connection)
-{
-    m_connection.exec("BEGIN");
-}
-
-TransactionScope::~TransactionScope()
-{
-    if (m_open) {
-        // Some failures (a full disk, an I/O error) have already rolled the transaction back; a second ROLLBACK
-        // then fails, which is of no consequence here.
-        m_connection.tryExec("ROLLBACK");
-    }
-}
-
-void TransactionScope::commit()
-{
-    // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
-    m_connection.exec("COMMIT");
-    m_open = false;
 }
 
 QString day_text(const QDate &date)

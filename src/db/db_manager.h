@@ -1,25 +1,14 @@
 #pragma once
 // The time database: where the file lives, its three tables, and the day and duration texts stored in it.
 
+#include "db/sql.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-#include <SQLiteCpp/Database.h>
-
-#include <memory>
 #include <optional>
-#include <stdexcept>
-#include <type_traits>
-
-class DbError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-using Connection = std::unique_ptr<SQLite::Database>;
 
 // How long an operation waits for a lock held by another connection or process.
 inline constexpr int kBusyTimeoutMs = 5000;
@@ -62,47 +51,13 @@ public:
 
     // Today's total: the `temps` of the first `tempdia` row of the day, if any.
     std::optional<QString> load_daily_total(const QString &date) const;
-    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none.
+    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sqlkit::write_daily_total).
     void store_daily_total(const QString &date, const QString &time) const;
     // A Stop's two writes in one transaction: the day's total as store_daily_total writes it, and the session's
     // `temps` row. A crash or a failure leaves both or neither, never a total that counts a session with no row.
     void store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
                                        const QString &session_time) const;
-
-private:
-    Connection open_or_throw() const;
 };
-
-// Commits the open transaction on commit(); a scope left without commit() (a failure passing through) rolls back.
-class TransactionScope
-{
-public:
-    explicit TransactionScope(SQLite::Database &connection);
-    ~TransactionScope();
-    TransactionScope(const TransactionScope &) = delete;
-    TransactionScope &operator=(const TransactionScope &) = delete;
-
-    void commit();
-
-private:
-    SQLite::Database &m_connection;
-    bool m_open = true;
-};
-
-// Runs `body` inside a transaction scope: a normal end commits, a failure rolls back and goes on to the caller.
-template <typename F>
-auto in_transaction(SQLite::Database &connection, F &&body)
-{
-    TransactionScope scope(connection);
-    if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        scope.commit();
-    } else {
-        auto result = body();
-        scope.commit();
-        return result;
-    }
-}
 
 // "5/3/2024": day and month without leading zeros, four-digit year.
 QString day_text(const QDate &date);

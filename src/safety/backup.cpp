@@ -300,13 +300,12 @@ FileResult place_import(const QString &db_location, const QString &candidate,
         safety::remove_quietly(db_location);
     }
 
-    QString error;
-    if (!safety::replace_file(candidate, db_location, &error)) {
+    if (const Outcome renamed = safety::replace_file(candidate, db_location); !renamed) {
         // Across file systems a rename cannot be had: a copy beside the database is put in place instead.
         const FileResult copy = safety::copy_database(candidate, db_location, safety::Placement::Replace, false);
         if (!copy) {
             forget_kept_archive(kept, db_location);
-            return failed_import(error + QLatin1String("; ") + copy.error);
+            return failed_import(renamed.error + QLatin1String("; ") + copy.error);
         }
     }
     QDir(kTempFolder).removeRecursively();

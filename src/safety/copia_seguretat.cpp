@@ -30,6 +30,7 @@ RestoreResult restore_failed(const QString &why)
     logger().error(QStringLiteral("Error en restaurar la còpia prèvia a l'actualització: %1").arg(why));
     RestoreResult result;
     result.end = RestoreEnd::Failed;
+    result.ok = false;
     result.error = why;
     return result;
 }
@@ -156,13 +157,10 @@ RestoreResult restore_pre_update_copy()
     const FileResult sound = safety::check_database(copy, false);
     if (!sound) {
         const QString aside = safety::dated_name(kFolder, QFileInfo(copy).fileName());
-        QString moved;
-        if (safety::place_new(copy, aside, &moved)) {
-            moved = QStringLiteral("; it was set aside as %1").arg(safety::shown_path(aside));
-        } else {
-            moved = QStringLiteral("; %1").arg(moved);
-        }
-        return restore_failed(sound.error + moved);
+        const Outcome moved = safety::place_new(copy, aside);
+        return restore_failed(sound.error
+                              + (moved ? QStringLiteral("; it was set aside as %1").arg(safety::shown_path(aside))
+                                       : QStringLiteral("; %1").arg(moved.error)));
     }
 
     const QString live = Connexio().db_path;

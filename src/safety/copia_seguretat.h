@@ -4,6 +4,7 @@
 
 #include "safety/boxes.h"
 #include "safety/db_files.h"
+#include "shell/outcome.h"
 #include "shell/texts.h"
 
 #include <QString>
@@ -42,10 +43,12 @@ enum class RestoreEnd {
     Failed,     // nothing replaced; `error` says why
 };
 
-struct RestoreResult {
+// How the restore step ended: ok unless Failed, when `error` says why.
+struct RestoreResult : Outcome {
     RestoreEnd end = RestoreEnd::NotPending;
-    QString kept;  // where the changed database was kept
-    QString error;
+    QString kept; // where the changed database was kept
+
+    RestoreResult() { ok = true; }
 };
 
 // The start-up restore step: once per process (run-time flag bd_temp), puts a pending pre-update copy back over the

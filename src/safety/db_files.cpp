@@ -35,11 +35,6 @@ QString system_text(const std::error_code &ec)
     return QString::fromLocal8Bit(ec.message().c_str());
 }
 
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
 bool exists_at(const QString &path)
 {
     const QFileInfo info(path);
@@ -51,7 +46,7 @@ bool exists_at(const QString &path)
 // file.
 SQLite::Database open_existing(const QString &path)
 {
-    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, Connexio::lock_wait_ms());
+    return sqlkit::open_file(path, SQLite::OPEN_READWRITE);
 }
 
 bool same_values(SQLite::Statement &a, SQLite::Statement &b)
@@ -139,17 +134,17 @@ FileResult copy_database(const QString &source, const QString &target, Placement
     QString why;
     try {
         SQLite::Database from = open_existing(source);
-        SQLite::Database to(utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database to(sqlkit::utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // A file nobody else sees yet needs no rollback journal; the engine still syncs it at the end.
         to.exec("PRAGMA journal_mode=OFF");
         SQLite::Backup backup(to, from);
         // All pages in one step: one read transaction on the source, so the copy is one consistent state.
         const int rc = backup.executeStep(-1);
         if (rc != SQLITE_DONE) {
-            why = QString::fromUtf8(sqlite3_errstr(rc));
+            why = sqlkit::engine_text(rc);
         }
     } catch (const std::exception &e) {
-        why = QString::fromUtf8(e.what());
+        why = sqlkit::failure_reason(e);
     }
     // Both connections are closed here, so the part can go.
     if (!why.isEmpty()) {
@@ -165,24 +160,25 @@ FileResult copy_database(const QString &source, const QString &target, Placement
         }
     }
 
-    QString error;
     if (placement == Placement::Replace) {
-        if (!replace_file(part, target, &error)) {
-            return failed(error);
+        if (const Outcome replaced = replace_file(part, target); !replaced) {
+            return failed(replaced.error);
         }
         return FileResult::success(target);
     }
     // Another program may take the free name in between; then the next one is tried.
+    Outcome placed;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = free_name(target);
-        if (place_new(part, name, &error)) {
+        placed = place_new(part, name);
+        if (placed) {
             return FileResult::success(name);
         }
         if (!exists_at(name)) {
             break;
         }
     }
-    return failed(error);
+    return failed(placed.error);
 }
 
 FileResult keep_aside(const QString &db_location, const QString &folder)
@@ -226,9 +222,11 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
         error = QStringLiteral("%1: %2").arg(shown_path(db_location), system_text(ec));
     } else {
         const QString name = free_name(target);
-        if (place_new(part, name, &error)) {
+        const Outcome placed = place_new(part, name);
+        if (placed) {
             return FileResult::success(name);
         }
+        error = placed.error;
     }
     remove_quietly(part);
     return FileResult::failure(error);
@@ -262,7 +260,7 @@ FileResult check_database(const QString &path, bool add_missing_tables)
             Connexio::sql_table(db);
         }
     } catch (const std::exception &e) {
-        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), QString::fromUtf8(e.what())));
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), sqlkit::failure_reason(e)));
     }
     return FileResult::success(path);
 }
@@ -285,7 +283,7 @@ bool same_content(const QString &a, const QString &b)
                                      "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
         while (tables.executeStep()) {
             const std::string query =
-                utf8(QStringLiteral("SELECT * FROM ") + quoted_name(QString::fromUtf8(tables.getColumn(0).getText())));
+                sqlkit::utf8(QStringLiteral("SELECT * FROM ") + quoted_name(sqlkit::column_text(tables.getColumn(0))));
             SQLite::Statement ra(da, query);
             SQLite::Statement rb(db, query);
             if (!same_rows(ra, rb)) {
@@ -334,20 +332,17 @@ QString dated_name(const QString &folder, const QString &file_name)
     return free_name(QDir(folder).filePath(info.completeBaseName() + QLatin1Char('_') + stamp + suffix));
 }
 
-bool replace_file(const QString &from, const QString &to, QString *error)
+Outcome replace_file(const QString &from, const QString &to)
 {
     std::error_code ec;
     fs::rename(fs_path(from), fs_path(to), ec);
     if (ec) {
-        if (error) {
-            *error = QStringLiteral("%1 cannot be replaced: %2").arg(shown_path(to), system_text(ec));
-        }
-        return false;
+        return Outcome::failure(QStringLiteral("%1 cannot be replaced: %2").arg(shown_path(to), system_text(ec)));
     }
-    return true;
+    return Outcome::success();
 }
 
-bool place_new(const QString &from, const QString &to, QString *error)
+Outcome place_new(const QString &from, const QString &to)
 {
     // A second name for the file fails when the name is taken, so nothing there is ever replaced; the first name
     // then goes. File systems without links fall back to a look before the rename.
@@ -355,20 +350,18 @@ bool place_new(const QString &from, const QString &to, QString *error)
     fs::create_hard_link(fs_path(from), fs_path(to), ec);
     if (!ec) {
         fs::remove(fs_path(from), ec);
-        return true;
+        return Outcome::success();
     }
     if (ec != std::errc::file_exists && !exists_at(to)) {
         ec.clear();
         fs::rename(fs_path(from), fs_path(to), ec);
         if (!ec) {
-            return true;
+            return Outcome::success();
         }
     }
-    if (error) {
-        *error = exists_at(to) ? QStringLiteral("%1 already exists").arg(shown_path(to))
-                               : QStringLiteral("%1 cannot be written: %2").arg(shown_path(to), system_text(ec));
-    }
-    return false;
+    return Outcome::failure(exists_at(to) ? QStringLiteral("%1 already exists").arg(shown_path(to))
+                                          : QStringLiteral("%1 cannot be written: %2").arg(shown_path(to),
+                                                                                             system_text(ec)));
 }
 
 void remove_quietly(const QString &path)

@@ -55,11 +55,11 @@ QString free_name(const QString &path);
 // database file named `file_name` kept aside.
 QString dated_name(const QString &folder, const QString &file_name);
 
-// Renames `from` over `to`, replacing it.
-bool replace_file(const QString &from, const QString &to, QString *error);
+// Renames `from` over `to`, replacing it; fails with the reason.
+Outcome replace_file(const QString &from, const QString &to);
 
-// Renames `from` to `to` only if nothing is at `to`.
-bool place_new(const QString &from, const QString &to, QString *error);
+// Renames `from` to `to` only if nothing is at `to`; fails with the reason ("<to> already exists" when taken).
+Outcome place_new(const QString &from, const QString &to);
 
 // Removes a file and the engine's side files (journal) a failed write may have left; errors are ignored.
 void remove_quietly(const QString &path);

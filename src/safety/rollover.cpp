@@ -50,7 +50,7 @@ QString clear_records()
             connection->exec("DELETE FROM tempdia");
         });
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return sqlkit::failure_reason(e);
     }
     return {};
 }
@@ -92,13 +92,12 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     }
     if (!boxes.question(t.title, fill(t.question, {{QStringLiteral("any_guardat"), number(stored)},
                                                    {QStringLiteral("any_actual"), number(current)}}))) {
-        result.end = RolloverEnd::Declined;
+        result.ended(RolloverEnd::Declined);
         return result;
     }
 
     auto copy_failed = [&](const QString &why) {
-        result.end = RolloverEnd::CopyFailed;
-        result.error = why;
+        result.failed(RolloverEnd::CopyFailed, why);
         boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), why}}));
         return result;
     };
@@ -129,8 +128,7 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     // Straight after the copy: nothing may be recorded in between that the copy would not hold.
     const QString not_cleared = clear_records();
     if (!not_cleared.isEmpty()) {
-        result.end = RolloverEnd::ClearFailed;
-        result.error = not_cleared;
+        result.failed(RolloverEnd::ClearFailed, not_cleared);
         boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), not_cleared}}));
         return result;
     }
@@ -140,12 +138,11 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     boxes.information(t.title, fill(t.copied, {{QStringLiteral("backup_filename"), QFileInfo(copy.file).fileName()}}));
     boxes.information(t.title, t.cleared);
     if (!recorded) {
-        result.end = RolloverEnd::YearNotRecorded;
-        result.error = recorded.error;
+        result.failed(RolloverEnd::YearNotRecorded, recorded.error);
         boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), recorded.error}}));
         return result;
     }
-    result.end = RolloverEnd::Done;
+    result.ended(RolloverEnd::Done);
     boxes.information(t.title, fill(t.opened, {{QStringLiteral("any_actual"), number(current)}}));
     return result;
 }
@@ -193,13 +190,12 @@ RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std:
                                       {QStringLiteral("any_guardat"), number(stored)}})
             + QLatin1Char(' ') + texts[QStringLiteral("not_canvi_any_pergunta")];
         if (!boxes.question(texts[kTitle], message)) {
-            result.end = RolloverEnd::Declined;
+            result.ended(RolloverEnd::Declined);
             return result;
         }
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en el canvi d'any: %1").arg(QString::fromUtf8(e.what())));
-        result.end = RolloverEnd::NotStarted;
-        result.error = QString::fromUtf8(e.what());
+        result.failed(RolloverEnd::NotStarted, QString::fromUtf8(e.what()));
         return result;
     }
     return canvi_any(texts, boxes, before_change);
@@ -214,8 +210,7 @@ RolloverResult canvi_any(const TextTable &texts, const Boxes &boxes, const std::
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en el canvi d'any: %1").arg(QString::fromUtf8(e.what())));
         RolloverResult result;
-        result.end = RolloverEnd::NotStarted;
-        result.error = QString::fromUtf8(e.what());
+        result.failed(RolloverEnd::NotStarted, QString::fromUtf8(e.what()));
         return result;
     }
 }

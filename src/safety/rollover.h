@@ -28,10 +28,24 @@ enum class RolloverEnd {
     NotStarted,      // a text of the rollover is missing from the table or names an unknown field (logged)
 };
 
-struct RolloverResult {
+// How the rollover ended: ok for SameYear, Declined and Done; otherwise `error` holds the failure's reason.
+struct RolloverResult : Outcome {
     RolloverEnd end = RolloverEnd::SameYear;
-    QString copy;  // the year copy's path, once made
-    QString error; // the failure's reason
+    QString copy; // the year copy's path, once made
+
+    RolloverResult() { ok = true; }
+    void ended(RolloverEnd how)
+    {
+        end = how;
+        ok = true;
+        error.clear();
+    }
+    void failed(RolloverEnd how, const QString &why)
+    {
+        end = how;
+        ok = false;
+        error = why;
+    }
 };
 
 // The start-of-year check: when the stored year differs from the clock's, asks whether to close it and on yes runs

@@ -69,13 +69,13 @@ void Toplevel1::prepare_database(const DbHealth &health)
         // Told once. A file that is itself unusable is left alone until an import replaces it; one that is only
         // held by another program is used again once it is free.
         if (!health.locked) {
-            Connexio::refuse_file(health.reason);
+            Connexio::refuse_file(health.error);
         }
         guarded(QStringLiteral("Error a prepare_database: "), [&] {
             Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
                                       fill(texts.get(QStringLiteral("not_err_bd_text")),
                                            {{QStringLiteral("fitxer"), db.db_path},
-                                            {QStringLiteral("e"), failure_text(texts, health.reason)}}));
+                                            {QStringLiteral("e"), failure_text(texts, health.error)}}));
         });
         return;
     }

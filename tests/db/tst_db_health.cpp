@@ -206,12 +206,12 @@ private slots:
 
         QCOMPARE(health.ok, reason.isEmpty());
         if (reason.isEmpty()) {
-            QCOMPARE(health.reason, QString());
+            QCOMPARE(health.error, QString());
             QVERIFY(!m_log.text().contains(QStringLiteral("ERROR")));
         } else {
-            QVERIFY2(health.reason.contains(reason), qPrintable(health.reason));
+            QVERIFY2(health.error.contains(reason), qPrintable(health.error));
             QVERIFY(m_log.text().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
-                                              dbPath + QStringLiteral(": ") + health.reason));
+                                              dbPath + QStringLiteral(": ") + health.error));
         }
         // Nothing made, nothing changed, nothing left beside the file (no journal, no table created).
         QCOMPARE(after.keys(), before.keys());
@@ -284,8 +284,8 @@ private slots:
         const QByteArray before = readFile(kDb);
 
         const DbHealth health = check_db_health(kDb, 300);
-        QVERIFY2(health.ok == reason.isEmpty(), qPrintable(health.reason));
-        QCOMPARE(health.reason, reason);
+        QVERIFY2(health.ok == reason.isEmpty(), qPrintable(health.error));
+        QCOMPARE(health.error, reason);
         QVERIFY(!health.locked);
         QCOMPARE(readFile(kDb), before);
     }
@@ -294,7 +294,7 @@ private slots:
     {
         QVERIFY(QDir(QStringLiteral("bd")).removeRecursively());
         const DbHealth health = check_db_health(kDb, 300);
-        QVERIFY2(health.ok, qPrintable(health.reason));
+        QVERIFY2(health.ok, qPrintable(health.error));
         QVERIFY(QFileInfo(QStringLiteral("bd")).isDir());
         QCOMPARE(QDir(QStringLiteral("bd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());

@@ -208,6 +208,7 @@ private slots:
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Restored);
+        QVERIFY(bool(result));
         // Put back as a new file: the database's own times are not carried over.
         QVERIFY(QFileInfo(live()).lastModified() != m_dbTime);
         QCOMPARE(allRows(live()), yearRows());
@@ -240,6 +241,7 @@ private slots:
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Kept);
+        QVERIFY(bool(result));
         // Kept as the export writes an archive, which the import takes back from the program's menu.
         QCOMPARE(result.kept, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.zip"));
         QCOMPARE(m_boxes.shown,
@@ -288,6 +290,7 @@ private slots:
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         other.release();
         QCOMPARE(result.end, RestoreEnd::Failed);
+        QVERIFY(!result);
         QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program"));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});

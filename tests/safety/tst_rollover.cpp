@@ -211,6 +211,7 @@ private slots:
 
         const RolloverResult result = check_year(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RolloverEnd::Done);
+        QVERIFY(bool(result));
         QCOMPARE(m_boxes.shown,
                  QStringList({box(QStringLiteral("question"), kTitle,
                                   QStringLiteral("not_canvi_any_text any_actual=2025 any_guardat=2024 "
@@ -248,6 +249,7 @@ private slots:
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RolloverEnd::Done);
+        QVERIFY(bool(result));
         QCOMPARE(result.copy, QStringLiteral("Backup/veltrumbd_2024_2.db"));
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("information"), kTitle,
                                           QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024_2.db")));
@@ -294,6 +296,7 @@ private slots:
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RolloverEnd::CopyFailed);
+        QVERIFY(!result);
         QVERIFY2(result.error.startsWith(reason), qPrintable(result.error));
         QCOMPARE(m_boxes.shown.size(), 2);
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
@@ -411,6 +414,7 @@ private slots:
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RolloverEnd::YearNotRecorded);
+        QVERIFY(!result);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(m_boxes.shown,
                  QStringList({box(QStringLiteral("question"), kTitle,

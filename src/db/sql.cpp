@@ -1,0 +1,89 @@
+#include "db/sql.h"
+
+#include "db/db_manager.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace sqlkit {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString from_utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString column_text(const SQLite::Column &column)
+{
+    const char *text = column.getText();
+    return QString::fromUtf8(text, column.getBytes());
+}
+
+QString engine_text(int code)
+{
+    return from_utf8(sqlite3_errstr(code));
+}
+
+QString failure_reason(const std::exception &e)
+{
+    return from_utf8(e.what());
+}
+
+SQLite::Database open_file(const QString &path, int flags)
+{
+    return SQLite::Database(utf8(path), flags, Connexio::lock_wait_ms());
+}
+
+Connection open_or_throw(const Connexio &db)
+{
+    Connection connection = db.sqlite_conection();
+    if (!connection) {
+        throw DbError("no connection to the database");
+    }
+    return connection;
+}
+
+} // namespace sqlkit
+
+TransactionScope::TransactionScope(SQLite::Database &connection, TransactionMode mode)
+    : m_connection(connection)
+{
+    m_connection.exec(mode == TransactionMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (m_open) {
+        // Some failures (a full disk, an I/O error) have already rolled the transaction back; a second ROLLBACK
+        // then fails, which is of no consequence here.
+        m_connection.tryExec("ROLLBACK");
+    }
+}
+
+void TransactionScope::commit()
+{
+    // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
+    m_connection.exec("COMMIT");
+    m_open = false;
+}
+
+namespace sqlkit {
+
+void write_daily_total(SQLite::Database &connection, const QString &day, const QString &total)
+{
+    SQLite::Statement update(connection, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
+    update.bind(1, utf8(total));
+    update.bind(2, utf8(day));
+    if (update.exec() == 0) {
+        SQLite::Statement insert(connection, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
+        insert.bind(1, utf8(day));
+        insert.bind(2, utf8(total));
+        insert.exec();
+    }
+}
+
+} // namespace sqlkit
