@@ -13,6 +13,8 @@
 // How long an operation waits for a lock held by another connection or process.
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// Connexio ("connection"): the program's access to its database file, one SQLite connection per operation, and
+// the statements on the three tables `temps`, `tempdia` and `projectes`.
 class Connexio
 {
 public:

@@ -22,6 +22,7 @@ class QMenuBar;
 class QPushButton;
 class QTreeView;
 
+// Toplevel5: the correction window (Management > Correct the time): a day's sessions, corrected with undo and redo.
 class Toplevel5 : public QMainWindow
 {
   public:

@@ -20,8 +20,7 @@
 
 namespace
 {
-const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }"
-                                           "QLabel:disabled { color: #a3a3a3; }");
+const QString kLabelSheet = look::accent_label_sheet(true);
 }
 
 const QStringList &Toplevel3::month_keys()
@@ -107,10 +106,7 @@ void Toplevel3::build()
     total_button = new QPushButton(m_texts.get(QStringLiteral("horesdies_calcula")), Frame2);
     total_button->setObjectName(QStringLiteral("total_button"));
     total_button->setFont(look::arial(11, true));
-    total_button->setStyleSheet(QStringLiteral("QPushButton { background-color: #40729c; color: white; "
-                                               "border: 1px solid #2f5575; padding: 3px 10px; }"
-                                               "QPushButton:focus { border: 2px solid #1d3a52; }"
-                                               "QPushButton:pressed { background-color: #2f5575; }"));
+    total_button->setStyleSheet(look::total_button_sheet());
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
     connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel3::calcula_total_hores));
 

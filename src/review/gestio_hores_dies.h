@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
 
+// Toplevel3: the daily hours window (Management > Daily hours): the day totals of a month and their sum.
 class Toplevel3 : public QMainWindow
 {
   public:
@@ -42,9 +43,9 @@ class Toplevel3 : public QMainWindow
     // The month filter: empty for every row, otherwise "1" to "12".
     QString mesSeleccionat;
 
-    QLabel *Label1 = nullptr;
-    QFrame *Frame1 = nullptr;
-    QLabel *Label3 = nullptr;
+    QLabel *Label1 = nullptr; // the window's heading
+    QFrame *Frame1 = nullptr; // the month choice: Label3 and the month box
+    QLabel *Label3 = nullptr; // the caption of the month box
     QComboBox *TCombobox2 = nullptr;
     QLabel *logo = nullptr;
     QFrame *Frame2 = nullptr;

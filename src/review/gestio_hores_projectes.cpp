@@ -24,7 +24,7 @@
 
 namespace
 {
-const QString kLabelSheet = QStringLiteral("QLabel { background-color: #d9d9d9; color: #40729c; }");
+const QString kLabelSheet = look::accent_label_sheet(false);
 }
 
 Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window)
@@ -109,16 +109,13 @@ void Toplevel2::setup_ui()
     Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
     Text2->setFont(look::arial(12));
     Text2->setWordWrapMode(QTextOption::WordWrap);
-    Text2->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: white; color: #40729c; }"));
+    Text2->setStyleSheet(look::accent_text_sheet());
     inFrame2->placeRelative(Text2, 0.056, 0.892, 0.885, 0.082);
 
     total_button = new QPushButton(m_texts.get(QStringLiteral("projhores_calcula")), Frame2);
     total_button->setObjectName(QStringLiteral("total_button"));
     total_button->setFont(look::arial(11, true));
-    total_button->setStyleSheet(QStringLiteral("QPushButton { background-color: #40729c; color: white; "
-                                               "border: 1px solid #2f5575; padding: 3px 10px; }"
-                                               "QPushButton:focus { border: 2px solid #1d3a52; }"
-                                               "QPushButton:pressed { background-color: #2f5575; }"));
+    total_button->setStyleSheet(look::total_button_sheet());
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
     connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel2::calcula_total_hores));
 

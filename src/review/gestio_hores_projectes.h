@@ -22,6 +22,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
 
+// Toplevel2: the project hours window (Management > Hours per project): a project's sessions by month, their sum
+// and the three reports.
 class Toplevel2 : public QMainWindow
 {
   public:
@@ -50,11 +52,11 @@ class Toplevel2 : public QMainWindow
     // The month filter: empty for every month, otherwise "1" to "12".
     QString mesSeleccionat;
 
-    QLabel *Label1 = nullptr;
-    QFrame *Frame1 = nullptr;
+    QLabel *Label1 = nullptr; // the window's heading
+    QFrame *Frame1 = nullptr; // the choices: the project and month boxes with their captions, the export buttons
     QLabel *Label2 = nullptr;
     QComboBox *projectes2 = nullptr;
-    QLabel *Label3 = nullptr;
+    QLabel *Label3 = nullptr; // the caption of the month box
     QComboBox *TCombobox2 = nullptr;
     QPushButton *btn_excel = nullptr;
     QPushButton *btn_pdf = nullptr;

@@ -17,6 +17,7 @@ class QMenuBar;
 class QPushButton;
 class QTreeView;
 
+// Toplevel4: the project list window (Management > Projects): add and delete projects.
 class Toplevel4 : public QMainWindow
 {
   public:
@@ -38,8 +39,8 @@ class Toplevel4 : public QMainWindow
     // The id of the project to delete, as listed; empty when none is remembered.
     QString projecte_seleccionat;
 
-    QLabel *Label1 = nullptr;
-    QFrame *Frame1 = nullptr;
+    QLabel *Label1 = nullptr; // the window's heading
+    QFrame *Frame1 = nullptr; // a new project: Label2, the name field and the add button
     QLabel *Label2 = nullptr;
     QLineEdit *Entry1 = nullptr;
     QPushButton *Button1 = nullptr;

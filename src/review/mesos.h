@@ -6,6 +6,7 @@
 
 #include <optional>
 
+// Mesos ("months"): the month by its Catalan name, January (GENER) = 1.
 enum class Mesos {
     GENER = 1,
     FEBRER,

@@ -57,7 +57,7 @@ QString write_document(const PdfReport &report, const QString &path)
         auto row_line = [&](const ReportRow &row) {
             const QString separator = QStringLiteral(" - ");
             const QString tail = separator + row.temps + QLatin1Char(' ') + report.rowWord;
-            const QString whole = row.dia + separator + row.projecte + tail;
+            QString whole = row.dia + separator + row.projecte + tail;
             if (metrics.horizontalAdvance(whole) <= width) {
                 return whole;
             }

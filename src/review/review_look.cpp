@@ -92,8 +92,8 @@ QString themed_style_sheet()
                           "QTreeView[themed=\"Treeview\"] QHeaderView { background-color: %1; }\n"
                           "QTreeView[themed=\"Treeview\"] QHeaderView::section { font-family: \"Arial\"; "
                           "font-size: 11pt; font-weight: bold; background-color: %1; color: %2; "
-                          "border: 1px solid #b0b0b0; padding: 2px 4px; }\n")
-        .arg(bg, fg, field);
+                          "border: 1px solid %4; padding: 2px 4px; }\n")
+        .arg(bg, fg, field, QLatin1String(colours::kBorder));
 }
 
 void apply_themed_styles()

@@ -45,7 +45,7 @@ QString zip_error_text(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
 }
@@ -246,7 +246,7 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     if (zip_close(archive.get()) != 0) {
         return archive_error();
     }
-    archive.release();
+    (void)archive.release(); // zip_close freed it
     return FileResult::success(backup_path);
 }
 
@@ -315,7 +315,7 @@ FileResult place_import(const QString &db_location, const QString &candidate,
 FileResult import_database(const QString &db_location, const QString &file_path,
                            const std::function<void()> &before_change)
 {
-    const FileResult candidate = extract_for_import(file_path);
+    FileResult candidate = extract_for_import(file_path);
     if (!candidate) {
         return candidate;
     }

@@ -87,7 +87,7 @@ FileResult keep_aside_as_archive(const QString &db_location, const QString &fold
     }
     const QString name = QFileInfo(db_location).completeBaseName() + QLatin1String(".zip");
     const QString target = safety::dated_name(folder, name);
-    const FileResult archive = export_database(db_location, target);
+    FileResult archive = export_database(db_location, target);
     if (!archive) {
         return archive;
     }
@@ -197,7 +197,7 @@ RestoreResult restore_pre_update_copy()
 
 RestoreResult restore_step(const TextTable &texts, const Boxes &boxes)
 {
-    const RestoreResult result = restore_pre_update_copy();
+    RestoreResult result = restore_pre_update_copy();
     try {
         if (result.end == RestoreEnd::Kept) {
             boxes.information(texts[QStringLiteral("not_restaura_copia_titol")],

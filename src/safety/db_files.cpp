@@ -299,7 +299,7 @@ bool same_content(const QString &a, const QString &b)
 QString temp_beside(const QString &target)
 {
     for (;;) {
-        const QString name = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+        QString name = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                     QLatin1Char('0'));
         if (!exists_at(name) && !exists_at(name + QLatin1String("-journal"))) {
             return name;
@@ -317,7 +317,7 @@ QString free_name(const QString &path)
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 2;; ++n) {
-        const QString name = QDir(folder).filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
+        QString name = QDir(folder).filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
         if (!exists_at(name)) {
             return name;
         }

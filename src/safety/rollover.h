@@ -52,7 +52,7 @@ struct RolloverResult : Outcome {
 // canvi_any. All boxes go through `boxes`, with texts from `texts`.
 RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change = {});
 
-// The rollover. Asks first; on yes runs `before_change` (what is still to be recorded goes into the closed year), then
+// canvi_any ("change of year"): the year-end rollover. Asks first; on yes runs `before_change` (what is still to be recorded goes into the closed year), then
 // copies the database into "Backup" as "veltrumbd_<stored year>.db" (never over an earlier copy: a taken name gets
 // "_2", "_3", ...), clears `temps` and `tempdia` in one transaction right after the copy, sets the run-time year,
 // records the new year in config.ini and only then tells what was done:

@@ -1,5 +1,6 @@
 #include "safety/version_check.h"
 
+#include "shell/colours.h"
 #include "shell/log.h"
 
 #include <QByteArray>
@@ -25,8 +26,8 @@ const char *const kVersionUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)
 
 namespace {
 
-const QString kAccent = QStringLiteral("#40729c");
-const QString kRed = QStringLiteral("#ff0000");
+const QString kAccent = QLatin1String(colours::kAccent);
+const QString kRed = QLatin1String(colours::kError);
 // How much of a transfer's failure text the log shows.
 constexpr qsizetype kMaxFailureShown = 256;
 // The longest answer read from the helper: the body and a line of its own.
@@ -364,7 +365,7 @@ private:
 
 } // namespace
 
-void start_version_check(VersionCheck check, NoticePost post)
+void start_version_check(VersionCheck check, const NoticePost &post)
 {
     // Found here, on the UI thread, where the application's folder is known.
     check.helper = own_text(check.helper.isEmpty() ? version_helper_path() : check.helper);

@@ -117,4 +117,4 @@ void comversio(const VersionCheck &check, const NoticePost &post, const std::fun
 
 // Runs comversio on a detached worker thread and returns at once; called on the UI thread. The request itself waits
 // until a window of the application is on the screen (at most a few seconds).
-void start_version_check(VersionCheck check, NoticePost post);
+void start_version_check(VersionCheck check, const NoticePost &post);

@@ -9,7 +9,7 @@ namespace {
 
 QString size_text(qint64 bytes)
 {
-    constexpr qint64 kMiB = 1024 * 1024;
+    constexpr qint64 kMiB = qint64(1024) * 1024;
     if (bytes >= kMiB && bytes % kMiB == 0) {
         return QStringLiteral("%1 MiB").arg(bytes / kMiB);
     }
@@ -65,7 +65,7 @@ FileContent read_whole_file(const QString &path, qint64 cap)
     FileContent result;
     result.content.reserve(size);
     while (result.content.size() <= cap) {
-        const QByteArray chunk = file.read(qMin<qint64>(64 * 1024, cap + 1 - result.content.size()));
+        const QByteArray chunk = file.read(qMin<qint64>(qint64(64) * 1024, cap + 1 - result.content.size()));
         if (chunk.isEmpty()) {
             break;
         }

@@ -13,7 +13,7 @@
 namespace ini {
 
 // A settings file is a few hundred bytes; anything larger than this is refused unread.
-constexpr qint64 kMaxFileSize = 1024 * 1024;
+constexpr qint64 kMaxFileSize = qint64(1024) * 1024;
 
 struct Entry {
     QString key;   // lower case

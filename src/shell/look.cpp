@@ -159,4 +159,43 @@ void fill_background(QWidget *widget)
     widget->setAutoFillBackground(true);
 }
 
+QString accent_label_sheet(bool greyWhenDisabled)
+{
+    QString sheet = QStringLiteral("QLabel { background-color: %1; color: %2; }")
+                        .arg(QLatin1String(colours::kBackground), QLatin1String(colours::kAccent));
+    if (greyWhenDisabled) {
+        sheet += QStringLiteral("QLabel:disabled { color: %1; }").arg(QLatin1String(colours::kDisabledText));
+    }
+    return sheet;
+}
+
+QString accent_text_sheet()
+{
+    return QStringLiteral("QPlainTextEdit { background-color: white; color: %1; }").arg(QLatin1String(colours::kAccent));
+}
+
+QString total_button_sheet()
+{
+    return QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %2; padding: 3px 10px; }"
+                          "QPushButton:focus { border: 2px solid %3; }"
+                          "QPushButton:pressed { background-color: %2; }")
+        .arg(QLatin1String(colours::kAccent), QLatin1String(colours::kAccentDark),
+             QLatin1String(colours::kAccentDarker));
+}
+
+QString footer_label_sheet()
+{
+    return QStringLiteral("QLabel { background-color: %1; color: %2; }")
+        .arg(QLatin1String(colours::kBackground), QLatin1String(colours::kFooterText));
+}
+
+QString menu_bar_sheet()
+{
+    return QStringLiteral("QMenuBar { background-color: %1; color: %2; }"
+                          "QMenuBar::item { background: transparent; color: %2; }"
+                          "QMenuBar::item:selected { background-color: %3; }")
+        .arg(QLatin1String(colours::kBackground), QLatin1String(colours::kAccent),
+             QLatin1String(colours::kMenuSelected));
+}
+
 } // namespace look

@@ -1,6 +1,8 @@
 #pragma once
 // The look every window shares: the palette, the fonts, the label and frame makers and the four button styles.
 
+#include "shell/colours.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -14,12 +16,12 @@ class QWidget;
 namespace look {
 
 // Palette.
-inline const QColor kBackground{0xd9, 0xd9, 0xd9};
-inline constexpr const char *kBackgroundName = "#d9d9d9";
-inline constexpr const char *kAccentName = "#40729c";
-inline constexpr const char *kFooterTextName = "#333333";
-inline constexpr const char *kDarkFieldName = "#3e4451";
-inline constexpr const char *kDisabledTextName = "#a3a3a3";
+inline constexpr const char *kBackgroundName = colours::kBackground;
+inline constexpr const char *kAccentName = colours::kAccent;
+inline constexpr const char *kFooterTextName = colours::kFooterText;
+inline constexpr const char *kDarkFieldName = colours::kDarkField;
+inline constexpr const char *kDisabledTextName = colours::kDisabledText;
+inline const QColor kBackground{QLatin1String(kBackgroundName)};
 
 // The window frame's title for every window until a language switch relabels the main window.
 inline const QString kTitle = QStringLiteral("Veltrum - Quennet");
@@ -49,5 +51,16 @@ QLabel *make_label(QWidget *parent, const QString &name, const QFont &font, Qt::
 QFrame *make_frame(QWidget *parent, const QString &name);
 // Paints a widget's background in the window colour.
 void fill_background(QWidget *widget);
+
+// Style sheets of single widgets that several windows share.
+// A QLabel in the accent colour on the window's background; `greyWhenDisabled` greys it while it is disabled.
+QString accent_label_sheet(bool greyWhenDisabled);
+// A QPlainTextEdit with accent-coloured text on white.
+QString accent_text_sheet();
+// The review windows' total button: white on the accent, darker when pressed.
+QString total_button_sheet();
+// The main window's footer label and its menu bar.
+QString footer_label_sheet();
+QString menu_bar_sheet();
 
 } // namespace look

@@ -43,7 +43,7 @@ private:
 };
 
 // A text table is some tens of kilobytes; a larger file is refused unread.
-constexpr qint64 kMaxTextTableSize = 8 * 1024 * 1024;
+constexpr qint64 kMaxTextTableSize = qint64(8) * 1024 * 1024;
 
 // Reads lang/<code>.json under `folder` (the working directory's "lang" by default). Throws TextError when the file
 // is not a regular file, is larger than kMaxTextTableSize, begins with a byte-order mark, is not valid JSON, is not

@@ -129,7 +129,7 @@ namespace {
 // The language of a window unit from one reading of the settings file (`doc` read from `where`).
 QString language_of(const ini::Document &doc, const QString &where)
 {
-    const QString fallback = QStringLiteral("ca_ES");
+    QString fallback = QStringLiteral("ca_ES");
     const ini::Section *general = doc.section(kGeneral);
     if (!general) {
         return fallback;

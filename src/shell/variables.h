@@ -27,7 +27,7 @@ struct Variables {
     std::optional<QString> lang;
     std::optional<QString> any_actual;
 
-    QString versio = QStringLiteral("3.0.5");
+    QString versio = QStringLiteral(VELTRUM_VERSION); // project(VERSION) in CMakeLists.txt
     QString nom_bd = QStringLiteral("veltrumbd.db");
     QString ruta_bd = QStringLiteral("bd");
     std::atomic<bool> crea{true};

@@ -5,6 +5,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 
 #include <QDir>
@@ -164,7 +165,7 @@ bool exists_at(const QString &path)
 QString free_numbered_name(const QString &folder)
 {
     for (int n = 1;; ++n) {
-        const QString candidate = QDir(folder).filePath(QStringLiteral("session-%1.checkpoint").arg(n));
+        QString candidate = QDir(folder).filePath(QStringLiteral("session-%1.checkpoint").arg(n));
         if (!exists_at(candidate)) {
             return candidate;
         }

@@ -64,7 +64,7 @@ struct CheckpointFile {
 };
 
 // A checkpoint is a few hundred bytes; a larger file is refused unread.
-constexpr qint64 kMaxCheckpointSize = 1024 * 1024;
+constexpr qint64 kMaxCheckpointSize = qint64(1024) * 1024;
 // No session is longer than this; a larger count is a damaged file.
 constexpr qint64 kMaxCheckpointSeconds = 366LL * 24 * 3600;
 

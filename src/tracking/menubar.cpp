@@ -38,7 +38,7 @@ void Toplevel1::build_footer()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(arial(10));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label1->setStyleSheet(QStringLiteral("QLabel { background-color: #d9d9d9; color: #333333; }"));
+    Label1->setStyleSheet(look::footer_label_sheet());
     Label1->setText(footer_text(texts.get(QStringLiteral("txt_drets"))));
     Placer::of(centralWidget())->place(Label1, 0.013, 0.912, 472, 20);
 }
@@ -79,9 +79,7 @@ void Toplevel1::build_menubar()
     menubar = new QMenuBar(this);
     menubar->setObjectName(QStringLiteral("menubar"));
     menubar->setFont(arial(12));
-    menubar->setStyleSheet(QStringLiteral("QMenuBar { background-color: #d9d9d9; color: #40729c; }"
-                                          "QMenuBar::item { background: transparent; color: #40729c; }"
-                                          "QMenuBar::item:selected { background-color: #c4c4c4; }"));
+    menubar->setStyleSheet(look::menu_bar_sheet());
     setMenuBar(menubar);
 
     QString barTaken;

@@ -1,6 +1,7 @@
 #include "tracking/session_recording.h"
 
 #include "shell/guard.h"
+#include "tracking/session_names.h"
 
 bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start)
 {
@@ -9,7 +10,7 @@ bool store_daily_total(const Connexio &db, const QString &day, const QString &da
 
 bool is_no_project(const QString &project)
 {
-    return project == QLatin1String("No");
+    return project == kNoProject;
 }
 
 RecordResult record_session_rows(const Connexio &db, const SessionRecord &record)

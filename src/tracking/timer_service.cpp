@@ -179,7 +179,9 @@ bool TimerService::is_running() const
     return _core->_state.running;
 }
 
-void TimerService::_run(std::shared_ptr<Core> core, std::shared_ptr<StopEvent> stop_evt)
+// The worker's own shares of the core and the stop event, by value: they keep both alive while it runs.
+void TimerService::_run(std::shared_ptr<Core> core, // NOLINT(performance-unnecessary-value-param)
+                        std::shared_ptr<StopEvent> stop_evt) // NOLINT(performance-unnecessary-value-param)
 {
     auto last = Clock::now();
     while (!stop_evt->wait(core->_tick_interval)) {

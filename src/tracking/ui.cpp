@@ -105,9 +105,10 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     setCentralWidget(central);
     setMinimumSize(120, 1);
     setMaximumSize(1370, 729);
-    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: #d9d9d9; }"));
+    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
+                      .arg(QLatin1String(look::kBackgroundName)));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xd9, 0xd9, 0xd9));
+    pal.setColor(QPalette::Window, look::kBackground);
     setPalette(pal);
 
     timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, tick_interval);
@@ -413,7 +414,7 @@ void Toplevel1::select_combobox()
 
 void Toplevel1::onclick_btn_start()
 {
-    porces = QStringLiteral("Marxa");
+    porces = kPorcesMarxa;
     const QString chosen = projectes->text();
     if (chosen.isEmpty()) {
         notify(QStringLiteral("not_err_start_titol"), QStringLiteral("not_err_start_text"), {});
@@ -595,11 +596,11 @@ void Toplevel1::tell_session_not_saved()
 
 void Toplevel1::onclick_btn_stop()
 {
-    const bool automatic = porces == QLatin1String("Stop");
+    const bool automatic = porces == kPorcesStop;
     if (automatic) {
         set_topmost(true);
     }
-    porces = QStringLiteral("Parat");
+    porces = kPorcesParat;
     if (!entry_running) {
         set_topmost(false);
         return;
@@ -758,8 +759,8 @@ void Toplevel1::auto_stop_step()
         m_autoStopUntold = false;
         notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), {}, 3);
     }
-    if (auto_stop_reached(contadorAutoParada, threshold) && porces == QLatin1String("Marxa")) {
-        porces = QStringLiteral("Stop");
+    if (auto_stop_reached(contadorAutoParada, threshold) && porces == kPorcesMarxa) {
+        porces = kPorcesStop;
         onclick_btn_stop();
     }
 }

@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 #include "tracking/timer_service.h"
 
@@ -35,6 +36,8 @@ class QPushButton;
 class QTimer;
 class TrayIcon;
 
+// Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
+// totals, the clock, the menu bar and the new-version notice; the program is put together here.
 class Toplevel1 : public QMainWindow, public ProjectsChanged
 {
 public:
@@ -86,6 +89,7 @@ public:
     void gestio_hores_dies();
     void export_bd();
     void import_bd();
+    // canvi_any ("change of year"): Database > close the year, the year-end rollover of safety/rollover.h.
     void canvi_any();
     // The pre-update copy of the database; option 2 then opens the download page.
     void fer_copia_seguretat(int opcio = 1);
@@ -124,13 +128,15 @@ public:
     Connexio db;
     QStringList projectes_llista;
     int combo_search_index = 0;
-    QString projecte_actiu = QStringLiteral("No");
+    // The project of the running or last session; the project "No" until Start chose one.
+    QString projecte_actiu = kNoProject;
     bool entry_running = false;
     double _daily_seconds = 0.0;
     double _last_project_seconds = 0.0;
     QString temporal_dia_guardat = QStringLiteral("00:00:00");
     QString temporal_guardat = QStringLiteral("00:00:00");
-    QString porces = QStringLiteral("Parat");
+    // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
+    QString porces = kPorcesParat;
     int contadorAutoParada = 0;
     std::optional<QPoint> posMouse;
     std::optional<QPoint> posMousex;
@@ -141,22 +147,24 @@ public:
     TextTable texts;
 
     // Widgets.
+    // Frame1: the frame of the session's time (Label2 above temps_proj).
     QFrame *Frame1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *temps_proj = nullptr;
+    // Frame1_4: the frame of the day's time (Label2_5 above temps_dia).
     QFrame *Frame1_4 = nullptr;
     QLabel *Label2_5 = nullptr;
     QLabel *temps_dia = nullptr;
     QLabel *data_txt = nullptr;
     QLabel *rellotge_txt = nullptr;
+    // Label6: the caption "Project" above the project selector.
     QLabel *Label6 = nullptr;
     AutocompleteCombobox *projectes = nullptr;
     QPushButton *btn_start = nullptr;
     QPushButton *btn_stop = nullptr;
-    QPushButton *&start_button = btn_start;
-    QPushButton *&stop_button = btn_stop;
+    // Label1: the footer: the stored year, the rights notice and text, the version.
     QLabel *Label1 = nullptr;
-    // The new-version notice.
+    // Label3: the new-version notice (a click on a newer version's notice opens the download page).
     QLabel *Label3 = nullptr;
     // The first start's way to the project list, and the tray icon (none without a tray).
     QLabel *sense_projectes = nullptr;

@@ -1,5 +1,8 @@
 #include "main_window_fixture.h"
 
+#include "log_reader.h"
+#include "sqlite_tool.h"
+
 #include "shell/clock.h"
 #include "shell/desktop.h"
 #include "shell/log.h"
@@ -150,31 +153,8 @@ QString MainWindowFixture::dbPath() const
 
 QStringList MainWindowFixture::sql(const QString &statement, std::source_location where) const
 {
-    QProcess p;
     // The start-up worker reading today's total may still hold a read lock: wait for it rather than fail.
-    p.start(QStringLiteral("sqlite3"),
-            {QStringLiteral("-batch"), QStringLiteral("-bail"), QStringLiteral("-cmd"),
-             QStringLiteral(".timeout 10000"), dbPath(), statement});
-    if (!p.waitForStarted(10000)) {
-        fail_at(where, QStringLiteral("sqlite3 did not start: %1").arg(p.errorString()));
-        return {};
-    }
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        fail_at(where, QStringLiteral("sqlite3 did not finish within 30 s: %1").arg(statement));
-        return {};
-    }
-    const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        fail_at(where, QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
-                           .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
-                                                                         : QStringLiteral("crash"),
-                                statement, err));
-        return {};
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+    return sqlite3_lines(dbPath(), statement, 10000, where);
 }
 
 void MainWindowFixture::addProjects(const QStringList &names, std::source_location where) const
@@ -198,12 +178,5 @@ void MainWindowFixture::addProjects(const QStringList &names, std::source_locati
 
 QStringList MainWindowFixture::logLines() const
 {
-    QFile f(logger().filePath());
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QString all = QString::fromLocal8Bit(f.readAll());
-    QStringList lines = all.split(QLatin1Char('\n'));
-    lines.removeAll(QString());
-    return lines;
+    return LogReader().lines();
 }

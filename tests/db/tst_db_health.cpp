@@ -3,6 +3,8 @@
 
 #include "db/db_health.h"
 #include "shell/log.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -19,27 +21,12 @@
 namespace {
 
 const QString kDb = QStringLiteral("bd/veltrumbd.db");
-
-// Runs SQL through the sqlite3 command-line tool; its output, trimmed (a failure's message otherwise).
-QString run_sqlite(const QString &file, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-    if (!p.waitForStarted()) {
-        return QStringLiteral("<no sqlite3>");
-    }
-    p.write(sql.toUtf8() + "\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+constexpr qsizetype kPage = 4096; // the page size of the test databases
 
 // A database as the program makes it, with enough sessions to fill a few dozen pages of 4096 bytes.
 void makeSoundDatabase(const QString &file)
 {
-    const QString out = run_sqlite(
+    const QString out = sqlite3_or_reason(
         file, QStringLiteral(
                   "PRAGMA page_size = 4096;"
                   "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
@@ -87,43 +74,6 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return entries;
 }
 
-// Another sqlite3 process holding the database with `begin` until the end of the scope.
-class LockHolder
-{
-public:
-    LockHolder(const QString &db, const QByteArray &begin)
-    {
-        m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
-        if (!m_holder.waitForStarted(10000)) {
-            return;
-        }
-        // A read makes the lock real for BEGIN (deferred) too; the holder answers once it holds it.
-        m_holder.write(begin + ";\nSELECT count(*) FROM temps;\n.print held\n");
-        m_held = QTest::qWaitFor(
-            [this] {
-                m_holder.waitForReadyRead(50);
-                m_out += m_holder.readAllStandardOutput();
-                return m_out.contains("held");
-            },
-            10000);
-    }
-    ~LockHolder()
-    {
-        m_holder.write("ROLLBACK;\n.quit\n");
-        m_holder.closeWriteChannel();
-        if (!m_holder.waitForFinished(10000)) {
-            m_holder.kill();
-            m_holder.waitForFinished();
-        }
-    }
-    bool held() const { return m_held; }
-
-private:
-    QProcess m_holder;
-    QByteArray m_out;
-    bool m_held = false;
-};
-
 } // namespace
 
 class TestDbHealth : public QObject
@@ -132,16 +82,7 @@ class TestDbHealth : public QObject
 
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
-    qint64 m_logStart = 0;
-
-    QString logSinceStart() const
-    {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_logStart)) {
-            return {};
-        }
-        return QString::fromLocal8Bit(f.readAll());
-    }
+    LogReader m_log;
 
 private slots:
     void initTestCase()
@@ -149,16 +90,14 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_logDir.isValid());
         QVERIFY(logger().open(m_logDir.path()));
-        QProcess probe;
-        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
-        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
     }
 
     void init()
     {
         m_work = std::make_unique<WorkDir>();
         QVERIFY(QDir().mkdir(QStringLiteral("bd")));
-        m_logStart = QFileInfo(logger().filePath()).size();
+        m_log.mark();
     }
 
     void cleanup()
@@ -209,10 +148,10 @@ private slots:
 
         if (setup != QLatin1String("none") && setup != QLatin1String("folder") && !setup.startsWith("bd ")) {
             makeSoundDatabase(kDb);
-            QVERIFY(QFileInfo(kDb).size() > 20 * 4096);
+            QVERIFY(QFileInfo(kDb).size() > 20 * kPage);
         }
         const QByteArray sound = readFile(kDb);
-        std::unique_ptr<LockHolder> lock;
+        std::unique_ptr<SqliteLock> lock;
         if (setup == QLatin1String("empty")) {
             writeFile(kDb, QByteArray());
         } else if (setup == QLatin1String("notes")) {
@@ -222,20 +161,20 @@ private slots:
         } else if (setup == QLatin1String("short header")) {
             writeFile(kDb, "SQLite for");
         } else if (setup == QLatin1String("truncated at a page")) {
-            writeFile(kDb, sound.left(10 * 4096));
+            writeFile(kDb, sound.left(10 * kPage));
         } else if (setup == QLatin1String("truncated inside a page")) {
             writeFile(kDb, sound.left(sound.size() - 100));
         } else if (setup == QLatin1String("damaged page")) {
             // A page of sessions in the middle of the file overwritten with noise.
             QByteArray bytes = sound;
-            bytes.replace(12 * 4096, 4096, QByteArray(4096, '\x55'));
+            bytes.replace(12 * kPage, 4096, QByteArray(4096, '\x55'));
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("damaged cell")) {
             // The first cell pointer of a page of sessions points past the end of its page.
             QByteArray bytes = sound;
-            QCOMPARE(int(bytes.at(12 * 4096)), 13); // a leaf page of a table
-            bytes[12 * 4096 + 8] = char(5000 >> 8);
-            bytes[12 * 4096 + 9] = char(5000 & 0xff);
+            QCOMPARE(int(bytes.at(12 * kPage)), 13); // a leaf page of a table
+            bytes[12 * kPage + 8] = char(5000 >> 8);
+            bytes[12 * kPage + 9] = char(5000 & 0xff);
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("bad page size")) {
             QByteArray bytes = sound;
@@ -243,12 +182,14 @@ private slots:
             bytes[17] = char(0xE8);
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("no column")) {
-            QCOMPARE(run_sqlite(kDb, QStringLiteral("DROP TABLE temps;"
+            QCOMPARE(sqlite3_or_reason(kDb, QStringLiteral("DROP TABLE temps;"
                                                  "CREATE TABLE temps(id integer PRIMARY KEY, dia text, temps text);")),
                      QString());
         } else if (setup == QLatin1String("exclusive lock") || setup == QLatin1String("reserved lock")) {
-            lock = std::make_unique<LockHolder>(kDb, setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
-                                                                                   : "BEGIN IMMEDIATE");
+            // A read after the BEGIN makes the lock real for the holder.
+            lock = std::make_unique<SqliteLock>(kDb, QByteArray(setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
+                                                                                              : "BEGIN IMMEDIATE")
+                                                         + ";\nSELECT count(*) FROM temps;");
             QVERIFY(lock->held());
         } else if (setup == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(kDb + QStringLiteral("/inside")));
@@ -266,10 +207,10 @@ private slots:
         QCOMPARE(health.ok, reason.isEmpty());
         if (reason.isEmpty()) {
             QCOMPARE(health.error, QString());
-            QVERIFY(!logSinceStart().contains(QStringLiteral("ERROR")));
+            QVERIFY(!m_log.text().contains(QStringLiteral("ERROR")));
         } else {
             QVERIFY2(health.error.contains(reason), qPrintable(health.error));
-            QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
+            QVERIFY(m_log.text().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
                                               dbPath + QStringLiteral(": ") + health.error));
         }
         // Nothing made, nothing changed, nothing left beside the file (no journal, no table created).
@@ -339,7 +280,7 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, reason);
-        QCOMPARE(run_sqlite(kDb, sql), QString());
+        QCOMPARE(sqlite3_or_reason(kDb, sql), QString());
         const QByteArray before = readFile(kDb);
 
         const DbHealth health = check_db_health(kDb, 300);
@@ -364,7 +305,7 @@ private slots:
         makeSoundDatabase(kDb);
         QVERIFY(check_db_health(kDb, 300).ok);
         // The engine still reads it whole afterwards.
-        QCOMPARE(run_sqlite(kDb, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM temps;")),
+        QCOMPARE(sqlite3_or_reason(kDb, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM temps;")),
                  QStringLiteral("ok\n400"));
     }
 };

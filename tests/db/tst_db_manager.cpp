@@ -4,6 +4,8 @@
 #include "db/db_manager.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -84,7 +86,7 @@ class TestDbManager : public QObject
 private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
-    qint64 m_logStart = 0;
+    LogReader m_log;
 
     QString dbFile() const { return m_work->file(QStringLiteral("bd/veltrumbd.db")); }
 
@@ -93,30 +95,7 @@ private:
     static QString sqlite3(const QString &file, const QString &sql,
                            std::source_location where = std::source_location::current())
     {
-        auto fail = [&where](const QString &message) {
-            QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
-            return QStringLiteral("<sqlite3 failed>");
-        };
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), file});
-        if (!p.waitForStarted()) {
-            return fail(QStringLiteral("sqlite3 did not start: %1").arg(p.errorString()));
-        }
-        p.write(sql.toUtf8() + "\n");
-        p.closeWriteChannel();
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            return fail(QStringLiteral("sqlite3 did not finish within 30 s: %1").arg(sql));
-        }
-        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            return fail(QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
-                            .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
-                                                                          : QStringLiteral("crash"),
-                                 sql, err));
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return sqlite3_text(file, sql, 0, where);
     }
 
     QStringList schema() const
@@ -126,15 +105,7 @@ private:
     }
 
     // The log lines written since the current test began.
-    QStringList newLogLines() const
-    {
-        QFile f(logger().filePath()); // a text file: CR LF line ends on Windows
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            return {};
-        }
-        f.seek(m_logStart);
-        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList newLogLines() const { return m_log.lines(); }
 
 private slots:
     void initTestCase()
@@ -142,9 +113,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_logDir.isValid());
         QVERIFY(logger().open(m_logDir.path()));
-        QProcess probe;
-        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
-        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
         LockWaitWatch::install();
         QCOMPARE(QByteArray(sqlite3_vfs_find(nullptr)->zName), QByteArray("veltrum-test-lock-waits"));
     }
@@ -154,7 +123,7 @@ private slots:
         m_work = std::make_unique<WorkDir>();
         QVERIFY(QDir().mkdir(QStringLiteral("bd")));
         variables().crea = true;
-        m_logStart = QFileInfo(logger().filePath()).size();
+        m_log.mark();
     }
 
     void cleanup() { m_work.reset(); }
@@ -427,19 +396,10 @@ private slots:
         QFETCH(QString, expected);
         Connexio().sqlite_conection();
 
-        QProcess holder;
-        holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), dbFile()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("BEGIN EXCLUSIVE;\n"
-                     "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:01:00');\n"
-                     "INSERT INTO projectes(nom) VALUES('Gamma');\n"
-                     ".print locked\n");
-        // The holder says so once it holds the exclusive lock.
-        QByteArray said;
-        while (!said.contains("locked\n")) {
-            QVERIFY2(holder.waitForReadyRead(10000), said.constData());
-            said += holder.readAllStandardOutput();
-        }
+        SqliteLock holder(dbFile(), "BEGIN EXCLUSIVE;\n"
+                                    "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:01:00');\n"
+                                    "INSERT INTO projectes(nom) VALUES('Gamma');");
+        QVERIFY(holder.held());
 
         // Shared with the worker, which may outlive this function if it never comes back.
         struct Outcome {
@@ -470,9 +430,7 @@ private slots:
         const bool metTheLock =
             QTest::qWaitFor([&] { return LockWaitWatch::waits() > waitsBefore || outcome->done; }, 10000);
         const bool doneWhileLocked = outcome->done;
-        holder.write("COMMIT;\n.quit\n");
-        holder.closeWriteChannel();
-        const bool holderFinished = holder.waitForFinished(10000);
+        const bool holderFinished = holder.release();
         const bool workerDone = QTest::qWaitFor([&] { return outcome->done.load(); }, 20000);
         if (workerDone) {
             worker.join();
@@ -498,6 +456,7 @@ private slots:
         constexpr int kRows = 10; // one digit: the rows hold "00:00:00" to "00:00:09"
         QStringList failures[kThreads];
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([t, &failures] {
                 const Connexio db;

@@ -5,6 +5,7 @@
 #include "db/startup_loads.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -21,12 +22,7 @@ const QString kDb = QStringLiteral("bd/veltrumbd.db");
 
 QStringList run_sqlite(const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return {QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()))};
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QString out = sqlite3_or_reason(kDb, sql);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 

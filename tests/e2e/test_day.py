@@ -33,7 +33,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
 import test_autostop as autostop  # noqa: E402
 import test_review as review  # noqa: E402
-from test_review import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 AUTO_STOP = 5            # seconds without pointer movement before a session stops by itself
 STEP_DEADLINE = 15

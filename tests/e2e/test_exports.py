@@ -25,6 +25,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 WINDOW_DEADLINE = 60
 STEP_DEADLINE = 15
@@ -58,90 +59,16 @@ BUTTONS = {"excel": 0.05, "pdf": 0.35, "html": 0.65}
 BUTTON_Y = 0.7
 
 
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
 def quoted(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-class Session:
-    """The program running in its working directory, with helpers for its windows."""
+class Session(xs.Session):
+    """The program with the exports' deadlines, counting the Returns the file name's completion list took."""
 
     def __init__(self, program, workdir, env, shots):
-        self.env = env
-        self.shots = shots
-        self.workdir = Path(workdir)
-        self.db = self.workdir / "bd" / "veltrumbd.db"
+        super().__init__(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
         self.retries = 0  # Returns the file name's completion list took for itself
-        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
-        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
-        self.main = windows[0]
-        tables = xs.wait_until(lambda: xs.table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
-        check(tables, f"tables {xs.table_names(self.db)}")
-
-    def sql(self, statement):
-        return xs.sqlite(self.db, statement)
-
-    # Keys and text are not waited out: the X server hands them to the program in order, and the program takes
-    # them in order. Each step waits for what it is there to see instead: a window, a file, a picture.
-    def keys(self, window, *keys):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        for key in keys:
-            xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-
-    def type(self, window, text):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-
-    def click(self, window, x, y):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
-        check(xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5),
-              f"the pointer did not reach {x},{y}")
-        xs.run(["xdotool", "click", "1"], self.env)
-
-    def windows(self, title_re):
-        return xs.visible_windows(self.env, title_re)
-
-    def new_window(self, title_re, known=()):
-        """The one visible window of that title that is not in `known`."""
-        found = xs.wait_until(lambda: [w for w in self.windows(title_re) if w not in known], WINDOW_DEADLINE, 0.1)
-        check(found, f"no window {title_re} opened (visible: {self.windows('.')})")
-        check(len(found) == 1, f"more than one new window {title_re}: {found}")
-        return found[0]
-
-    def gone(self, window):
-        return xs.wait_until(lambda: window not in xs.visible_windows(self.env, "."), STEP_DEADLINE, 0.1)
-
-    def shot(self, window, name):
-        """The window's picture once it has settled."""
-        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
-        xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        path = self.shots / name
-        xs.settled_shot(self.env, window, path, STEP_DEADLINE)
-        return path
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                # The project hours window holds the input while it is open: close it first.
-                for window in xs.visible_windows(self.env):
-                    if window != self.main:
-                        self.keys(window, "alt+f", "e")
-                self.keys(self.main, "Escape")
-                self.proc.wait(timeout=10)
-            except Exception:
-                pass
-        xs.stop_process(self.proc)
 
 
 # ---- the windows
@@ -150,7 +77,7 @@ class Session:
 def open_project_hours(s):
     """Management > Hours per project from the keyboard, then the one project chosen with Down."""
     s.keys(s.main, "alt+g", "h")
-    hours = s.new_window(xs.MAIN_TITLE_RE, {s.main})
+    hours = s.new_window({s.main})
     info = xs.window_info(s.env, hours)
     check(info.get("width") == SECONDARY[0], f"project hours window {info}")
     menubar = info["height"] - SECONDARY[1]
@@ -167,7 +94,7 @@ def button_point(origin, which):
 
 def open_save_dialog(s, hours, origin, which):
     s.click(hours, *button_point(origin, which))
-    dialog = s.new_window(SAVE_TITLE_RE)
+    dialog = s.new_window(title_re=SAVE_TITLE_RE)
     check(xs.activate(s.env, dialog), "the save dialog could not be made active")
     return dialog
 
@@ -382,7 +309,7 @@ def unwritable(s, hours, origin, out):
         s.type(dialog, str(locked / "informe"))
         box = press_save(s, dialog, {dialog})
         if box is None:  # the dialog closes first, the box follows
-            box = s.new_window(ERROR_TITLE_RE)
+            box = s.new_window(title_re=ERROR_TITLE_RE)
         check(box in s.windows(ERROR_TITLE_RE), f"no error box for {locked} (got {box})")
         check(s.gone(dialog), "the save dialog stayed open behind the error box")
         s.shot(box, "unwritable-error.png")

@@ -28,6 +28,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -58,15 +59,6 @@ BINARIES = {"libexec/veltrum/veltrum", "libexec/veltrum/veltrum-archive.so", "li
 LIBRARY_PACKAGES = ("libc6", "libcurl4", "libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6",
                     "libsqlite3-0", "libstdc++6", "libzip4")
 LOCAL_PAGE = "http://127.0.0.1:9/"
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
 
 
 def files_under(root):

@@ -32,6 +32,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 PROJECTS = ("Alba", "Alfa", "Beta", "Bosc", "Cel")
 WINDOW_DEADLINE = 30   # seconds for the main window to show
@@ -42,15 +43,6 @@ EXIT_DEADLINE = 15     # seconds for the process to end after Escape
 # The project counter box, as fractions of the 511 x 258 client area below the menu bar: a spot where a click
 # does nothing but close an open popup.
 NEUTRAL_SPOT = (0.03 + 0.303 / 2, 0.037 + 0.323 / 2)
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
 
 
 def autorepeat_off(display):

@@ -23,6 +23,7 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
 
 WINDOW_DEADLINE = 30
@@ -40,77 +41,11 @@ TOTAL_BUTTON_Y = 0.8
 HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
 
 
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
-class Session:
-    """The program running in its working directory, with helpers for its windows."""
+class Session(xs.Session):
+    """The program with the review runs' deadlines, and the rows a table paints."""
 
     def __init__(self, program, workdir, env, shots):
-        self.env = env
-        self.shots = shots
-        self.workdir = Path(workdir)
-        self.db = self.workdir / "bd" / "veltrumbd.db"
-        self.proc = xs.subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=xs.subprocess.DEVNULL,
-                                        stdout=xs.subprocess.PIPE, stderr=xs.subprocess.PIPE, text=True)
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
-        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
-        self.main = windows[0]
-        tables = xs.wait_until(lambda: xs.table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
-        check(tables, f"tables {xs.table_names(self.db)}")
-
-    def sql(self, statement):
-        return xs.sqlite(self.db, statement)
-
-    # Keys, text and clicks are not waited out: the X server hands them to the program in order, and the program
-    # takes them in order (a menu or a list that opens takes the keys after the one that opened it). Each step
-    # waits for what it is there to see instead: a window, a row in the database, a picture.
-    def keys(self, window, *keys):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        for key in keys:
-            xs.run(["xdotool", "key", "--clearmodifiers", key], self.env)
-
-    def type(self, window, text):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "type", "--delay", "40", text], self.env)
-
-    def click(self, window, x, y):
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
-        xs.wait_until(lambda: f"x:{x} y:{y} " in xs.run(["xdotool", "getmouselocation"], self.env).stdout, 5)
-        xs.run(["xdotool", "click", "1"], self.env)
-
-    def new_window(self, known):
-        """The one visible window with the program's title that is not in `known`."""
-        found = xs.wait_until(lambda: [w for w in xs.visible_windows(self.env) if w not in known], WINDOW_DEADLINE, 0.1)
-        check(found, "no new window opened")
-        check(len(found) == 1, f"more than one new window: {found}")
-        return found[0]
-
-    def gone(self, window):
-        return xs.wait_until(lambda: window not in xs.visible_windows(self.env), STEP_DEADLINE, 0.1)
-
-    def area(self, window, size):
-        """Screen position (left, top) of the area below the menu bar, checking the client area's size."""
-        info = xs.window_info(self.env, window)
-        check(info.get("width") == size[0], f"client width {info.get('width')} (expected {size[0]})")
-        menubar = info["height"] - size[1]
-        check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
-        return info["x"], info["y"] + menubar, menubar
-
-    def shot(self, window, name, unlike=None):
-        """The window's picture once it has settled (and, with `unlike`, once it differs from those pixels)."""
-        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
-        xs.run(["xdotool", "mousemove", "2", "2"], self.env)
-        path = self.shots / name
-        self.pixels = xs.settled_shot(self.env, window, path, STEP_DEADLINE, unlike)
-        return path
+        super().__init__(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
 
     def rows_shown(self, window, name, box, want, what):
         """Waits until the window's table paints `want` rows, for as long as a step may take; gives the file."""
@@ -123,15 +58,6 @@ class Session:
             except CaseFailed:
                 if time.monotonic() > deadline:
                     raise
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.keys(self.main, "Escape")
-                self.proc.wait(timeout=10)
-            except Exception:
-                pass
-        xs.stop_process(self.proc)
 
 
 def table_box(picture_menubar, placement, size=SECONDARY):

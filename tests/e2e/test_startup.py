@@ -25,20 +25,12 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 START_FAIL_DEADLINE = 15   # seconds for a refused start to end the process
 WINDOW_DEADLINE = 30       # seconds for the main window to show
 EXIT_DEADLINE = 15         # seconds for the process to end after Escape or a window-manager close
 LOG_LINE = re.compile(r"^\d\d-\d\d-\d\d \d\d:\d\d:\d\d - veltrum - INFO - Ruta base de dades: bd/veltrumbd\.db$")
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
 
 
 class Run:

@@ -33,6 +33,15 @@ SETTING_KEYS = ("debug", "urlact", "urlver", "segons_autoestop", "language", "an
 CURRENT_VERSION = "3.0.5"
 
 
+class CaseFailed(Exception):
+    """A check of an end-to-end case that did not hold; the case's runner reports its message without a stack."""
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
 def wait_until(predicate, timeout, interval=0.05):
     """Poll `predicate` until it gives a true value or the deadline passes; returns its last value."""
     end = time.monotonic() + timeout
@@ -447,3 +456,90 @@ def primary_selection(env):
     """The text of the X PRIMARY selection (what a mouse selected last), read with xclip."""
     result = run(["xclip", "-o", "-selection", "primary"], env, timeout=10)
     return result.stdout if result.returncode == 0 else ""
+
+
+class Session:
+    """The program running in its working directory under an XSession, with helpers for its windows: keys, typing
+    and clicks through xdotool, settled screenshots, and its database through sqlite3.
+
+    `window_deadline` bounds the wait for a window to show, `step_deadline` the wait for one to go or settle."""
+
+    def __init__(self, program, workdir, env, shots, window_deadline=30, step_deadline=10):
+        self.env = env
+        self.shots = shots
+        self.window_deadline = window_deadline
+        self.step_deadline = step_deadline
+        self.workdir = Path(workdir)
+        self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.pixels = None
+        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(env), window_deadline, 0.1)
+        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
+        self.main = windows[0]
+        tables = wait_until(lambda: table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
+        check(tables, f"tables {table_names(self.db)}")
+
+    def sql(self, statement):
+        return sqlite(self.db, statement)
+
+    # Keys, text and clicks are not waited out: the X server hands them to the program in order, and the program
+    # takes them in order (a menu or a list that opens takes the keys after the one that opened it). Each step
+    # waits for what it is there to see instead: a window, a row in the database, a file, a picture.
+    def keys(self, window, *keys):
+        check(activate(self.env, window), f"window {window} could not be made active")
+        for key in keys:
+            run(["xdotool", "key", "--clearmodifiers", key], self.env)
+
+    def type(self, window, text):
+        check(activate(self.env, window), f"window {window} could not be made active")
+        run(["xdotool", "type", "--delay", "40", text], self.env)
+
+    def click(self, window, x, y):
+        check(activate(self.env, window), f"window {window} could not be made active")
+        run(["xdotool", "mousemove", str(x), str(y)], self.env)
+        check(wait_until(lambda: f"x:{x} y:{y} " in run(["xdotool", "getmouselocation"], self.env).stdout, 5),
+              f"the pointer did not reach {x},{y}")
+        run(["xdotool", "click", "1"], self.env)
+
+    def windows(self, title_re=MAIN_TITLE_RE):
+        return visible_windows(self.env, title_re)
+
+    def new_window(self, known=(), title_re=MAIN_TITLE_RE):
+        """The one visible window of that title that is not in `known`."""
+        found = wait_until(lambda: [w for w in self.windows(title_re) if w not in known], self.window_deadline, 0.1)
+        check(found, f"no window {title_re} opened (visible: {self.windows('.')})")
+        check(len(found) == 1, f"more than one new window {title_re}: {found}")
+        return found[0]
+
+    def gone(self, window):
+        return wait_until(lambda: window not in visible_windows(self.env, "."), self.step_deadline, 0.1)
+
+    def area(self, window, size):
+        """Screen position (left, top) of the area below the menu bar, checking the client area's size."""
+        info = window_info(self.env, window)
+        check(info.get("width") == size[0], f"client width {info.get('width')} (expected {size[0]})")
+        menubar = info["height"] - size[1]
+        check(0 < menubar < 60, f"client height {info['height']} (expected {size[1]} + a menu bar)")
+        return info["x"], info["y"] + menubar, menubar
+
+    def shot(self, window, name, unlike=None):
+        """The window's picture once it has settled (and, with `unlike`, once it differs from those pixels)."""
+        # No --sync: the pointer may already be there, and xdotool would then wait for a move that never comes.
+        run(["xdotool", "mousemove", "2", "2"], self.env)
+        path = self.shots / name
+        self.pixels = settled_shot(self.env, window, path, self.step_deadline, unlike)
+        return path
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                # A secondary window may hold the input while it is open: close those first (File > Exit).
+                for window in visible_windows(self.env):
+                    if window != self.main:
+                        self.keys(window, "alt+f", "e")
+                self.keys(self.main, "Escape")
+                self.proc.wait(timeout=10)
+            except Exception:
+                pass
+        stop_process(self.proc)

@@ -51,7 +51,7 @@ std::optional<qint64> expected_duration(const QString &text)
             return std::nullopt;
         }
     }
-    const Wide total = hours * 3600 + f[1].toInt() * 60 + f[2].toInt();
+    const Wide total = hours * 3600 + Wide(f[1].toInt()) * 60 + f[2].toInt();
     if (total > Wide(kMax)) {
         return std::nullopt;
     }

@@ -60,7 +60,7 @@ public:
 
     QString rest_as_utf8()
     {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(m_data), qsizetype(m_size));
+        QString text = QString::fromUtf8(reinterpret_cast<const char *>(m_data), qsizetype(m_size));
         m_data += m_size;
         m_size = 0;
         return text;

@@ -4,6 +4,8 @@
 
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <source_location>
 
 namespace review_test
 {
@@ -22,24 +25,12 @@ inline const QString kTables = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
     "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text);");
 
-// Runs SQL through sqlite3 on a file; its output lines (columns joined by '|'). A failure of the tool fails the
-// calling test through the warning it prints and the empty result.
-inline QStringList sqlite3(const QString &file, const QString &sql)
+// Runs SQL through sqlite3 on a file; its output lines (columns joined by '|'), empty ones left out. A failure of
+// the tool fails the calling test at the caller's line.
+inline QStringList sqlite3(const QString &file, const QString &sql,
+                           std::source_location where = std::source_location::current())
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-    if (!p.waitForStarted()) {
-        qWarning("sqlite3 did not start");
-        return {QStringLiteral("<no sqlite3>")};
-    }
-    p.write(sql.toUtf8() + "\n");
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty()) {
-        qWarning("sqlite3: %s", err.constData());
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return sqlite3_text(file, sql, 0, where).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // A text as an SQL literal, for the test's own statements.
@@ -77,14 +68,7 @@ class ReviewDb
                 .arg(lit(dia), lit(projecte), lit(temps)));
     }
 
-    QStringList logLines() const
-    {
-        QFile f(logger().filePath()); // a text file: CR LF line ends on Windows
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            return {};
-        }
-        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); // as written
-    }
+    QStringList logLines() const { return LogReader().lines(); }
 
     WorkDir dir;
 };

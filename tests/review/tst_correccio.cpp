@@ -90,34 +90,6 @@ QString deltas_text(const DayDeltas &deltas)
     return out.join(QLatin1Char(' '));
 }
 
-// A second process holding the database's write lock until it is ended.
-class LockHolder
-{
-  public:
-    explicit LockHolder(const QString &file)
-    {
-        m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-        m_process.waitForStarted();
-        m_process.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        m_process.waitForReadyRead(10000);
-        m_answer = QString::fromUtf8(m_process.readAllStandardOutput()).trimmed();
-    }
-    ~LockHolder() { release(); }
-    bool holds() const { return m_answer == QLatin1String("locked"); }
-    void release()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("ROLLBACK;\n.quit\n");
-            m_process.closeWriteChannel();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-  private:
-    QProcess m_process;
-    QString m_answer;
-};
-
 } // namespace
 
 class TestCorreccio : public QObject
@@ -341,8 +313,8 @@ class TestCorreccio : public QObject
         CorrectionHistory history;
         Correction c = correction_of(QStringLiteral("delete 1,2"));
         {
-            LockHolder lock(db.dbPath());
-            QVERIFY(lock.holds());
+            SqliteLock lock(db.dbPath(), "BEGIN EXCLUSIVE;");
+            QVERIFY(lock.held());
             QVERIFY_THROWS_EXCEPTION(DbError, history.perform(c));
         }
         QVERIFY(!history.canUndo());

@@ -6,6 +6,7 @@
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
 #include "review/review_look.h"
+#include "colours.h"
 #include "review_fixture.h"
 #include "review_windows.h"
 #include "shell/startup.h"
@@ -30,8 +31,8 @@ using review_test::type_into;
 namespace
 {
 
-const QColor kDarkField(0x3e, 0x44, 0x51);
-const QColor kAccent(0x40, 0x72, 0x9c);
+using test_colours::kAccent;
+using test_colours::kDarkField;
 
 Toplevel2 *open_hours(Toplevel1 *main)
 {

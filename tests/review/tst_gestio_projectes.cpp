@@ -432,7 +432,8 @@ class TestGestioProjectes : public QObject
     {
         MainWindowFixture f;
         Toplevel1 *main = f.build();
-        const StartupTexts kept = startup_texts();
+        // A copy: the texts are replaced below and put back from it.
+        const StartupTexts kept = startup_texts(); // NOLINT(performance-unnecessary-copy-initialization)
         QHash<QString, QString> table;
         for (const QString &k : kept.projectes.keys()) {
             table.insert(k, kept.projectes.get(k));

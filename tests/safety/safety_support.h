@@ -6,6 +6,8 @@
 #include "shell/log.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -62,16 +64,6 @@ inline Run run(const QString &program, const QStringList &args, const QByteArray
     return r;
 }
 
-// SQL through the sqlite3 command-line tool; its output, trimmed ("<error: ...>" when it failed).
-inline QString sqlite3_tool(const QString &file, const QString &sql)
-{
-    const Run r = run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file}, sql.toUtf8() + "\n");
-    if (r.exitCode != 0 || !r.err.isEmpty()) {
-        return QStringLiteral("<error: %1>").arg(r.err);
-    }
-    return r.out;
-}
-
 // A Python script run by Debian's interpreter, arguments after it; its standard output, trimmed.
 inline Run python(const QString &script, const QStringList &args = {})
 {
@@ -106,49 +98,10 @@ inline bool unzipMember(const QString &archive, const QString &member, const QSt
         == 0;
 }
 
-// Another program with the database open in sqlite3: `sql` run first (a transaction begun and left open), until
-// release() or the end of this.
-class SqliteHolder
-{
-public:
-    SqliteHolder(const QString &file, const QByteArray &sql)
-    {
-        m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-        if (!m_process.waitForStarted(10000)) {
-            return;
-        }
-        m_process.write(sql + "\n.print holding\n");
-        QByteArray said;
-        while (!said.contains("holding") && m_process.waitForReadyRead(10000)) {
-            said += m_process.readAllStandardOutput();
-        }
-        m_holding = said.contains("holding");
-    }
-    ~SqliteHolder() { release(); }
-    bool holding() const { return m_holding; }
-    // Commits what it did and ends.
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_process.write("COMMIT;\n.quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    bool m_holding = false;
-};
-
 // Every row of the three tables, one line per row, as sqlite3 prints them.
 inline QString allRows(const QString &file)
 {
-    return sqlite3_tool(file, QStringLiteral("SELECT 'temps', * FROM temps ORDER BY id;"
+    return sqlite3_or_reason(file, QStringLiteral("SELECT 'temps', * FROM temps ORDER BY id;"
                                         "SELECT 'tempdia', * FROM tempdia ORDER BY id;"
                                         "SELECT 'projectes', * FROM projectes ORDER BY id;"));
 }
@@ -183,7 +136,7 @@ inline const QString &yearRows()
 inline bool makeDatabase(const QString &file, const QString &sql)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return sqlite3_tool(file, sql) == QString();
+    return sqlite3_or_reason(file, sql) == QString();
 }
 
 // The file names in a folder, sorted; hidden ones included.
@@ -233,48 +186,24 @@ inline TextTable shortTexts()
     return TextTable(texts);
 }
 
-// The log lines written since mark() was last called.
-class LogLines
-{
-public:
-    void mark() { m_start = QFileInfo(logger().filePath()).size(); }
-    QStringList lines() const
-    {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        f.seek(m_start);
-        QStringList out;
-        // Only the message: the time before it is not of interest here.
-        for (const QString &line : QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const qsizetype at = line.indexOf(QLatin1String(" - veltrum - "));
-            out.append(at < 0 ? line : line.mid(at + 13));
-        }
-        return out;
-    }
-
-private:
-    qint64 m_start = 0;
-};
-
 // A database whose damage the engine's quick check reports as findings, not as an error: the first cell
 // pointer of a page of sessions points past the end of its page.
 inline void makeDamagedCellDatabase(const QString &path)
 {
+    constexpr qsizetype kPage = 4096;
     QVERIFY(makeDatabase(path, QStringLiteral("PRAGMA page_size = 4096;") + yearSql()
                                    + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                                     "WHERE i < 400) INSERT INTO temps(dia, projecte, temps) "
                                                     "SELECT '5/3/2024', 'Projecte ' || i || "
                                                     "replace(hex(zeroblob(100)), '00', 'xy'), '01:00:00' FROM n;")));
     QByteArray bytes = readFile(path);
-    QVERIFY(bytes.size() > 20 * 4096);
-    QCOMPARE(int(bytes.at(12 * 4096)), 13); // a leaf page of a table
-    bytes[12 * 4096 + 8] = char(5000 >> 8);
-    bytes[12 * 4096 + 9] = char(5000 & 0xff);
+    QVERIFY(bytes.size() > 20 * kPage);
+    QCOMPARE(int(bytes.at(12 * kPage)), 13); // a leaf page of a table
+    bytes[12 * kPage + 8] = char(5000 >> 8);
+    bytes[12 * kPage + 9] = char(5000 & 0xff);
     QVERIFY(writeFile(path, bytes));
     // The engine still opens and reads it; only its check finds the damage.
-    const QString read = sqlite3_tool(path, QStringLiteral("SELECT count(*) FROM projectes; PRAGMA quick_check;"));
+    const QString read = sqlite3_or_reason(path, QStringLiteral("SELECT count(*) FROM projectes; PRAGMA quick_check;"));
     QVERIFY2(read.startsWith(QLatin1String("3\n*** in database main ***\nOn tree page 13 cell 0: Offset 5000 ")),
              qPrintable(read));
 }

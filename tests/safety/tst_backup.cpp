@@ -74,7 +74,7 @@ class TestBackup : public QObject
 private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
-    LogLines m_log;
+    LogReader m_log;
 
     QString live() const { return m_work->file(kLive); }
 
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(entries(QFileInfo(archive).path()), QStringList{QStringLiteral("Veltrum_backup.zip")});
         QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-        QCOMPARE(m_log.lines(), QStringList());
+        QCOMPARE(m_log.messages(), QStringList());
     }
 
     void export_replacesAnExistingFile()
@@ -194,7 +194,7 @@ private slots:
         const safety::FileResult result = export_database(kLive, archive);
         QVERIFY(!result.ok);
         QVERIFY(!result.error.isEmpty());
-        const QStringList lines = m_log.lines();
+        const QStringList lines = m_log.messages();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QLatin1String("ERROR - Error en exportar la base de dades: ")),
                  qPrintable(lines.first()));
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(export_database(kLive, archive).ok);
 
         // Times recorded after the export are in the database the import replaces.
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
                  QString());
         QVERIFY(setModified(live(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0))));
         const QString replaced = QStringLiteral("tempdia|1|30/12/2024|01:30:00\n"
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(zipListing(first), QStringList{QStringLiteral("veltrumbd.db|True|2024-12-31 18:00:00")});
         QVERIFY(unzipMember(first, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
         QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), replaced);
-        QCOMPARE(m_log.lines(), QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
+        QCOMPARE(m_log.messages(), QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
         QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QFileInfo(first).fileName()});
@@ -272,18 +272,18 @@ private slots:
         // What the other program commits would go into a file no longer in place.
         makeYearDatabase(live());
         makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        QCOMPARE(sqlite3_tool(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
+        QCOMPARE(sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
         makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
-        SqliteHolder other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
-        QVERIFY(other.holding());
+        SqliteLock other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QVERIFY(other.held());
 
         const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
         other.release();
         QVERIFY(!result.ok);
         QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program")),
                  qPrintable(result.error));
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\nSeu"));
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
     }
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(result.file, QString());
         QCOMPARE(allRows(live()), yearRows());
         QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
-        QCOMPARE(m_log.lines(), QStringList());
+        QCOMPARE(m_log.messages(), QStringList());
     }
 
     void import_legacyArchive_becomesTheDatabase()
@@ -334,7 +334,7 @@ private slots:
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
 
         QVERIFY(import_database(kLive, m_work->file(QStringLiteral("a.zip"))).ok);
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
                                                 "SELECT nom FROM projectes;")),
                  QStringLiteral("projectes\ntempdia\ntemps\nSol"));
     }
@@ -492,7 +492,7 @@ private slots:
         // The folder of the extraction stays, with nothing of the refused member in it.
         QVERIFY(QFileInfo(QStringLiteral("temp_restore")).isDir());
         QCOMPARE(entries(QStringLiteral("temp_restore")), QStringList());
-        QCOMPARE(m_log.lines(), QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
+        QCOMPARE(m_log.messages(), QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
     }
 
     void import_memberLargerThanTheFreeSpace_refusedBeforeWriting()

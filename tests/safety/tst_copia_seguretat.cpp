@@ -56,7 +56,7 @@ private:
     std::unique_ptr<WorkDir> m_work;
     ScriptedBoxes m_boxes;
     QList<QUrl> m_opened;
-    LogLines m_log;
+    LogReader m_log;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
 
     QString live() const { return m_work->file(kLive); }
@@ -144,7 +144,7 @@ private slots:
                                                           "FROM n WHERE x < 8000) INSERT INTO temps(dia, projecte, "
                                                           "temps) SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' "
                                                           "FROM n;")));
-        QVERIFY(QFileInfo(live()).size() > 256 * 1024);
+        QVERIFY(QFileInfo(live()).size() > qint64(256) * 1024);
         QVERIFY(makeDatabase(copy(), yearSql()));
         const QByteArray earlier = readFile(copy());
 
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 * 1024, 64 * 1024};
+            const rlimit limit{rlim_t(64) * 1024, rlim_t(64) * 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
             const safety::FileResult result = make_pre_update_copy();
             _exit(result.ok ? 1 : (result.error.isEmpty() ? 2 : 0));
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!variables().bd_temp);
         QCOMPARE(readFile(live()), before);
         QCOMPARE(m_boxes.shown, QStringList());
-        QCOMPARE(m_log.lines(), QStringList());
+        QCOMPARE(m_log.messages(), QStringList());
         QCOMPARE(restore_step(shortTexts(), m_boxes.boxes()).end, RestoreEnd::NotPending);
     }
 
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(m_boxes.shown, QStringList());
-        QCOMPARE(m_log.lines(), QStringList());
+        QCOMPARE(m_log.messages(), QStringList());
     }
 
     void restore_noDatabase_theCopyBecomesIt()
@@ -233,7 +233,7 @@ private slots:
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
         // Times recorded after the click, with this version.
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
                                                 "VALUES('2/1/2025', 'Beta', '02:00:00');")),
                  QString());
 
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("information"), QStringLiteral("not_restaura_copia_titol"),
                                  QStringLiteral("not_restaura_copia_text fitxer=veltrumbd_2025-01-02_10-00-00.zip"))});
-        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
+        QCOMPARE(m_log.messages(), QStringList{QStringLiteral(
                                     "INFO - Base de dades desada abans de restaurar la còpia prèvia a l'actualització: "
                                     "Backup/veltrumbd_2025-01-02_10-00-00.zip")});
         QCOMPARE(allRows(live()), yearRows());
@@ -284,8 +284,8 @@ private slots:
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
         const QByteArray pending = readFile(copy());
-        SqliteHolder other(live(), sql);
-        QVERIFY(other.holding());
+        SqliteLock other(live(), sql);
+        QVERIFY(other.held());
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         other.release();
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program"));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
         // The copy waits for the next start.
         QCOMPARE(readFile(copy()), pending);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
@@ -312,7 +312,7 @@ private slots:
                  qPrintable(result.error));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
-        QCOMPARE(m_log.lines(), QStringList{QStringLiteral(
+        QCOMPARE(m_log.messages(), QStringList{QStringLiteral(
                                     "ERROR - Error en restaurar la còpia prèvia a l'actualització: ")
                                     + result.error});
         QCOMPARE(readFile(live()), before);
@@ -339,7 +339,7 @@ private slots:
     {
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
         const QByteArray before = readFile(live());
         const QByteArray pending = readFile(copy());
         {

@@ -318,15 +318,8 @@ private slots:
         setUpYear(QStringLiteral("2024"));
         // Another program reads the database in an open transaction: the deletions can be made, but the commit
         // cannot have the file to itself.
-        QProcess holder;
-        holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), live()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("BEGIN;\nSELECT count(*) FROM temps;\n.print reading\n");
-        QByteArray said;
-        while (!said.contains("reading")) {
-            QVERIFY(holder.waitForReadyRead(10000));
-            said += holder.readAllStandardOutput();
-        }
+        SqliteLock holder(live(), "BEGIN;\nSELECT count(*) FROM temps;");
+        QVERIFY(holder.held());
         m_boxes.answers = {true};
         // The program's wait for the lock would only be waited out: a moment does.
         Connexio::set_lock_wait_ms(200);
@@ -334,9 +327,7 @@ private slots:
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
 
-        holder.write("COMMIT;\n.quit\n");
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.release());
 
         QCOMPARE(result.end, RolloverEnd::ClearFailed);
         QCOMPARE(m_boxes.shown, QStringList({box(QStringLiteral("question"), kTitle,
@@ -360,7 +351,7 @@ private slots:
     {
         QFETCH(QString, table);
         setUpYear(QStringLiteral("2024"));
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
                                                 "BEGIN SELECT RAISE(ABORT, 'kept by a trigger'); END;")
                                      .arg(table)),
                  QString());
@@ -381,8 +372,8 @@ private slots:
     {
         // What the other program commits would be cleared without being in the year copy.
         setUpYear(QStringLiteral("2024"));
-        SqliteHolder other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
-        QVERIFY(other.holding());
+        SqliteLock other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QVERIFY(other.held());
         m_boxes.answers = {true};
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
@@ -393,7 +384,7 @@ private slots:
                                   QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                                   QStringLiteral("not_err_canvi_any_text e=bd/veltrumbd.db is in use by another program"))}));
-        QCOMPARE(sqlite3_tool(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
                                                 "SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\n2\nSeu"));
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));

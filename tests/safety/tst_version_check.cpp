@@ -1,5 +1,7 @@
 #include "safety/version_check.h"
 
+#include "colours.h"
+
 #include "shell/log.h"
 #include "shell/ui_call.h"
 
@@ -27,7 +29,8 @@
 
 // Under ThreadSanitizer: the test's server is started with QProcess, a fork while Qt's own threads run, and the
 // child only execs the interpreter.
-extern "C" const char *__tsan_default_options()
+// The name is ThreadSanitizer's own hook.
+extern "C" const char *__tsan_default_options() // NOLINT(bugprone-reserved-identifier)
 {
     return "die_after_fork=0";
 }
@@ -61,19 +64,21 @@ TextTable noticeTable(const QString &link = QStringLiteral("Nova versió {verUlt
     });
 }
 
-const NoticeState kCreated{NoticeKind::Created, QStringLiteral("Comprovació de versió"), QStringLiteral("#40729c"),
+const QString kAccentName = test_colours::kAccent.name();
+const QString kErrorName = test_colours::kError.name();
+const NoticeState kCreated{NoticeKind::Created, QStringLiteral("Comprovació de versió"), kAccentName,
                            Qt::ArrowCursor, false, QString()};
-const NoticeState kAsking{NoticeKind::Asking, QStringLiteral("Connectant…"), QStringLiteral("#40729c"),
+const NoticeState kAsking{NoticeKind::Asking, QStringLiteral("Connectant…"), kAccentName,
                           Qt::ArrowCursor, false, QString()};
-const NoticeState kUpToDate{NoticeKind::UpToDate, QString(), QStringLiteral("#40729c"), Qt::ArrowCursor, false,
+const NoticeState kUpToDate{NoticeKind::UpToDate, QString(), kAccentName, Qt::ArrowCursor, false,
                             QString()};
-const NoticeState kFailed{NoticeKind::Failed, QStringLiteral("Sense connexió"), QStringLiteral("#ff0000"),
+const NoticeState kFailed{NoticeKind::Failed, QStringLiteral("Sense connexió"), kErrorName,
                           Qt::ArrowCursor, false, QString()};
 
 NoticeState newer(const char *version)
 {
     const QString v = QString::fromUtf8(version);
-    return {NoticeKind::Newer, QStringLiteral("Nova versió %1: clic").arg(v), QStringLiteral("#40729c"),
+    return {NoticeKind::Newer, QStringLiteral("Nova versió %1: clic").arg(v), kAccentName,
             Qt::PointingHandCursor, true, v};
 }
 
@@ -462,7 +467,7 @@ private slots:
             << std::optional<QString>("{base}/big/1024") << false
             << NoticeState{NoticeKind::Newer,
                            QStringLiteral("Nova versió ") + QString(1024, QLatin1Char('3')) + QStringLiteral(": clic"),
-                           QStringLiteral("#40729c"), Qt::PointingHandCursor, true, QString(1024, QLatin1Char('3'))}
+                           kAccentName, Qt::PointingHandCursor, true, QString(1024, QLatin1Char('3'))}
             << "" << QStringList{"/big/1024"};
         QTest::newRow("answer over 1024 bytes")
             << std::optional<QString>("{base}/big/1025") << false << kFailed

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+constexpr qint64 kMiB = qint64(1) << 20;
+
 class TestFiles : public QObject
 {
     Q_OBJECT
@@ -119,9 +121,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(2 * 1024 * 1024 + 1));
         f.close();
-        QCOMPARE(read_whole_file(path, 2 * 1024 * 1024).error,
+        QCOMPARE(read_whole_file(path, 2 * kMiB).error,
                  QStringLiteral("is larger than 2 MiB (2097153 bytes)"));
-        QCOMPARE(read_whole_file(path, 3 * 1024 * 1024).content, QByteArray(2 * 1024 * 1024 + 1, '\0'));
+        QCOMPARE(read_whole_file(path, 3 * kMiB).content, QByteArray(2 * 1024 * 1024 + 1, '\0'));
     }
 };
 

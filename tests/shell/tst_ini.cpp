@@ -606,7 +606,7 @@ private slots:
                  qPrintable(error));
         QCOMPARE(QByteArray::fromBase64(result.value(QStringLiteral("after")).toString().toLatin1()), kInstalled);
         QStringList files;
-        for (const QJsonValue &name : result.value(QStringLiteral("files")).toArray()) {
+        for (const QJsonValue name : result.value(QStringLiteral("files")).toArray()) {
             files.append(name.toString());
         }
         const QStringList expected = disk == QLatin1String("tmpfs")

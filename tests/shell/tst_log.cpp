@@ -20,7 +20,7 @@ bool take(const Outcome &outcome, QString &error)
     error = outcome.error;
     return outcome.ok;
 }
-constexpr qint64 kDay = 24 * 60 * 60;
+constexpr qint64 kDay = qint64(24) * 60 * 60;
 
 const QDateTime kStart(QDate(2024, 3, 11), QTime(10, 0, 0));
 
@@ -160,6 +160,7 @@ private slots:
         }
 
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&log, &padding, t] {
                 for (int i = 0; i < kLines; ++i) {

@@ -119,7 +119,7 @@ private slots:
         } else if (kind == QLatin1String("over")) {
             QVERIFY(write(path, 8 * 1024 * 1024 + 1));
         } else if (kind == QLatin1String("at")) {
-            QVERIFY(write(path, 8 * 1024 * 1024));
+            QVERIFY(write(path, qsizetype(8) << 20)); // 8 MiB
         } else {
             QVERIFY(write(dir.filePath(QStringLiteral("shipped.json")), 100));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("shipped.json")), path));

@@ -42,6 +42,7 @@ private slots:
         std::atomic<int> returned{0};
 
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < kPosts; ++i) {

@@ -166,7 +166,7 @@ private slots:
         } else if (kind == QLatin1String("over")) {
             dir.write(QStringLiteral("config.ini"), padded_config(1024 * 1024 + 1));
         } else if (kind == QLatin1String("at")) {
-            dir.write(QStringLiteral("config.ini"), padded_config(1024 * 1024));
+            dir.write(QStringLiteral("config.ini"), padded_config(qsizetype(1) << 20));
         } else {
             dir.write(QStringLiteral("installed.ini"),
                       config_ini({{QStringLiteral("any_actual"), QStringLiteral("2031")},

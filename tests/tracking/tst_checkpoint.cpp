@@ -8,6 +8,8 @@
 
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -30,15 +32,10 @@ namespace {
 const QString kDb = QStringLiteral("bd/veltrumbd.db");
 const QString kCheckpoint = QStringLiteral("bd/session.checkpoint");
 
-// Runs SQL through the sqlite3 command-line tool; its output lines (a failure's message otherwise).
+// Runs SQL through the sqlite3 command-line tool on the database; its output lines (a failure's message otherwise).
 QStringList run_sqlite(const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return {QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()))};
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QString out = sqlite3_or_reason(kDb, sql);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
@@ -111,37 +108,17 @@ class ExclusiveLock
 {
 public:
     explicit ExclusiveLock(bool reading = false)
+        : m_lock(kDb, reading ? "BEGIN; SELECT count(*) FROM temps;" : "BEGIN EXCLUSIVE;")
     {
         Connexio::set_lock_wait_ms(kShortLockWaitMs);
-        m_holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), kDb});
-        if (!m_holder.waitForStarted(10000)) {
-            return;
-        }
-        m_holder.write(reading ? "BEGIN; SELECT count(*) FROM temps;\n.print held\n" : "BEGIN EXCLUSIVE;\n.print held\n");
-        m_held = QTest::qWaitFor(
-            [this] {
-                m_holder.waitForReadyRead(50);
-                m_out += m_holder.readAllStandardOutput();
-                return m_out.contains("held");
-            },
-            10000);
     }
-    ~ExclusiveLock()
-    {
-        Connexio::set_lock_wait_ms(kBusyTimeoutMs);
-        m_holder.write("ROLLBACK;\n.quit\n");
-        m_holder.closeWriteChannel();
-        if (!m_holder.waitForFinished(10000)) {
-            m_holder.kill();
-            m_holder.waitForFinished();
-        }
-    }
-    bool held() const { return m_held; }
+    ~ExclusiveLock() { Connexio::set_lock_wait_ms(kBusyTimeoutMs); }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+    bool held() const { return m_lock.held(); }
 
 private:
-    QProcess m_holder;
-    QByteArray m_out;
-    bool m_held = false;
+    SqliteLock m_lock;
 };
 
 } // namespace
@@ -152,16 +129,7 @@ class TestCheckpoint : public QObject
 
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
-    qint64 m_logStart = 0;
-
-    QString logSinceStart() const
-    {
-        QFile f(logger().filePath());
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_logStart)) {
-            return {};
-        }
-        return QString::fromLocal8Bit(f.readAll());
-    }
+    LogReader m_log;
 
 private slots:
     void initTestCase()
@@ -169,9 +137,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_logDir.isValid());
         QVERIFY(logger().open(m_logDir.path()));
-        QProcess probe;
-        probe.start(QStringLiteral("sqlite3"), {QStringLiteral("-version")});
-        QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "the sqlite3 command-line tool is needed");
+        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
     }
 
     void init()
@@ -179,7 +145,7 @@ private slots:
         m_work = std::make_unique<WorkDir>();
         QVERIFY(QDir().mkdir(QStringLiteral("bd")));
         variables().crea = true;
-        m_logStart = QFileInfo(logger().filePath()).size();
+        m_log.mark();
     }
 
     void cleanup() { m_work.reset(); }
@@ -267,7 +233,7 @@ private slots:
         SessionCheckpoint checkpoint;
         QVERIFY(!checkpoint.write(project, day, 10.0));
         QCOMPARE(checkpointFiles(), QStringList());
-        QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - Error desant el punt de control de la sessió: ")));
+        QVERIFY(m_log.text().contains(QStringLiteral("ERROR - Error desant el punt de control de la sessió: ")));
     }
 
     void laterWriteReplacesAndRemoveRemoves()
@@ -395,7 +361,7 @@ private slots:
         QCOMPARE(tempsRows(), tempsAfter);
         QCOMPARE(tempdiaRows(), tempdiaAfter);
         QCOMPARE(checkpointFiles(), QStringList());
-        QVERIFY(logSinceStart().contains(QStringLiteral("INFO - Sessió recuperada del punt de control: ")));
+        QVERIFY(m_log.text().contains(QStringLiteral("INFO - Sessió recuperada del punt de control: ")));
 
         // The next start finds nothing to record.
         const CheckpointRecovery again = SessionCheckpoint().recover(Connexio());
@@ -535,7 +501,7 @@ private slots:
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
         QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint.damaged")});
         QCOMPARE(readFile(QStringLiteral("bd/session.checkpoint.damaged")), content);
-        QVERIFY(logSinceStart().contains(QStringLiteral("ERROR - Punt de control de la sessió malmès, ")));
+        QVERIFY(m_log.text().contains(QStringLiteral("ERROR - Punt de control de la sessió malmès, ")));
     }
 
     void secondDamagedCheckpointKeepsTheFirst()
@@ -569,7 +535,7 @@ private slots:
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
         QCOMPARE(tempsRows(), QStringList());
         QCOMPARE(readFile(kCheckpoint), checkpoint);
-        QVERIFY(logSinceStart().contains(QStringLiteral("refused by a trigger")));
+        QVERIFY(m_log.text().contains(QStringLiteral("refused by a trigger")));
     }
 
     // Another program holds the database: the checkpoint stays, unchanged, and the next start records it.

@@ -1,5 +1,7 @@
 // What Stop and the exit write, without a window, against a real database file; failures are reported, not hidden.
 
+#include "log_reader.h"
+#include "sqlite_tool.h"
 #include "test_support.h"
 
 #include "shell/log.h"
@@ -16,19 +18,13 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 QStringList sql(const QString &db, const QString &statement)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {db, statement});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
-        return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QString out = sqlite3_or_reason(db, statement);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
 QString log_text()
 {
-    QFile f(logger().filePath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    return LogReader().text();
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // their keys, and the main window's daily counter following a correction of today while a session runs.
 
 #include "main_window_fixture.h"
+#include "sqlite_tool.h"
 
 #include "review/correccio_temps.h"
 #include "review/gestio_hores_dies.h"
@@ -50,31 +51,6 @@ void type_into(QLineEdit *field, const QString &text)
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
 }
-
-// A second process holding the database's write lock until it is released.
-class LockHolder
-{
-  public:
-    explicit LockHolder(const QString &file)
-    {
-        m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-        m_process.waitForStarted();
-        m_process.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        m_process.waitForReadyRead(10000);
-        m_locked = m_process.readAllStandardOutput().trimmed() == "locked";
-    }
-    ~LockHolder()
-    {
-        m_process.write("ROLLBACK;\n.quit\n");
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(10000);
-    }
-    bool holds() const { return m_locked; }
-
-  private:
-    QProcess m_process;
-    bool m_locked = false;
-};
 
 } // namespace
 
@@ -300,8 +276,8 @@ class TestUiCorrection : public QObject
         select_row(c, 0);
         type_into(c->durada_txt, QStringLiteral("2:00:00"));
         {
-            LockHolder lock(f.dbPath());
-            QVERIFY(lock.holds());
+            SqliteLock lock(f.dbPath(), "BEGIN EXCLUSIVE;");
+            QVERIFY(lock.held());
             c->btn_desa->click();
         }
         QCOMPARE(f.dialogs->shown.size(), 1);

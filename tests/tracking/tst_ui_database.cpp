@@ -2,6 +2,7 @@
 // year-end rollover, the new-version notice with its pre-update copy, and the order of the start-up steps.
 
 #include "main_window_fixture.h"
+#include "sqlite_tool.h"
 
 #include "shell/variables.h"
 #include "tracking/checkpoint.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,17 +44,6 @@ QStringList zip_members(const QString &archive)
         return {QStringLiteral("unreadable: ") + QString::fromUtf8(p.readAllStandardError())};
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-}
-
-QStringList sql_file(const QString &db, const QString &statement)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {db, statement});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
-        return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
 QStringList kinds(const QList<ScriptedDialogs::Shown> &shown)
@@ -165,7 +156,7 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     f.tickInterval = 3600.0; // ticks are the test's to give
     const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
     QDir().mkpath(QFileInfo(other).absolutePath());
-    sql_file(other, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+    sqlite3_lines(other, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
                                    "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
                                    "CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
                                    "INSERT INTO projectes(nom) VALUES('Beta'), ('Gamma');"
@@ -205,7 +196,7 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     QCOMPARE(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), f.dir.file(QStringLiteral("Backup/") + kept),
                                                           QStringLiteral("-d"), f.dir.file(QStringLiteral("kept"))}),
              0);
-    QCOMPARE(sql_file(f.dir.file(QStringLiteral("kept/veltrumbd.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("kept/veltrumbd.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
              QStringList{QStringLiteral("Alfa|00:00:30")});
     w->onExit();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
@@ -219,7 +210,7 @@ void TestUiDatabase::keptArchiveIsPutBackFromTheMenu()
     f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('4/3/2024', 'Alfa', '02:00:00')"));
     const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
     QDir().mkpath(QFileInfo(other).absolutePath());
-    sql_file(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+    sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
                                    "INSERT INTO projectes(nom) VALUES('Beta');"));
     QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
                                                         f.dir.file(QStringLiteral("arxiu.zip")), other}),
@@ -277,7 +268,7 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
     } else if (archive == QLatin1String("database")) {
         const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
         QDir().mkpath(QFileInfo(other).absolutePath());
-        sql_file(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+        sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
                                        "INSERT INTO projectes(nom) VALUES('Beta');"));
         QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zipped, other}), 0);
     }
@@ -291,24 +282,16 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
     }
     f.dialogs->answers = {yes};
     const qsizetype notified = f.notifications.size();
-    QProcess other;
+    std::optional<SqliteLock> other;
     if (held) {
-        other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), f.dbPath()});
-        QVERIFY(other.waitForStarted());
-        other.write("BEGIN IMMEDIATE;\nINSERT INTO projectes(nom) VALUES('Seu');\n.print holding\n");
-        QByteArray said;
-        while (!said.contains("holding")) {
-            QVERIFY(other.waitForReadyRead(10000));
-            said += other.readAllStandardOutput();
-        }
+        other.emplace(f.dbPath(), "BEGIN IMMEDIATE;\nINSERT INTO projectes(nom) VALUES('Seu');");
+        QVERIFY(other->held());
     }
     w->action(command)->trigger();
     // The import reads the archive on a worker and is done once its command can be run again.
     QTRY_VERIFY(w->action(command)->isEnabled());
     if (held) {
-        other.write("COMMIT;\n.quit\n");
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
+        QVERIFY(other->release());
     }
 
     QCOMPARE(kinds(f.dialogs->shown), boxes);
@@ -375,7 +358,7 @@ void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
     w->action(QStringLiteral("menu_fiany"))->trigger();
 
     QVERIFY(!w->entry_running);
-    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
              QStringList{QStringLiteral("Alfa|00:00:42")});
     QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
@@ -398,7 +381,7 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
 
     // The copy went back first, then the year was closed: the rollover is not undone by the restore.
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
-    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT temps FROM temps")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT temps FROM temps")),
              QStringList{QStringLiteral("02:00:00")});
     QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     QCOMPARE(f.dialogs->shown.first().kind, QStringLiteral("question"));
@@ -443,7 +426,7 @@ void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
     QTRY_VERIFY_WITH_TIMEOUT(w->Label3->text().contains(QStringLiteral("9.9.9")), 15000);
     QCOMPARE(w->Label3->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(w->Label3, Qt::LeftButton);
-    QCOMPARE(sql_file(f.dir.file(QStringLiteral("Backup/backup_temp.db")), QStringLiteral("SELECT nom FROM projectes")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/backup_temp.db")), QStringLiteral("SELECT nom FROM projectes")),
              QStringList{QStringLiteral("Alfa")});
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("information")});
     QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://veltrum.example.com/"))});

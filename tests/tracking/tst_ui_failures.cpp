@@ -3,6 +3,7 @@
 // only after both writes succeeded.
 
 #include "main_window_fixture.h"
+#include "sqlite_tool.h"
 
 #include "db/db_manager.h"
 
@@ -80,43 +81,20 @@ inline constexpr int kShortLockWaitMs = 200;
 class ExclusiveLock
 {
 public:
-    explicit ExclusiveLock(const QString &db)
+    explicit ExclusiveLock(const QString &db) : m_lock(db, "BEGIN EXCLUSIVE;")
     {
         Connexio::set_lock_wait_ms(kShortLockWaitMs);
-        m_holder.start(QStringLiteral("sqlite3"), {db});
-        if (!m_holder.waitForStarted(10000)) {
-            return;
-        }
-        m_holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-        // The holder says so once it holds the lock.
-        m_held = QTest::qWaitFor(
-            [this] {
-                m_holder.waitForReadyRead(50);
-                m_out += m_holder.readAllStandardOutput();
-                return m_out.contains("held");
-            },
-            10000);
     }
     ~ExclusiveLock() { release(); }
-    bool held() const { return m_held; }
+    bool held() const { return m_lock.held(); }
     void release()
     {
+        m_lock.release();
         Connexio::set_lock_wait_ms(kBusyTimeoutMs);
-        if (m_holder.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_holder.write("COMMIT;\n.quit\n");
-        m_holder.closeWriteChannel();
-        if (!m_holder.waitForFinished(10000)) {
-            m_holder.kill();
-            m_holder.waitForFinished();
-        }
     }
 
 private:
-    QProcess m_holder;
-    QByteArray m_out;
-    bool m_held = false;
+    SqliteLock m_lock;
 };
 
 // A tmpfs of a few kilobytes mounted over a folder, filled up once the database is in it.

@@ -89,7 +89,9 @@ public:
 Toplevel1 *ready_window(MainWindowFixture &f)
 {
     f.addProjects(kProjects);
-    f.startUp();
+    if (!f.startUp()) {
+        return nullptr;
+    }
     Toplevel1 *w = f.window();
     if (!w) {
         return nullptr;

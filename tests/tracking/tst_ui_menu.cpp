@@ -104,7 +104,7 @@ void check_menu(QMenu *menu, const QStringList &expected, const Table &t)
     QSet<QKeySequence> mnemonics;
     for (int i = 0; i < acts.size(); ++i) {
         QAction *a = acts[i];
-        const QString exp = expected[i];
+        const QString &exp = expected[i];
         if (exp == QLatin1String("-")) {
             QVERIFY2(a->isSeparator(), qPrintable(menu->objectName() + QStringLiteral(" entry %1").arg(i + 1)));
             QVERIFY(a->text().isEmpty());
