@@ -355,6 +355,10 @@ class TestCorreccio : public QObject
         }
         const QString xlsx = db.dir.file(QStringLiteral("a.xlsx"));
         QVERIFY(write_excel_report({rows, QStringLiteral("2:45:00")}, xlsx).ok);
+#ifdef Q_OS_WIN
+        QSKIP("the independent readers (Python's openpyxl, pdftotext) run on Linux; the Windows end-to-end run reads "
+              "its reports back from outside Wine");
+#endif
         QProcess reader;
         reader.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"),

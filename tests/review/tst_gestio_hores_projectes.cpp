@@ -555,6 +555,10 @@ class TestGestioHoresProjectes : public QObject
             "    data = json.loads(re.search(r'Plotly.newPlot\\(\"veltrum-chart\", (\\[.*?\\]), \\{', page).group(1))\n"
             "    print('x ' + ' '.join(x for trace in data for x in trace['x']))\n"
             "    print('text ' + ' '.join(t for trace in data for t in trace['text']))\n";
+#ifdef Q_OS_WIN
+        QSKIP("the independent readers (Python's openpyxl, pdftotext) run on Linux; the Windows end-to-end run reads "
+              "its reports back from outside Wine");
+#endif
         QProcess reader;
         reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReader), path});
         QVERIFY(reader.waitForFinished(60000));

@@ -383,7 +383,8 @@ private slots:
                  QStringList({box(QStringLiteral("question"), kTitle,
                                   QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                  QStringLiteral("not_err_canvi_any_text e=bd/veltrumbd.db is in use by another program"))}));
+                                  QStringLiteral("not_err_canvi_any_text e=%1 is in use by another program")
+                                      .arg(QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db"))))}));
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
                                                 "SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\n2\nSeu"));

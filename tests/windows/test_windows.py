@@ -141,6 +141,10 @@ class WineDay(day.Day):
         # started by Windows' `start`; `start /wait` gives back its exit status.
         self.env = win.env
         self.shots = shots
+        # Wine is slower than the program on Linux: its own, longer waits.
+        self.window_deadline = WINDOW_DEADLINE
+        self.step_deadline = STEP_DEADLINE
+        self.pixels = None
         self.workdir = win.work
         self.db = self.workdir / "bd" / "veltrumbd.db"
         self.bus = None
@@ -387,7 +391,15 @@ def tracked_day(d, win, shots_taken):
     d.save_through_dialog(known, archive_name + ".zip", "13-open-archive.png")
     check(xs.wait_until(lambda: d.dump(d.db) == saved, STEP_DEADLINE),
           f"the live database is not the archived one: projectes {d.sql('SELECT nom FROM projectes')}")
-    d.steps.append("database exported to copia.zip and imported back (Delta gone again)")
+    # The database the import replaced is kept in Backup as an archive, named in a box over the main window.
+    kept = sorted((d.workdir / "Backup").glob("veltrumbd_*.zip"))
+    check(len(kept) == 1, f"Backup holds {sorted(p.name for p in (d.workdir / 'Backup').iterdir())}")
+    box = d.dialog(known)
+    d.shot(box, "13b-kept-archive-named.png")
+    check(xs.activate(d.env, box), "the box naming the kept archive could not be made active")
+    d.keys(box, "Return")
+    check(xs.wait_until(lambda: box not in d.own_windows(), STEP_DEADLINE, 0.1), "the box stayed open after Return")
+    d.steps.append(f"database exported to copia.zip and imported back (Delta gone again; kept as {kept[0].name})")
 
     # 6. Escape.
     d.keys(d.main, "Escape")
