@@ -7,14 +7,30 @@ void fail_at(const std::source_location &where, const QString &message)
 {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
+
+// Starts the sqlite3 tool. A start that failed ran nothing, so it is tried again: under Wine, with many test
+// programs starting processes at once, the system now and then refuses a start it takes a moment later.
+bool start_sqlite3(QProcess &p, const QStringList &arguments)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.start(QStringLiteral("sqlite3"), arguments);
+        if (p.waitForStarted(10000)) {
+            return true;
+        }
+        if (p.error() != QProcess::FailedToStart) {
+            return false;
+        }
+        QTest::qWait(200);
+    }
+    return false;
+}
 } // namespace
 
 SqliteRun sqlite3_run(const QString &file, const QString &sql, int busyTimeoutMs)
 {
     SqliteRun r;
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), file});
-    if (!p.waitForStarted(10000)) {
+    if (!start_sqlite3(p, {QStringLiteral("-batch"), QStringLiteral("-bail"), file})) {
         r.err = QStringLiteral("sqlite3 did not start: %1").arg(p.errorString());
         return r;
     }
@@ -75,8 +91,7 @@ bool sqlite3_available()
 
 SqliteLock::SqliteLock(const QString &file, const QByteArray &sql)
 {
-    m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), file});
-    if (!m_process.waitForStarted(10000)) {
+    if (!start_sqlite3(m_process, {QStringLiteral("-batch"), QStringLiteral("-bail"), file})) {
         return;
     }
     // The holder prints the word once everything before it ran, so it holds what `sql` took.
