@@ -13,22 +13,19 @@ An export killed half-way leaves a copy of the database and the ZIP library's te
 The screenshots are kept in FOLDER (default: BUILD_DIR/screenshots/archive, beside the program).
 """
 
-import argparse
 import os
 import shutil
 import signal
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import check  # noqa: E402
 
 WINDOW_DEADLINE = 60
 STEP_DEADLINE = 20
@@ -223,57 +220,23 @@ def killed_export(s, folder):
     return "what an export killed half-way left is removed at the next start"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or program.parent / "screenshots" / "archive").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-archive-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
-        files = Path(tmp) / "files"
-        files.mkdir()
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
-        s = Session(program, workdir, env, shots)
-        steps = []
-        try:
-            s.start()
-            xs.sqlite(s.db, "INSERT INTO projectes(nom) VALUES('Alfa')")
-            archive = files / "Veltrum_backup.zip"
-            steps.append(export_over_the_database(s))
-            steps.append(export_and_read_back(s, archive))
-            steps.append(hostile_import(s, files))
-            steps.append(import_back(s, archive))
-            steps.append(import_into_a_full_disk(s, files))
-            steps.append(killed_export(s, files))
-            check(s.proc.poll() is None, "the program ended during the commands")
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            try:
-                for w in xs.visible_windows(env, "."):
-                    s.shot(w, f"failure-{w}.png")
-            except Exception:
-                pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            s.close()
-            shutil.rmtree(files, ignore_errors=True)
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"screenshots in {shots}")
-    return 0
+def run(r):
+    workdir = r.prepare()
+    files = r.folder("files")
+    r.finally_do(lambda: shutil.rmtree(files, ignore_errors=True))
+    s = r.session = Session(r.args.program, workdir, r.env, r.args.shots)
+    s.start()
+    xs.sqlite(s.db, "INSERT INTO projectes(nom) VALUES('Alfa')")
+    archive = files / "Veltrum_backup.zip"
+    steps = [export_over_the_database(s),
+             export_and_read_back(s, archive),
+             hostile_import(s, files),
+             import_back(s, archive),
+             import_into_a_full_disk(s, files),
+             killed_export(s, files)]
+    check(s.proc.poll() is None, "the program ended during the commands")
+    return steps
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.run_session(__doc__, "archive", run))

@@ -12,18 +12,15 @@ by hand, undone with Ctrl+Z and redone with Ctrl+Shift+Z. A click on the tray ic
 back, and the exit stores the corrected total. The database is checked with the sqlite3 tool after each step.
 """
 
-import argparse
 import datetime
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from test_review import CaseFailed, Session, check, count  # noqa: E402
+from test_review import Session, check, count  # noqa: E402
 
 STEP_DEADLINE = 10
 
@@ -167,55 +164,19 @@ def steps_of(s, today):
     return steps
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or program.parent / "screenshots" / "correction").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-correction-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
-        tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                                 "120", "--height", "28", "--SetDockType", "true"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        session = None
-        try:
-            # The tray is there once it owns the tray selection of the screen.
-            check(xs.wait_until(lambda: xs.run(["xdotool", "search", "--name", "^panel$"], env).stdout.strip(),
-                                STEP_DEADLINE, 0.1), "the tray did not start")
-            time.sleep(0.5)
-            session = Session(program, workdir, env, shots)
-            steps = steps_of(session, xs.day_text(datetime.date.today()))
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if session is not None:
-                try:
-                    for w in xs.visible_windows(env):
-                        session.shot(w, f"failure-{w}.png")
-                except Exception:
-                    pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            if session is not None:
-                session.close()
-            xs.stop_process(tray)
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"screenshots in {shots}")
-    return 0
+def run(r):
+    workdir = r.prepare()
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                             "120", "--height", "28", "--SetDockType", "true"], env=r.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    r.finally_do(lambda: xs.stop_process(tray))
+    # The tray is there once it owns the tray selection of the screen.
+    check(xs.wait_until(lambda: xs.run(["xdotool", "search", "--name", "^panel$"], r.env).stdout.strip(),
+                        STEP_DEADLINE, 0.1), "the tray did not start")
+    time.sleep(0.5)
+    r.session = Session(r.args.program, workdir, r.env, r.args.shots)
+    return steps_of(r.session, xs.day_text(datetime.date.today()))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.run_session(__doc__, "correction", run))

@@ -15,15 +15,12 @@ the notifications, xclip for the text a mouse selected in a total box. Pictures 
 BUILD_DIR/screenshots/day).
 """
 
-import argparse
 import datetime
 import json
 import re
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import zipfile
 from pathlib import Path
 
@@ -432,51 +429,22 @@ def working_day(d, seeded_day):
     return d.steps
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--notifier", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or program.parent / "screenshots" / "day").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
+def run(r):
+    bus = r.enter(xs.PrivateBus(r.tmp / "bus-home", r.args.notifier))
+    workdir = r.prepare(overrides={"segons_autoestop": str(AUTO_STOP)})
+    seeded_day = seed(workdir)
+    r.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+    r.on_failure = failure_record
+    r.session = Day(r.args.program, workdir, r.env, r.args.shots, bus)
+    return working_day(r.session, seeded_day)
 
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-day-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.PrivateBus(Path(tmp) / "bus-home", args.notifier) as bus, xs.XSession(Path(tmp) / "x-home") as x:
-        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url,
-                                     overrides={"segons_autoestop": str(AUTO_STOP)})
-        seeded_day = seed(workdir)
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display,
-                   DBUS_SESSION_BUS_ADDRESS=bus.address)
-        day = None
-        try:
-            day = Day(program, workdir, env, shots, bus)
-            steps = working_day(day, seeded_day)
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if day is not None:
-                try:
-                    subprocess.run(["import", "-window", "root", str(shots / "failure.png")], env=env, timeout=30)
-                    print(f"notifications: {day.summaries()}", file=sys.stderr)
-                except Exception:
-                    pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            if day is not None:
-                day.close()
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"screenshots in {shots}")
-    return 0
+
+def failure_record(r):
+    """The whole screen and the notifications sent so far."""
+    subprocess.run(["import", "-window", "root", str(r.args.shots / "failure.png")], env=r.env, timeout=30)
+    print(f"notifications: {r.session.summaries()}", file=sys.stderr)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.run_session(__doc__, "day", run,
+                            lambda parser: parser.add_argument("--notifier", required=True, type=Path)))

@@ -13,13 +13,10 @@ cannot be written shows an error box and leaves no file behind. The screenshots 
 BUILD_DIR/screenshots/exports, beside the program).
 """
 
-import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
@@ -324,60 +321,22 @@ def unwritable(s, hours, origin, out):
     return ["unwritable folder: an error box, no file left behind, the window still open"]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or program.parent / "screenshots" / "exports").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-exports-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
-        out = Path(tmp) / "informes"
-        out.mkdir()
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
-        session = None
-        steps = []
-        try:
-            session = Session(program, workdir, env, shots)
-            session.sql(f"INSERT INTO projectes(nom) VALUES ({quoted(PROJECT)});"
-                        "INSERT INTO temps(dia, projecte, temps) VALUES " +
-                        ", ".join(f"({quoted(d)}, {quoted(p)}, {quoted(t)})" for d, p, t in SESSIONS) + ";")
-            hours, origin = open_project_hours(session)
-            session.shot(hours, "project-hours.png")
-            steps += three_exports(session, hours, origin, out, args.source.resolve())
-            steps += overwrite(session, hours, origin, out)
-            steps += unwritable(session, hours, origin, out)
-            check(session.proc.poll() is None, "the program ended during the exports")
-            retries = session.retries
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if session is not None:
-                try:
-                    for w in xs.visible_windows(env, "."):
-                        session.shot(w, f"failure-{w}.png")
-                except Exception:
-                    pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            if session is not None:
-                session.close()
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"the completion list took {retries} Return(s) for itself")
-    print(f"screenshots in {shots}")
-    return 0
+def run(r):
+    workdir = r.prepare()
+    out = r.folder("informes")
+    s = r.session = Session(r.args.program, workdir, r.env, r.args.shots)
+    s.sql(f"INSERT INTO projectes(nom) VALUES ({quoted(PROJECT)});"
+          "INSERT INTO temps(dia, projecte, temps) VALUES " +
+          ", ".join(f"({quoted(d)}, {quoted(p)}, {quoted(t)})" for d, p, t in SESSIONS) + ";")
+    hours, origin = open_project_hours(s)
+    s.shot(hours, "project-hours.png")
+    steps = three_exports(s, hours, origin, out, r.args.source.resolve())
+    steps += overwrite(s, hours, origin, out)
+    steps += unwritable(s, hours, origin, out)
+    check(s.proc.poll() is None, "the program ended during the exports")
+    r.notes.append(f"the completion list took {s.retries} Return(s) for itself")
+    return steps
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.run_session(__doc__, "exports", run))

@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -362,20 +361,7 @@ def main():
     xs.end_on_signals()
     build, source = args.build.resolve(), args.source.resolve()
 
-    failures = []
-
-    def case(name, func, *func_args):
-        try:
-            print(f"ok   {name}: {func(*func_args)}")
-            return True
-        except CaseFailed as failure:
-            print(f"FAIL {name}: {failure}")
-        except Exception:  # a broken case must not hide the others
-            print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
-        failures.append(name)
-        sys.stdout.flush()
-        return False
-
+    cases = xs.Cases()
     with tempfile.TemporaryDirectory(prefix="veltrum-install-") as tmp:
         tmp = Path(tmp)
         root = tmp / "root"
@@ -386,7 +372,7 @@ def main():
             run_checked([args.cmake, "--install", str(build), "--prefix", "/usr"], "cmake --install", env)
             return check_tree(prefix, source)
 
-        installed = case("cmake --install", install)
+        installed = cases.run("cmake --install", install)
         if installed:
             with xs.VersionEndpoint() as endpoint, xs.XSession(tmp / "x-home") as x:
                 # The test's own copy of the installed settings asks only this machine for the latest version.
@@ -397,19 +383,15 @@ def main():
                 for name, func in (("first use", first_use), ("later run", later_run),
                                    ("working folder refused", folder_refused),
                                    ("options answered", options_answered)):
-                    if not case(name, func, prefix, source, home, env, urls) and func is first_use:
+                    if not cases.run(name, func, prefix, source, home, env, urls) and func is first_use:
                         break
             # The package is compared with a pristine install.
             shutil.rmtree(root)
-            installed = case("cmake --install again", install)
+            installed = cases.run("cmake --install again", install)
         if installed:
-            case("cpack", check_package, args.cpack, build, tmp / "package", prefix)
+            cases.run("cpack", check_package, args.cpack, build, tmp / "package", prefix)
 
-    if failures:
-        print(f"{len(failures)} cases failed: {', '.join(failures)}")
-        return 1
-    print("all cases passed")
-    return 0
+    return cases.verdict()
 
 
 if __name__ == "__main__":

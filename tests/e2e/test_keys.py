@@ -19,15 +19,12 @@ the project. Cases:
 Pictures of the main window go to the folder given by --shots.
 """
 
-import argparse
 import ctypes
 import datetime
 import re
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -305,18 +302,8 @@ CASES = [
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", required=True, type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-
-    failures = []
+    args = xs.arguments(__doc__, "keys")
+    cases = xs.Cases()
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-keys-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
         autorepeat_off(x.display)
@@ -324,30 +311,21 @@ def main():
             root = Path(tmp) / f"case{number:02d}"
             shots = args.shots / f"case{number:02d}"
             shots.mkdir(parents=True, exist_ok=True)
-            app = None
-            try:
-                workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url)
-                prepare_database(workdir)
-                env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
-                app = Program(program, workdir, env, shots)
-                app.wait_projects_offered()
-                detail = case(app)
-                print(f"ok   {name}: {detail}")
-            except CaseFailed as failure:
-                failures.append(name)
-                print(f"FAIL {name}: {failure}")
-            except Exception:  # a broken case must not hide the others
-                failures.append(name)
-                print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
-            finally:
-                if app is not None:
-                    app.kill()
-            sys.stdout.flush()
-    if failures:
-        print(f"{len(failures)} of {len(CASES)} cases failed: {', '.join(failures)}")
-        return 1
-    print(f"all {len(CASES)} cases passed")
-    return 0
+
+            def started_case():
+                app = None
+                try:
+                    workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url)
+                    prepare_database(workdir)
+                    env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
+                    app = Program(args.program, workdir, env, shots)
+                    app.wait_projects_offered()
+                    return case(app)
+                finally:
+                    if app is not None:
+                        app.kill()
+            cases.run(name, started_case)
+    return cases.verdict(of=len(CASES))
 
 
 if __name__ == "__main__":

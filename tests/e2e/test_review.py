@@ -11,12 +11,9 @@ view paints are counted on a screenshot. The screenshots are kept in FOLDER (def
 beside the program).
 """
 
-import argparse
 import datetime
 import sys
-import tempfile
 import time
-import traceback
 from pathlib import Path
 
 from PIL import Image
@@ -242,47 +239,10 @@ def first_minutes(session):
     return steps
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or program.parent / "screenshots" / "review").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-review-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url)
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
-        session = None
-        try:
-            session = Session(program, workdir, env, shots)
-            steps = first_minutes(session)
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if session is not None:
-                try:
-                    for w in xs.visible_windows(env):
-                        session.shot(w, f"failure-{w}.png")
-                except Exception:
-                    pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            if session is not None:
-                session.close()
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"screenshots in {shots}")
-    return 0
+def run(r):
+    r.session = Session(r.args.program, r.prepare(), r.env, r.args.shots)
+    return first_minutes(r.session)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.run_session(__doc__, "review", run))

@@ -12,7 +12,6 @@ Each case runs in a fresh temporary working directory with a fresh HOME and XDG_
   manager saves nothing.
 """
 
-import argparse
 import datetime
 import os
 import re
@@ -20,7 +19,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -221,38 +219,19 @@ CASES = [
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    if not program.is_file():
-        print(f"FAIL: program {program} not found", file=sys.stderr)
-        return 2
-
-    failures = []
+    args = xs.arguments(__doc__, "startup")
+    cases = xs.Cases()
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
         for number, (name, case, prepare) in enumerate(CASES):
             root = Path(tmp) / f"case{number:02d}"
-            try:
+
+            def prepared_case():
                 workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url, **prepare)
                 env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
-                detail = case(program, workdir, env)
-                print(f"ok   {name}: {detail}")
-            except CaseFailed as failure:
-                failures.append(name)
-                print(f"FAIL {name}: {failure}")
-            except Exception:  # a broken case must not hide the others
-                failures.append(name)
-                print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
-            sys.stdout.flush()
-    if failures:
-        print(f"{len(failures)} of {len(CASES)} cases failed: {', '.join(failures)}")
-        return 1
-    print(f"all {len(CASES)} cases passed")
-    return 0
+                return case(args.program, workdir, env)
+            cases.run(name, prepared_case)
+    return cases.verdict(of=len(CASES))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ each run gets a temporary working directory and a temporary HOME with its own XD
 address the program is given is 127.0.0.1.
 """
 
+import argparse
+import contextlib
 import ctypes
 import datetime
 import http.server
@@ -15,9 +17,11 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+import traceback
 from pathlib import Path
 
 MAIN_TITLE = "Veltrum - Quennet"
@@ -543,3 +547,140 @@ class Session:
             except Exception:
                 pass
         stop_process(self.proc)
+
+
+# --- the entry of a run ---------------------------------------------------------------------------------------
+
+def arguments(doc, name, more=None):
+    """The command line of an end-to-end run: --program and --source, --shots for its pictures (default
+    screenshots/`name` beside the program, made if need be), and what `more(parser)` adds. Turns ctest's time-out
+    into SystemExit (end_on_signals). Gives the arguments, `program` and `shots` resolved; ends the run with status 2
+    when the program is not there."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--shots", type=Path)
+    if more is not None:
+        more(parser)
+    args = parser.parse_args()
+    end_on_signals()
+    args.program = args.program.resolve()
+    if not args.program.is_file():
+        print(f"FAIL: program {args.program} not found", file=sys.stderr)
+        sys.exit(2)
+    args.shots = (args.shots or args.program.parent / "screenshots" / name).resolve()
+    args.shots.mkdir(parents=True, exist_ok=True)
+    return args
+
+
+class Cases:
+    """Named cases run one after the other, each told on a line of its own as "ok" with what it gives or "FAIL"
+    with the check that did not hold; a case broken by an error of the test itself does not hide the others."""
+
+    def __init__(self):
+        self.names = []
+        self.failures = []
+
+    def run(self, name, case, *case_args):
+        """Runs `case(*case_args)`; true when it passed."""
+        self.names.append(name)
+        try:
+            print(f"ok   {name}: {case(*case_args)}")
+            return True
+        except CaseFailed as failure:
+            print(f"FAIL {name}: {failure}")
+        except Exception:  # a broken case must not hide the others
+            print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
+        finally:
+            sys.stdout.flush()
+        self.failures.append(name)
+        return False
+
+    def verdict(self, of=None):
+        """The last line, and the run's exit status: `of`, when given, is how many cases there are."""
+        total = f" of {of}" if of is not None else ""
+        if self.failures:
+            print(f"{len(self.failures)}{total} cases failed: {', '.join(self.failures)}")
+            return 1
+        print(f"all {of} cases passed" if of is not None else "all cases passed")
+        return 0
+
+
+class Run:
+    """What one end-to-end run of a session has: its arguments (`args`), a temporary folder (`tmp`), the local
+    version endpoint (`endpoint`), the X session (`x`) and the environment for the program (`env`, on that display).
+
+    The run's body sets `session` once the program runs; the driver closes it at the end, then calls what the body
+    handed to `finally_do`, last first. `notes` are printed after the steps; `on_failure` (given the run) replaces
+    the pictures of every visible window taken when a step fails."""
+
+    def __init__(self, args, tmp, endpoint, x, stack):
+        self.args = args
+        self.tmp = Path(tmp)
+        self.endpoint = endpoint
+        self.x = x
+        self.env = dict(clean_environment(self.tmp / "home"), DISPLAY=x.display)
+        self.session = None
+        self.notes = []
+        self.on_failure = None
+        self._stack = stack
+        self._cleanups = []
+
+    def prepare(self, **options):
+        """The working directory, laid out by prepare_workdir with these options."""
+        return prepare_workdir(self.tmp / "work", self.args.source, self.endpoint.url, **options)
+
+    def folder(self, name):
+        path = self.tmp / name
+        path.mkdir()
+        return path
+
+    def enter(self, context):
+        """A context manager entered for the rest of the run (left after the session is closed)."""
+        return self._stack.enter_context(context)
+
+    def finally_do(self, action):
+        self._cleanups.append(action)
+
+    def failure_pictures(self):
+        for window in visible_windows(self.env, "."):
+            self.session.shot(window, f"failure-{window}.png")
+
+    def close(self):
+        try:
+            if self.session is not None:
+                self.session.close()
+        finally:
+            for action in reversed(self._cleanups):
+                action()
+
+
+def run_session(doc, name, body, more=None):
+    """The entry of an end-to-end run of one session, for `sys.exit`: `arguments(doc, name, more)`, then, in a
+    temporary folder with a version endpoint and an X session of its own, `body(run)` (a `Run`), which gives the
+    steps it saw hold. Prints them ("ok: ...") and gives 0; at the first failure takes the pictures, prints
+    "FAIL: ..." (with the stack when it was not a check that failed) and gives 1."""
+    args = arguments(doc, name, more)
+    with tempfile.TemporaryDirectory(prefix=f"veltrum-e2e-{name}-") as tmp, VersionEndpoint() as endpoint, \
+            XSession(Path(tmp) / "x-home") as x, contextlib.ExitStack() as stack:
+        run = Run(args, tmp, endpoint, x, stack)
+        try:
+            steps = body(run)
+        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            if run.session is not None:
+                try:
+                    (run.on_failure or Run.failure_pictures)(run)
+                except Exception:
+                    pass
+            print(f"FAIL: {error}", file=sys.stderr)
+            if not isinstance(error, CaseFailed):
+                traceback.print_exc()
+            return 1
+        finally:
+            run.close()
+    for step in steps:
+        print(f"ok: {step}")
+    for note in run.notes:
+        print(note)
+    print(f"screenshots in {args.shots}")
+    return 0
