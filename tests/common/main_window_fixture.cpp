@@ -9,6 +9,7 @@
 #include "shell/look.h"
 #include "shell/notifications.h"
 #include "shell/pointer.h"
+#include "shell/startup.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
 
@@ -22,6 +23,12 @@
 #include <QWidget>
 
 #include <stdexcept>
+
+void use_catalan_texts()
+{
+    const TextTable ca = load_language(QStringLiteral("ca_ES"), QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
+    set_startup_texts({ca, ca, ca, ca});
+}
 
 MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config,
                                      const QDateTime &now)

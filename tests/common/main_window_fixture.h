@@ -11,11 +11,28 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 #include <source_location>
+
+// Every window's text table, as start-up leaves them, the Catalan one of the source tree: the secondary windows then
+// speak Catalan wherever the test's working directory is.
+void use_catalan_texts();
+
+// A secondary window opened over the main window, as its menu opens it, and shown; `what` names it in the warning
+// when it is not on the screen in time.
+template <typename Window> Window *open_over(Toplevel1 *main, const char *what)
+{
+    auto *w = new Window(main, main);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w)) {
+        qWarning("the %s window was not exposed", what);
+    }
+    return w;
+}
 
 struct Notification {
     QString title;

@@ -9,7 +9,6 @@
 #include "colours.h"
 #include "review_fixture.h"
 #include "review_windows.h"
-#include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,12 +34,7 @@ const QColor kBackground(0xd9, 0xd9, 0xd9);
 
 Toplevel3 *open_daily(Toplevel1 *main)
 {
-    auto *w = new Toplevel3(main, main);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w)) {
-        qWarning("the daily hours window was not exposed");
-    }
-    return w;
+    return open_over<Toplevel3>(main, "daily hours");
 }
 
 QStringList listed(const Toplevel3 *w)
@@ -71,8 +65,7 @@ class TestGestioHoresDies : public QObject
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const TextTable ca = load_language(QStringLiteral("ca_ES"), QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
-        set_startup_texts({ca, ca, ca, ca});
+        use_catalan_texts();
     }
 
     // First: nothing in this run has opened a project list window yet.

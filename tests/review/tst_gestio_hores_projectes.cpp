@@ -9,7 +9,6 @@
 #include "colours.h"
 #include "review_fixture.h"
 #include "review_windows.h"
-#include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,12 +35,7 @@ using test_colours::kDarkField;
 
 Toplevel2 *open_hours(Toplevel1 *main)
 {
-    auto *w = new Toplevel2(main, main);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w)) {
-        qWarning("the project hours window was not exposed");
-    }
-    return w;
+    return open_over<Toplevel2>(main, "project hours");
 }
 
 QStringList listed(const Toplevel2 *w)
@@ -116,8 +110,7 @@ class TestGestioHoresProjectes : public QObject
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const TextTable ca = load_language(QStringLiteral("ca_ES"), QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
-        set_startup_texts({ca, ca, ca, ca});
+        use_catalan_texts();
     }
 
     // First: nothing in this run has opened a project list window yet.

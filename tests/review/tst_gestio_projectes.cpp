@@ -25,12 +25,7 @@ namespace
 
 Toplevel4 *open_list(Toplevel1 *main)
 {
-    auto *w = new Toplevel4(main, main);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w)) {
-        qWarning("the project list window was not exposed");
-    }
-    return w;
+    return open_over<Toplevel4>(main, "project list");
 }
 
 // The rows as listed: "id|name".
@@ -66,8 +61,7 @@ class TestGestioProjectes : public QObject
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const TextTable ca = load_language(QStringLiteral("ca_ES"), QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
-        set_startup_texts({ca, ca, ca, ca});
+        use_catalan_texts();
     }
 
     void opensWithTheListAndItsLook()

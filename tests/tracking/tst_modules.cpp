@@ -5,8 +5,6 @@
 
 #include "main_window_fixture.h"
 #include "review/gestio_hores_projectes.h"
-#include "shell/startup.h"
-#include "shell/texts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -73,12 +71,7 @@ QString xlsx_cells(const QString &path)
 
 Toplevel2 *open_hours(Toplevel1 *main)
 {
-    auto *w = new Toplevel2(main, main);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w)) {
-        qWarning("the project hours window was not exposed");
-    }
-    return w;
+    return open_over<Toplevel2>(main, "project hours");
 }
 
 } // namespace
@@ -91,8 +84,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const TextTable ca = load_language(QStringLiteral("ca_ES"), QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
-        set_startup_texts({ca, ca, ca, ca});
+        use_catalan_texts();
     }
 
     // First: a module that loaded stays loaded, so the missing ones are tried before any is used.
