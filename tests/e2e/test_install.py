@@ -27,7 +27,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import check  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -138,43 +138,20 @@ def check_tree(prefix, source):
 
 # --- the installed command -------------------------------------------------------------------------------------
 
-class Launch:
+class Launch(xs.Started):
     """One run of the installed command; the launcher replaces itself by the program, so this is its process."""
 
     def __init__(self, command, args, cwd, env):
-        self.env = env
         self.years = {datetime.date.today().year}
         self.days = {xs.day_text(datetime.date.today())}
-        self.proc = subprocess.Popen([str(command), *args], cwd=str(cwd), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.stdout = self.stderr = ""
+        super().__init__([command, *args], cwd, env, WINDOW_DEADLINE)
 
     def finish(self, timeout):
-        try:
-            self.stdout, self.stderr = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        self.years.add(datetime.date.today().year)
-        self.days.add(xs.day_text(datetime.date.today()))
-        return self.proc.returncode
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        try:
-            self.stdout, self.stderr = self.proc.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            pass
-
-    def main_window(self):
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(self.env),
-                                WINDOW_DEADLINE, 0.1)
-        if windows is True or not windows:
-            self.kill()
-            raise CaseFailed(f"no visible window {xs.MAIN_TITLE!r} within {WINDOW_DEADLINE} s "
-                             f"(status {self.proc.returncode}, stderr {self.stderr.strip()!r})")
-        check(len(windows) == 1, f"more than one visible window named {xs.MAIN_TITLE!r}: {windows}")
-        return windows[0]
+        status = super().finish(timeout)
+        if status is not None:
+            self.years.add(datetime.date.today().year)
+            self.days.add(xs.day_text(datetime.date.today()))
+        return status
 
     def escape(self, window):
         # On a loaded machine a key sent just as the window takes the focus can be lost: press it again while the

@@ -19,7 +19,6 @@ the project. Cases:
 Pictures of the main window go to the folder given by --shots.
 """
 
-import ctypes
 import datetime
 import re
 import subprocess
@@ -40,34 +39,6 @@ EXIT_DEADLINE = 15     # seconds for the process to end after Escape
 # The project counter box, as fractions of the 511 x 258 client area below the menu bar: a spot where a click
 # does nothing but close an open popup.
 NEUTRAL_SPOT = (0.03 + 0.303 / 2, 0.037 + 0.323 / 2)
-
-
-def autorepeat_off(display):
-    """Keys held down while a busy machine is slow must not repeat: turn the server's autorepeat off."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class KeyboardState(ctypes.Structure):
-        _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
-                    ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
-                    ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
-                    ("auto_repeats", ctypes.c_char * 32)]
-
-    x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.POINTER(KeyboardState)]
-    dpy = x11.XOpenDisplay(display.encode("ascii"))
-    if not dpy:
-        raise RuntimeError(f"cannot open display {display}")
-    try:
-        x11.XAutoRepeatOff(dpy)
-        state = KeyboardState()
-        x11.XGetKeyboardControl(dpy, ctypes.byref(state))
-        if state.global_auto_repeat != 0:
-            raise RuntimeError(f"autorepeat still on for {display}")
-    finally:
-        x11.XCloseDisplay(dpy)
 
 
 def prepare_database(workdir):
@@ -306,7 +277,6 @@ def main():
     cases = xs.Cases()
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-keys-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
-        autorepeat_off(x.display)
         for number, (name, case) in enumerate(CASES):
             root = Path(tmp) / f"case{number:02d}"
             shots = args.shots / f"case{number:02d}"

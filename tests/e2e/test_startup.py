@@ -15,7 +15,6 @@ Each case runs in a fresh temporary working directory with a fresh HOME and XDG_
 import datetime
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
@@ -23,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import check  # noqa: E402
 
 START_FAIL_DEADLINE = 15   # seconds for a refused start to end the process
 WINDOW_DEADLINE = 30       # seconds for the main window to show
@@ -31,33 +30,13 @@ EXIT_DEADLINE = 15         # seconds for the process to end after Escape or a wi
 LOG_LINE = re.compile(r"^\d\d-\d\d-\d\d \d\d:\d\d:\d\d - veltrum - INFO - Ruta base de dades: bd/veltrumbd\.db$")
 
 
-class Run:
+class Run(xs.Started):
     """One start of the program in a prepared working directory."""
 
     def __init__(self, program, workdir, env):
         self.workdir = Path(workdir)
-        self.env = env
         self.started_day = datetime.date.today()
-        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.stdout = ""
-        self.stderr = ""
-
-    def finish(self, timeout):
-        """Wait for the end of the process; None if it is still running at the deadline."""
-        try:
-            self.stdout, self.stderr = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        return self.proc.returncode
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        try:
-            self.stdout, self.stderr = self.proc.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            pass
+        super().__init__([program], workdir, env, WINDOW_DEADLINE)
 
     def today_texts(self):
         return {xs.day_text(self.started_day), xs.day_text(datetime.date.today())}
@@ -95,17 +74,6 @@ def refused_start(program, workdir, env, must_name):
 
 # --- accepted starts -------------------------------------------------------------------------------------------
 
-def main_window(run):
-    windows = xs.wait_until(lambda: run.proc.poll() is not None or xs.visible_windows(run.env),
-                            WINDOW_DEADLINE, 0.1)
-    if windows is True or not windows:
-        run.kill()
-        raise CaseFailed(f"no visible window {xs.MAIN_TITLE!r} within {WINDOW_DEADLINE} s "
-                         f"(status {run.proc.returncode}, stderr {run.stderr.strip()!r})")
-    check(len(windows) == 1, f"more than one visible window named {xs.MAIN_TITLE!r}: {windows}")
-    return windows[0]
-
-
 def check_window_and_files(run, window, env):
     info = xs.window_info(env, window)
     check(info.get("width") == xs.CLIENT_WIDTH,
@@ -131,7 +99,7 @@ def check_window_and_files(run, window, env):
 def escape_exits_and_saves(program, workdir, env):
     run = Run(program, workdir, env)
     try:
-        window = main_window(run)
+        window = run.main_window()
         info = check_window_and_files(run, window, env)
         check(xs.activate(env, window), f"window {window} could not be made the active window")
         # To the window just made active; never aimed at the window, which is gone by the key's release (see
@@ -154,7 +122,7 @@ def escape_exits_and_saves(program, workdir, env):
 def window_manager_close_saves_nothing(program, workdir, env):
     run = Run(program, workdir, env)
     try:
-        window = main_window(run)
+        window = run.main_window()
         check_window_and_files(run, window, env)
         check(xs.activate(env, window), f"window {window} could not be made the active window")
         # openbox's own key binding: the window manager asks the window to close (WM_DELETE_WINDOW).

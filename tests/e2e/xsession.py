@@ -120,19 +120,32 @@ class VersionEndpoint:
 
 def autorepeat_off(display):
     """A key that a busy machine holds down between xdotool's press and release must not repeat: a repeated
-    Escape would reach the next window to take the focus (and end a program that was not meant to end)."""
+    Escape would reach the next window to take the focus (and end a program that was not meant to end). Checks
+    that the server took it."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class KeyboardState(ctypes.Structure):
+        _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
+                    ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
+                    ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                    ("auto_repeats", ctypes.c_char * 32)]
+
+    x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.POINTER(KeyboardState)]
     dpy = x11.XOpenDisplay(display.encode("ascii"))
     if not dpy:
         raise RuntimeError(f"cannot open display {display}")
     try:
         x11.XAutoRepeatOff(dpy)
         x11.XSync(dpy, 0)
+        state = KeyboardState()
+        x11.XGetKeyboardControl(dpy, ctypes.byref(state))
+        if state.global_auto_repeat != 0:
+            raise RuntimeError(f"autorepeat still on for {display}")
     finally:
         x11.XCloseDisplay(dpy)
 
@@ -460,6 +473,46 @@ def primary_selection(env):
     """The text of the X PRIMARY selection (what a mouse selected last), read with xclip."""
     result = run(["xclip", "-o", "-selection", "primary"], env, timeout=10)
     return result.stdout if result.returncode == 0 else ""
+
+
+class Started:
+    """A program started in a folder with its output kept (`stdout`, `stderr`): `finish` waits for its end, `kill`
+    ends it, `main_window` waits for its one main window."""
+
+    def __init__(self, command, cwd, env, window_deadline=30):
+        self.env = env
+        self.window_deadline = window_deadline
+        self.proc = subprocess.Popen([str(part) for part in command], cwd=str(cwd), env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+        self.stdout = self.stderr = ""
+
+    def finish(self, timeout):
+        """Waits for the end of the process: its status, or None if it is still running at the deadline."""
+        try:
+            self.stdout, self.stderr = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        try:
+            self.stdout, self.stderr = self.proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def main_window(self):
+        """The one visible main window, once it shows; a start that shows none is killed and fails the case."""
+        windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(self.env),
+                             self.window_deadline, 0.1)
+        if windows is True or not windows:
+            self.kill()
+            raise CaseFailed(f"no visible window {MAIN_TITLE!r} within {self.window_deadline} s "
+                             f"(status {self.proc.returncode}, stderr {self.stderr.strip()!r})")
+        check(len(windows) == 1, f"more than one visible window named {MAIN_TITLE!r}: {windows}")
+        return windows[0]
 
 
 class Session:
