@@ -4,6 +4,7 @@
 
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "full_disk.h"
 #include "log_reader.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <memory>
@@ -73,46 +73,6 @@ class ReviewDb
     WorkDir dir;
 };
 
-// A tmpfs of a few kilobytes mounted over a folder (as root), whose every byte left can be taken: a full disk for
-// the writers' last steps.
-class FullDisk
-{
-  public:
-    explicit FullDisk(const QString &folder) : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~FullDisk()
-    {
-        if (m_mounted) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-        }
-    }
-    FullDisk(const FullDisk &) = delete;
-    FullDisk &operator=(const FullDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    // Takes every byte left, in a file named "filler"; true when the disk then refuses a byte more.
-    bool fill() const
-    {
-        QFile filler(m_folder + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            return false;
-        }
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        while (filler.write("x", 1) == 1) {
-        }
-        return filler.write("x", 1) != 1;
-    }
-
-  private:
-    QString m_folder;
-    bool m_mounted = false;
-};
+using ::FullDisk;
 
 } // namespace review_test

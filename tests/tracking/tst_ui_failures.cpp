@@ -2,6 +2,7 @@
 // costs only its own step; the session and the day's total are recorded as usual, and the user is told "saved"
 // only after both writes succeeded.
 
+#include "full_disk.h"
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
@@ -95,42 +96,6 @@ public:
 
 private:
     SqliteLock m_lock;
-};
-
-// A tmpfs of a few kilobytes mounted over a folder, filled up once the database is in it.
-class FullDisk
-{
-public:
-    explicit FullDisk(const QString &folder) : m_folder(folder)
-    {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~FullDisk()
-    {
-        if (m_mounted) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-        }
-    }
-    bool mounted() const { return m_mounted; }
-    // Gives the bytes back.
-    void free() const { QFile::remove(m_folder + QStringLiteral("/filler")); }
-    // Takes every byte left.
-    void fill() const
-    {
-        QFile filler(m_folder + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly)) {
-            return;
-        }
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
 };
 
 // What the UI thread shows while the engine waits for a lock held elsewhere: the engine sleeps between its tries
