@@ -38,6 +38,14 @@ def make_database(path, sql):
     con.close()
 
 
+def archive_of(source, sql, archive, compression):
+    """An archive holding, as veltrumbd.db, a database made at `source` of the tables and `sql`."""
+    make_database(source, sql)
+    with zipfile.ZipFile(archive, "w", compression) as z:
+        z.write(source, "veltrumbd.db")
+    return archive
+
+
 class Session:
     def __init__(self, program, workdir, env, shots):
         self.program = program
@@ -146,12 +154,9 @@ def export_and_read_back(s, archive):
 
 
 def hostile_import(s, folder):
-    source = folder / "veltrumbd.db"
-    make_database(source, "INSERT INTO projectes(nom) VALUES('Hostil');"
-                          "CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;")
-    archive = folder / "trigger.zip"
-    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
-        z.write(source, "veltrumbd.db")
+    archive = archive_of(folder / "veltrumbd.db", "INSERT INTO projectes(nom) VALUES('Hostil');"
+                         "CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                         folder / "trigger.zip", zipfile.ZIP_DEFLATED)
     before = s.db.read_bytes()
     s.file_dialog("r", "^Obre$", archive)
     s.box("^Error en restaurar$", "import-trigger.png")
@@ -177,12 +182,9 @@ def import_back(s, archive):
 
 
 def import_into_a_full_disk(s, folder):
-    source = folder / "big.db"
-    make_database(source, "CREATE TABLE pes(b blob); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                          "WHERE x < 8) INSERT INTO pes SELECT randomblob(1000000) FROM n;")
-    archive = folder / "big.zip"
-    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
-        z.write(source, "veltrumbd.db")
+    archive = archive_of(folder / "big.db", "CREATE TABLE pes(b blob); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                         "SELECT x + 1 FROM n WHERE x < 8) INSERT INTO pes SELECT randomblob(1000000) FROM n;",
+                         folder / "big.zip", zipfile.ZIP_STORED)
     extraction = s.workdir / "temp_restore"
     extraction.mkdir(exist_ok=True)
     if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(extraction)],
