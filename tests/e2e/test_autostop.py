@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The automatic stop of the real veltrum program under a private X server with openbox.
 
-Usage: test_autostop.py --program PATH/TO/veltrum --source REPO_DIR
+Usage: test_autostop.py --program PATH/TO/veltrum --source REPO_DIR [--shots FOLDER]
 
 A session is started with a real click; the user then types in another program (xev) without touching the mouse:
 typing is activity, so the session goes on. Once the typing stops as well, after the configured seconds the session
@@ -9,10 +9,9 @@ stops by itself and is recorded. Bringing the window to the front for that must 
 same X11 window id: no flicker, no new task-bar entry) and must not take the keyboard: the other program stays the
 active one, what is typed there (Escape included) stays there, and Veltrum goes on. Escape in Veltrum must still
 end the program with the exit save.
-A screenshot of the stopped window is kept under <build>/screenshots/.
+A screenshot of the stopped window is kept in FOLDER (default: BUILD_DIR/screenshots/autostop, beside the program).
 """
 
-import argparse
 import subprocess
 import sys
 import tempfile
@@ -62,14 +61,8 @@ def stacking(env):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    program = args.program.resolve()
-    shots = program.parent / "screenshots"
-    shots.mkdir(exist_ok=True)
+    args = xs.arguments(__doc__, "autostop")
+    program, shots = args.program, args.shots
 
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:

@@ -2,7 +2,7 @@
 """The project selector typed at with real key events: the real veltrum under a private X server with openbox,
 driven by xdotool.
 
-Usage: test_keys.py --program PATH/TO/veltrum --source REPO_DIR --shots DIR
+Usage: test_keys.py --program PATH/TO/veltrum --source REPO_DIR [--shots DIR]
 
 Each case starts the program in a fresh working directory whose database was made beforehand with sqlite3: the
 three tables and the projects Alba, Alfa, Beta, Bosc and Cel. The choice a case makes is checked through what the
@@ -16,7 +16,7 @@ the project. Cases:
   the selector is still the first a after the list load, Alfa;
 - after the rollover command's box (with a session running, answered No), Escape ends the program at once and the
   exit records the session.
-Pictures of the main window go to the folder given by --shots.
+Pictures of the main window go to DIR (default: BUILD_DIR/screenshots/keys, beside the program).
 """
 
 import datetime

@@ -187,7 +187,7 @@ CASES = [
 
 
 def main():
-    args = xs.arguments(__doc__, "startup")
+    args = xs.arguments(__doc__, "startup", pictures=False)
     cases = xs.Cases()
     with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:

@@ -604,15 +604,16 @@ class Session:
 
 # --- the entry of a run ---------------------------------------------------------------------------------------
 
-def arguments(doc, name, more=None):
-    """The command line of an end-to-end run: --program and --source, --shots for its pictures (default
-    screenshots/`name` beside the program, made if need be), and what `more(parser)` adds. Turns ctest's time-out
-    into SystemExit (end_on_signals). Gives the arguments, `program` and `shots` resolved; ends the run with status 2
-    when the program is not there."""
+def arguments(doc, name, more=None, pictures=True):
+    """The command line of an end-to-end run: --program and --source, with `pictures` --shots for the pictures
+    (default screenshots/`name` beside the program, made if need be), and what `more(parser)` adds. Turns ctest's
+    time-out into SystemExit (end_on_signals). Gives the arguments, `program` and `shots` resolved; ends the run
+    with status 2 when the program is not there."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--program", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
+    if pictures:
+        parser.add_argument("--shots", type=Path)
     if more is not None:
         more(parser)
     args = parser.parse_args()
@@ -621,8 +622,9 @@ def arguments(doc, name, more=None):
     if not args.program.is_file():
         print(f"FAIL: program {args.program} not found", file=sys.stderr)
         sys.exit(2)
-    args.shots = (args.shots or args.program.parent / "screenshots" / name).resolve()
-    args.shots.mkdir(parents=True, exist_ok=True)
+    if pictures:
+        args.shots = (args.shots or args.program.parent / "screenshots" / name).resolve()
+        args.shots.mkdir(parents=True, exist_ok=True)
     return args
 
 
