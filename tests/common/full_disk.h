@@ -11,8 +11,9 @@
 
 class FullDisk
 {
-public:
-    explicit FullDisk(const QString &folder) : m_folder(folder)
+  public:
+    explicit FullDisk(const QString &folder)
+        : m_folder(folder)
     {
         QDir().mkpath(folder);
         m_mounted = QProcess::execute(QStringLiteral("mount"),
@@ -46,7 +47,7 @@ public:
     // Gives the bytes back.
     void free() const { QFile::remove(m_folder + QStringLiteral("/filler")); }
 
-private:
+  private:
     QString m_folder;
     bool m_mounted = false;
 };

@@ -24,7 +24,8 @@ void use_catalan_texts();
 
 // A secondary window opened over the main window, as its menu opens it, and shown; `what` names it in the warning
 // when it is not on the screen in time.
-template <typename Window> Window *open_over(Toplevel1 *main, const char *what)
+template <typename Window>
+Window *open_over(Toplevel1 *main, const char *what)
 {
     auto *w = new Window(main, main);
     w->show();
