@@ -46,25 +46,12 @@ def archive_of(source, sql, archive, compression):
     return archive
 
 
-class Session:
-    def __init__(self, program, workdir, env, shots):
-        self.program = program
-        self.env = env
-        self.shots = shots
-        self.workdir = Path(workdir)
-        self.db = self.workdir / "bd" / "veltrumbd.db"
-        self.proc = None
-        self.main = None
+class Session(xs.Session):
+    """The program with the archive runs' deadlines, a moment after each key and text for the file dialogs, and
+    the Database menu's dialogs and boxes."""
 
-    def start(self):
-        self.proc = subprocess.Popen([str(self.program)], cwd=str(self.workdir), env=self.env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(self.env),
-                                WINDOW_DEADLINE, 0.1)
-        check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
-        self.main = windows[0]
-        check(xs.wait_until(lambda: {"projectes", "tempdia", "temps"} <= set(xs.table_names(self.db)), 20, 0.1),
-              f"tables {xs.table_names(self.db)}")
+    def __init__(self, program, workdir, env, shots):
+        super().__init__(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
 
     def keys(self, window, *keys):
         check(xs.activate(self.env, window), f"window {window} could not be made active")
@@ -80,30 +67,19 @@ class Session:
     def others(self):
         return [w for w in xs.visible_windows(self.env, ".") if w != self.main]
 
-    def new_window(self, title_re, known=(), deadline=WINDOW_DEADLINE):
-        found = xs.wait_until(lambda: [w for w in xs.visible_windows(self.env, title_re) if w not in known],
-                              deadline, 0.1)
-        check(found, f"no window {title_re} opened")
-        return found[0]
-
-    def shot(self, window, name):
-        time.sleep(0.5)
-        xs.run(["import", "-window", str(window), str(self.shots / name)], self.env, timeout=60)
-
     def file_dialog(self, menu_key, title_re, path):
         """Runs a Database menu command and types `path` into its file dialog, then Return."""
         self.keys(self.main, "alt+b", menu_key)
-        dialog = self.new_window(title_re)
+        dialog = self.new_window(title_re=title_re)
         self.type(dialog, str(path))
         self.keys(dialog, "Return")
         return dialog
 
     def box(self, title_re, name):
-        box = self.new_window(title_re, deadline=STEP_DEADLINE)
+        box = self.new_window(title_re=title_re)
         self.shot(box, name)
         self.keys(box, "Return")
-        check(xs.wait_until(lambda: box not in xs.visible_windows(self.env, "."), STEP_DEADLINE, 0.1),
-              f"the box {title_re} did not close")
+        check(self.gone(box), f"the box {title_re} did not close")
 
     def command_done(self):
         """Waits until no window but the main one is shown."""
@@ -114,7 +90,8 @@ class Session:
         return [row[0] for row in xs.sqlite(self.db, "SELECT nom FROM projectes ORDER BY id")]
 
     def close(self):
-        if self.proc is not None and self.proc.poll() is None:
+        """Escape for every dialog or box still open, then for the main window."""
+        if self.proc.poll() is None:
             try:
                 for window in self.others():
                     self.keys(window, "Escape")
@@ -227,7 +204,6 @@ def run(r):
     files = r.folder("files")
     r.finally_do(lambda: shutil.rmtree(files, ignore_errors=True))
     s = r.session = Session(r.args.program, workdir, r.env, r.args.shots)
-    s.start()
     xs.sqlite(s.db, "INSERT INTO projectes(nom) VALUES('Alfa')")
     archive = files / "Veltrum_backup.zip"
     steps = [export_over_the_database(s),

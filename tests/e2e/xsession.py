@@ -526,15 +526,23 @@ class Session:
         self.shots = shots
         self.window_deadline = window_deadline
         self.step_deadline = step_deadline
+        self.program = program
         self.workdir = Path(workdir)
         self.db = self.workdir / "bd" / "veltrumbd.db"
         self.pixels = None
-        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(env), window_deadline, 0.1)
+        self.start()
+
+    def start(self):
+        """Starts the program (again, once it was killed) and waits for its main window and its tables."""
+        self.proc = subprocess.Popen([str(self.program)], cwd=str(self.workdir), env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+        windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(self.env),
+                             self.window_deadline, 0.1)
         check(windows and windows is not True, f"the main window did not show (status {self.proc.poll()})")
         self.main = windows[0]
-        tables = wait_until(lambda: table_names(self.db) == ["projectes", "tempdia", "temps"], 20, 0.1)
+        # The program's three tables (a database of the test's may hold more).
+        tables = wait_until(lambda: {"projectes", "tempdia", "temps"} <= set(table_names(self.db)), 20, 0.1)
         check(tables, f"tables {table_names(self.db)}")
 
     def sql(self, statement):
