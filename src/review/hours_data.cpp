@@ -3,8 +3,6 @@
 #include "db/sql.h"
 #include "shell/log.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QHash>
 
 #include <SQLiteCpp/Exception.h>
@@ -14,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -173,10 +173,11 @@ class RowReader
     {
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
         const int size = bytes ? sqlite3_column_bytes(m_statement, 1) : 0;
-        const QByteArrayView stored(bytes, size);
-        if (!m_hasDay || stored != QByteArrayView(m_dayBytes)) {
-            m_dayBytes = stored.toByteArray();
-            m_day = QString::fromUtf8(m_dayBytes);
+        const std::string_view stored(bytes ? bytes : "", size_t(size));
+        if (!m_hasDay || stored != m_dayBytes) {
+            // The buffer keeps its room from day to day: a new day costs its text only.
+            m_dayBytes.assign(stored);
+            m_day = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
             m_dayReadable = day_month(m_day).has_value();
             m_hasDay = true;
         }
@@ -186,7 +187,7 @@ class RowReader
     sqlite3_stmt *m_statement;
     QString m_projecte;
     bool m_hasDay = false;
-    QByteArray m_dayBytes;
+    std::string m_dayBytes;
     QString m_day;
     bool m_dayReadable = false;
     QHash<quint64, Duration> m_durations;
@@ -251,7 +252,21 @@ template <typename Positions> qint64 left_out_positions(const std::vector<Listed
 template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     QHash<QString, qint64> largest;
-    largest.reserve(qsizetype(std::min(rows.size(), size_t(1) << 20)));
+    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, and
+    // only its largest total is looked up among the days.
+    const QString *runDay = nullptr;
+    qint64 runLargest = 0;
+    const auto endRun = [&] {
+        if (!runDay) {
+            return;
+        }
+        auto it = largest.find(*runDay);
+        if (it == largest.end()) {
+            largest.insert(*runDay, runLargest);
+        } else if (runLargest > *it) {
+            *it = runLargest;
+        }
+    };
     for (const int i : positions) {
         if (i < 0 || size_t(i) >= rows.size()) {
             continue;
@@ -260,13 +275,15 @@ template <typename Positions> qint64 days_once_positions(const std::vector<Liste
         if (!row.counted) {
             continue;
         }
-        auto it = largest.find(row.dia);
-        if (it == largest.end()) {
-            largest.insert(row.dia, row.seconds);
-        } else if (row.seconds > *it) {
-            *it = row.seconds;
+        if (runDay && row.dia == *runDay) {
+            runLargest = std::max(runLargest, row.seconds);
+            continue;
         }
+        endRun();
+        runDay = &row.dia;
+        runLargest = row.seconds;
     }
+    endRun();
     qint64 sum = 0;
     for (const qint64 seconds : std::as_const(largest)) {
         sum = add_saturating(sum, seconds);
