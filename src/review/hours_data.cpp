@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -195,12 +196,18 @@ class RowReader
 };
 
 // Room for the rows of `table` before they are read: a list of years of records then fills its vector once instead
-// of copying it at each doubling (every copy of a large block is memory the system must hand out afresh).
+// of copying it at each doubling (every copy of a large block is memory the system must hand out afresh). Bounded,
+// and only asked for: a table larger than that, or room the system refuses, grows as it is read.
 void reserve_for(std::vector<ListedRow> &rows, SQLite::Database &db, const char *table)
 {
+    constexpr sqlite3_int64 kMostReserved = sqlite3_int64(1) << 21;
     Query count(db, std::string("SELECT count(*) FROM `") + table + '`');
     if (count.step()) {
-        rows.reserve(size_t(std::max<sqlite3_int64>(sqlite3_column_int64(count.handle(), 0), 0)));
+        try {
+            rows.reserve(size_t(std::clamp<sqlite3_int64>(sqlite3_column_int64(count.handle(), 0), 0, kMostReserved)));
+        } catch (const std::bad_alloc &) {
+            // Read without it.
+        }
     }
 }
 
