@@ -11,8 +11,11 @@ namespace {
 
 class WhenWindowShown : public QObject
 {
-public:
-    explicit WhenWindowShown(std::function<void()> fire) : m_fire(std::move(fire)) {}
+  public:
+    explicit WhenWindowShown(std::function<void()> fire)
+        : m_fire(std::move(fire))
+    {
+    }
 
     void arm(std::chrono::milliseconds limit)
     {
@@ -31,7 +34,7 @@ public:
         QTimer::singleShot(limit, this, [this] { fireSoon(); });
     }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Expose) {
@@ -42,7 +45,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     void fireSoon()
     {
         if (m_armed) {

@@ -16,7 +16,7 @@ namespace {
 // filter installed after another is asked first, so this one hides the exposure from a wait armed before it.
 class NoExposure : public QObject
 {
-protected:
+  protected:
     bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
 };
 
@@ -26,7 +26,7 @@ class TestWhenShown : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void noWindowRunsAtTheFirstTurn()
     {
         int runs = 0;
