@@ -218,6 +218,26 @@ class TestReviewLogic : public QObject
         QCOMPARE(days(read_daily_totals(mes)), listed);
     }
 
+    void durationsAlikeStayApart()
+    {
+        // A long list holds each duration text once for all its rows: texts alike but for their last characters,
+        // of other lengths, or not durations at all, each keep their own text and value.
+        ReviewDb db;
+        const QStringList stored{"01:00:00", "01:00:01", "01:00:00", "1:00:00", "100:00:00", "01:00:0x", "01:00:01"};
+        for (const QString &temps : stored) {
+            db.addDay(QStringLiteral("5/3/2024"), temps);
+        }
+        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        QCOMPARE(rows.size(), size_t(stored.size()));
+        const QList<qint64> seconds{3600, 3601, 3600, 3600, 360000, 0, 3601};
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            QCOMPARE(rows[size_t(i)].temps, stored[i]);
+            QCOMPARE(rows[size_t(i)].seconds, seconds[i]);
+            QCOMPARE(rows[size_t(i)].counted, i != 5);
+        }
+        QCOMPARE(count_left_out(rows), qint64(1));
+    }
+
     void dailyTotals_everyRowListedEachDayCountedOnce()
     {
         ReviewDb db;
