@@ -23,6 +23,13 @@ QString column_text(const SQLite::Column &column)
     return QString::fromUtf8(text, column.getBytes());
 }
 
+QString column_text(sqlite3_stmt *statement, int column)
+{
+    // The text first, then its length: asking for the text may convert the value, which sets the length.
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
 QString engine_text(int code)
 {
     return from_utf8(sqlite3_errstr(code));

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 class Connexio;
+struct sqlite3_stmt;
 
 class DbError : public std::runtime_error
 {
@@ -32,6 +33,9 @@ std::string utf8(const QString &text);
 QString from_utf8(const char *text);
 // A column's value as text, whole: every byte the engine holds for it, a zero byte included.
 QString column_text(const SQLite::Column &column);
+// The same for a column of a statement read over the engine's own interface (a long list read without a wrapper
+// object per value); a NULL reads as the null text.
+QString column_text(sqlite3_stmt *statement, int column);
 // The engine's words for one of its result codes (SQLITE_BUSY: "database is locked").
 QString engine_text(int code);
 // The reason a failure gives, as the log and the boxes show it: the engine's (or the library's) own words.

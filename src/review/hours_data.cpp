@@ -1,9 +1,8 @@
 #include "review/hours_data.h"
 
+#include "db/sql.h"
 #include "shell/log.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QHash>
 
 #include <SQLiteCpp/Exception.h>
@@ -11,7 +10,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -55,17 +58,8 @@ class SkippedRows
     QString m_ids;
 };
 
-Connection open_connection()
-{
-    Connection connection = Connexio().sqlite_conection();
-    if (!connection) {
-        throw DbError("no connection to the database");
-    }
-    return connection;
-}
-
 // A statement over the engine's own interface, so that the rows of a long list are read without a wrapper object
-// per value. Failures are DbError with the engine's message.
+// per value. Failures are the engine's own (SQLite::Exception with its message), which the reads turn into DbError.
 class Query
 {
   public:
@@ -81,8 +75,8 @@ class Query
 
     void bind(int index, const QString &text)
     {
-        const QByteArray bytes = text.toUtf8();
-        if (sqlite3_bind_text64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
+        const std::string bytes = sqlkit::utf8(text);
+        if (sqlite3_bind_text64(m_statement, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
                                 SQLITE_UTF8) != SQLITE_OK) {
             fail();
         }
@@ -102,7 +96,7 @@ class Query
     sqlite3_stmt *handle() const { return m_statement; }
 
   private:
-    [[noreturn]] void fail() const { throw DbError(sqlite3_errmsg(m_db)); }
+    [[noreturn]] void fail() const { throw SQLite::Exception(m_db, sqlite3_errcode(m_db)); }
 
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
@@ -110,7 +104,8 @@ class Query
 
 // Reads the rows of a statement whose columns are (id, dia, temps), as stored: a NULL reads as the empty text. A
 // row is counted only when its day and its duration are readable. The texts that repeat down a long list are held
-// once: consecutive rows of one day share its text, and every session of a project shares the project's name.
+// once: consecutive rows of one day share its text, every session of a project shares the project's name, and
+// the rows of one duration share its text.
 class RowReader
 {
   public:
@@ -120,54 +115,109 @@ class RowReader
 
     ListedRow read()
     {
-        ListedRow row;
-        row.id = sqlite3_column_int64(m_statement, 0);
-        row.projecte = m_projecte;
         // The type first: reading a value as text may change the type the engine reports for it.
         const bool noDay = sqlite3_column_type(m_statement, 1) == SQLITE_NULL;
         const bool noTime = sqlite3_column_type(m_statement, 2) == SQLITE_NULL;
-        const bool dayReadable = read_day(row.dia);
-        row.temps = text(2);
-        if (noDay || noTime || !dayReadable) {
-            return row;
-        }
-        if (const std::optional<qint64> seconds = parse_duration(row.temps)) {
-            row.seconds = *seconds;
-            row.counted = true;
-        }
-        return row;
+        const bool dayReadable = read_day();
+        const Duration &duration = read_duration();
+        // Made whole in one go: each text is shared, not assigned over an empty one.
+        const bool counted = !noDay && !noTime && dayReadable && duration.seconds.has_value();
+        return ListedRow{.id = sqlite3_column_int64(m_statement, 0),
+                         .dia = m_day,
+                         .projecte = m_projecte,
+                         .temps = duration.text,
+                         .seconds = counted ? *duration.seconds : 0,
+                         .counted = counted};
     }
 
   private:
-    QString text(int column) const
+    struct Duration {
+        QString text;
+        std::optional<qint64> seconds;
+    };
+
+    // The row's duration text and what it reads as. A duration of eight bytes ("01:30:00") is held once for every
+    // row that stores it, up to a bound on the number of different ones: years of records hold far fewer different
+    // durations than rows, and each row then costs no text of its own.
+    const Duration &read_duration()
     {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 2));
+        const int size = bytes ? sqlite3_column_bytes(m_statement, 2) : 0;
+        if (size != int(sizeof(quint64))) {
+            m_other = make_duration(sqlkit::column_text(m_statement, 2));
+            return m_other;
+        }
+        quint64 key = 0;
+        std::memcpy(&key, bytes, sizeof key);
+        const auto found = m_durations.constFind(key);
+        if (found != m_durations.cend()) {
+            return *found;
+        }
+        Duration duration = make_duration(QString::fromUtf8(bytes, size));
+        if (m_durations.size() >= kSharedDurations) {
+            m_other = std::move(duration);
+            return m_other;
+        }
+        return *m_durations.insert(key, std::move(duration));
     }
 
-    // The row's day text, the previous row's when the bytes are the same; whether it is a day text.
-    bool read_day(QString &day)
+    static Duration make_duration(QString text)
+    {
+        std::optional<qint64> seconds = parse_duration(text);
+        return {std::move(text), seconds};
+    }
+
+    static constexpr qsizetype kSharedDurations = qsizetype(1) << 17;
+
+    // Takes the row's day text, the previous row's when the bytes are the same; whether it is a day text.
+    bool read_day()
     {
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
         const int size = bytes ? sqlite3_column_bytes(m_statement, 1) : 0;
-        const QByteArrayView stored(bytes, size);
-        if (!m_hasDay || stored != QByteArrayView(m_dayBytes)) {
-            m_dayBytes = stored.toByteArray();
-            m_day = QString::fromUtf8(m_dayBytes);
+        const std::string_view stored(bytes ? bytes : "", size_t(size));
+        if (!m_hasDay || stored != m_dayBytes) {
+            // The buffer keeps its room from day to day: a new day costs its text only.
+            m_dayBytes.assign(stored);
+            m_day = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
             m_dayReadable = day_month(m_day).has_value();
             m_hasDay = true;
         }
-        day = m_day;
         return m_dayReadable;
     }
 
     sqlite3_stmt *m_statement;
     QString m_projecte;
     bool m_hasDay = false;
-    QByteArray m_dayBytes;
+    std::string m_dayBytes;
     QString m_day;
     bool m_dayReadable = false;
+    QHash<quint64, Duration> m_durations;
+    Duration m_other;
 };
+
+// Room for the rows of `table` before they are read: a list of years of records then fills its vector once instead
+// of copying it at each doubling (every copy of a large block is memory the system must hand out afresh). Bounded,
+// and only asked for: a table larger than that, or room the system refuses, grows as it is read.
+void reserve_for(std::vector<ListedRow> &rows, SQLite::Database &db, const char *table)
+{
+    constexpr sqlite3_int64 kMostReserved = sqlite3_int64(1) << 21;
+    Query count(db, std::string("SELECT count(*) FROM `") + table + '`');
+    if (count.step()) {
+        try {
+            rows.reserve(size_t(std::clamp<sqlite3_int64>(sqlite3_column_int64(count.handle(), 0), 0, kMostReserved)));
+        } catch (const std::bad_alloc &) {
+            // Read without it.
+        }
+    }
+}
+
+// A filter may have left most of the room unused; the list keeps only what it holds.
+void fit(std::vector<ListedRow> &rows)
+{
+    if (rows.capacity() / 2 > rows.size()) {
+        rows.shrink_to_fit();
+    }
+}
 
 // The month field of a stored day for the month filter: the middle one of exactly three fields joined by '/',
 // whatever they hold, so that a day written wrongly still lists under the month it names.
@@ -209,7 +259,21 @@ template <typename Positions> qint64 left_out_positions(const std::vector<Listed
 template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     QHash<QString, qint64> largest;
-    largest.reserve(qsizetype(std::min(rows.size(), size_t(1) << 20)));
+    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, and
+    // only its largest total is looked up among the days.
+    const QString *runDay = nullptr;
+    qint64 runLargest = 0;
+    const auto endRun = [&] {
+        if (!runDay) {
+            return;
+        }
+        auto it = largest.find(*runDay);
+        if (it == largest.end()) {
+            largest.insert(*runDay, runLargest);
+        } else if (runLargest > *it) {
+            *it = runLargest;
+        }
+    };
     for (const int i : positions) {
         if (i < 0 || size_t(i) >= rows.size()) {
             continue;
@@ -218,13 +282,15 @@ template <typename Positions> qint64 days_once_positions(const std::vector<Liste
         if (!row.counted) {
             continue;
         }
-        auto it = largest.find(row.dia);
-        if (it == largest.end()) {
-            largest.insert(row.dia, row.seconds);
-        } else if (row.seconds > *it) {
-            *it = row.seconds;
+        if (runDay && row.dia == *runDay) {
+            runLargest = std::max(runLargest, row.seconds);
+            continue;
         }
+        endRun();
+        runDay = &row.dia;
+        runLargest = row.seconds;
     }
+    endRun();
     qint64 sum = 0;
     for (const qint64 seconds : std::as_const(largest)) {
         sum = add_saturating(sum, seconds);
@@ -277,10 +343,11 @@ std::optional<QStringView> day_month(QStringView day)
 
 std::vector<ListedRow> read_daily_totals(const QString &mes)
 {
-    const Connection connection = open_connection();
+    const Connection connection = sqlkit::open_or_throw(Connexio());
     SkippedRows skipped("tempdia");
-    std::vector<ListedRow> rows;
-    try {
+    std::vector<ListedRow> rows = sqlkit::engine_guard([&] {
+        std::vector<ListedRow> read;
+        reserve_for(read, *connection, "tempdia");
         Query query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
         RowReader reader(query, QString());
         while (query.step()) {
@@ -291,22 +358,22 @@ std::vector<ListedRow> read_daily_totals(const QString &mes)
             if (!row.counted) {
                 skipped.add(row.id);
             }
-            rows.push_back(std::move(row));
+            read.push_back(std::move(row));
         }
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+        fit(read);
+        return read;
+    });
     skipped.log();
     return rows;
 }
 
 std::vector<ListedRow> read_project_sessions(const QString &project, const QString &mes)
 {
-    const Connection connection = open_connection();
+    const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     SkippedRows skipped("temps");
-    try {
-        std::vector<ListedRow> rows = in_transaction(db, [&] {
+    std::vector<ListedRow> rows = sqlkit::engine_guard([&] {
+        return in_transaction(db, [&] {
             // Every row read holds exactly the name asked for (compared byte for byte), so it is not read again.
             std::string sql = "SELECT `id`, `dia`, `temps` FROM `temps` WHERE `projecte` = ?";
             if (!mes.isEmpty()) {
@@ -319,6 +386,7 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
                 query.bind(2, QStringLiteral("%/") + mes + QStringLiteral("/%"));
             }
             std::vector<ListedRow> read;
+            reserve_for(read, db, "temps");
             RowReader reader(query, project);
             while (query.step()) {
                 ListedRow row = reader.read();
@@ -327,13 +395,12 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
                 }
                 read.push_back(std::move(row));
             }
+            fit(read);
             return read;
         });
-        skipped.log();
-        return rows;
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+    });
+    skipped.log();
+    return rows;
 }
 
 qint64 sum_durations(const std::vector<ListedRow> &rows)

@@ -2,6 +2,7 @@
 
 #include "shell/colours.h"
 #include "shell/log.h"
+#include "shell/when_shown.h"
 #include "shell/workers.h"
 
 #include <QByteArray>
@@ -11,9 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -298,73 +296,6 @@ QString version_helper_path()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kVersionHelperName));
 }
 
-namespace {
-
-// Fires once, on the UI thread, when a window of the application is on the screen and the event loop has come round
-// once more (its first paint done): at once when one already is, and at the event loop's first turn when no window
-// is shown by then (nothing is coming to wait for).
-class WhenWindowShown : public QObject
-{
-public:
-    explicit WhenWindowShown(std::function<void()> fire) : m_fire(std::move(fire)) {}
-
-    static void arm(std::function<void()> fire)
-    {
-        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-        if (!app) {
-            fire();
-            return;
-        }
-        auto *watcher = new WhenWindowShown(std::move(fire));
-        watcher->moveToThread(app->thread());
-        const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
-        if (std::any_of(windows.begin(), windows.end(), [](const QWindow *w) { return w->isExposed(); })) {
-            watcher->fireSoon();
-            return;
-        }
-        app->installEventFilter(watcher);
-        QTimer::singleShot(0, watcher, [watcher] {
-            const QList<QWindow *> shown = QGuiApplication::topLevelWindows();
-            if (!watcher->m_armed
-                && std::none_of(shown.begin(), shown.end(), [](const QWindow *w) { return w->isVisible(); })) {
-                QCoreApplication::instance()->removeEventFilter(watcher);
-                watcher->fireSoon();
-            }
-        });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && !m_armed) {
-            if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed()) {
-                QCoreApplication::instance()->removeEventFilter(this);
-                fireSoon();
-            }
-        }
-        return false;
-    }
-
-private:
-    void fireSoon()
-    {
-        m_armed = true;
-        QTimer::singleShot(0, this, [this] {
-            try {
-                m_fire();
-            } catch (...) {
-                // Nothing to tell: the check goes on after its wait in any case.
-            }
-            deleteLater();
-        });
-    }
-
-    std::function<void()> m_fire;
-    bool m_armed = false;
-};
-
-} // namespace
-
 void start_version_check(VersionCheck check, const NoticePost &post)
 {
     // Found here, on the UI thread, where the application's folder is known.
@@ -383,7 +314,7 @@ void start_version_check(VersionCheck check, const NoticePost &post)
         start_worker([check = std::move(check), post, windowShown] {
             comversio(check, post, [&windowShown] { windowShown.wait_for(kWaitForWindow); });
         });
-        WhenWindowShown::arm([shown] { shown->set_value(); });
+        when_window_shown([shown] { shown->set_value(); }, kWaitForWindow);
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("ERROR DE CONNEXIO: %1").arg(QString::fromUtf8(e.what())));
         if (post) {

@@ -11,6 +11,7 @@
 #include "shell/placer.h"
 #include "shell/pointer.h"
 #include "shell/variables.h"
+#include "shell/when_shown.h"
 #include "shell/workers.h"
 
 #include "db/db_health.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -354,16 +356,24 @@ void Toplevel1::init_threads()
     start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
 
-    // The database steps come once the window is on the screen, so that it does not wait for them and their boxes
-    // come over it, in their order: the restore of a pre-update copy, the check of the file (on a worker, since it
-    // reads the whole file), the checkpoint recovery and the year check; then the loads.
-    QTimer::singleShot(0, this, [this] {
-        guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
-        guarded(QStringLiteral("Error a prepare_database: "), [this] {
-            start_worker([this, path = db.db_path] {
-                const DbHealth health = check_db_health(path);
-                ui_call(this, [this, health] { finish_startup(health); });
-            });
+    // The database steps come once the window is on the screen and drawn, so that neither its first frame nor the
+    // work before it waits for them (the check reads the whole file) and their boxes come over it, in their order:
+    // the restore of a pre-update copy, the check of the file (on a worker), the checkpoint recovery and the year
+    // check; then the loads.
+    when_window_shown([window = QPointer<Toplevel1>(this)] {
+        if (window) {
+            window->start_database_steps();
+        }
+    });
+}
+
+void Toplevel1::start_database_steps()
+{
+    guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
+    guarded(QStringLiteral("Error a prepare_database: "), [this] {
+        start_worker([this, path = db.db_path] {
+            const DbHealth health = check_db_health(path);
+            ui_call(this, [this, health] { finish_startup(health); });
         });
     });
 }

@@ -202,6 +202,8 @@ private:
     // recovery and the year check.
     void restore_pending_copy();
     void prepare_database(const DbHealth &health);
+    // Once the window is on the screen: the restore, then the check of the file on a worker.
+    void start_database_steps();
     // After the check of the database file: the steps above, then the start-up loads.
     void finish_startup(const DbHealth &health);
     // The import once its worker has extracted and checked the archive's database: the swap, the boxes, the reloads.

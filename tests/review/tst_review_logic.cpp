@@ -218,6 +218,26 @@ class TestReviewLogic : public QObject
         QCOMPARE(days(read_daily_totals(mes)), listed);
     }
 
+    void durationsAlikeStayApart()
+    {
+        // A long list holds each duration text once for all its rows: texts alike but for their last characters,
+        // of other lengths, or not durations at all, each keep their own text and value.
+        ReviewDb db;
+        const QStringList stored{"01:00:00", "01:00:01", "01:00:00", "1:00:00", "100:00:00", "01:00:0x", "01:00:01"};
+        for (const QString &temps : stored) {
+            db.addDay(QStringLiteral("5/3/2024"), temps);
+        }
+        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        QCOMPARE(rows.size(), size_t(stored.size()));
+        const QList<qint64> seconds{3600, 3601, 3600, 3600, 360000, 0, 3601};
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            QCOMPARE(rows[size_t(i)].temps, stored[i]);
+            QCOMPARE(rows[size_t(i)].seconds, seconds[i]);
+            QCOMPARE(rows[size_t(i)].counted, i != 5);
+        }
+        QCOMPARE(count_left_out(rows), qint64(1));
+    }
+
     void dailyTotals_everyRowListedEachDayCountedOnce()
     {
         ReviewDb db;
@@ -227,12 +247,17 @@ class TestReviewLogic : public QObject
         db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("25:00:00"));
         db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("02:30:00"));
         db.addDay(QStringLiteral("05/03/2024"), QStringLiteral("00:10:00"));
+        // Rows of one day in a row, the larger first.
+        db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("04:00:00"));
+        db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("02:00:00"));
         const std::vector<ListedRow> rows = read_daily_totals(QString());
         QCOMPARE(shown(rows), QStringList({"5/3/2024  01:00:00", "5/3/2024  03:00:00", "6/3/2024  25:00:00",
-                                           "5/3/2024  02:30:00", "05/03/2024  00:10:00"}));
+                                           "5/3/2024  02:30:00", "05/03/2024  00:10:00", "7/3/2024  04:00:00",
+                                           "7/3/2024  02:00:00"}));
         QCOMPARE(rows[1].seconds, qint64(10800));
-        // 3 h (the largest of 5/3/2024) + 25 h + 10 min ("05/03/2024" is another day text).
-        QCOMPARE(sum_days_once(rows), qint64(100800 + 600));
+        // 3 h (the largest of 5/3/2024) + 25 h + 10 min ("05/03/2024" is another day text) + 4 h.
+        QCOMPARE(sum_days_once(rows), qint64(100800 + 600 + 14400));
+        QCOMPARE(sum_days_once(rows, {5, 6}), qint64(14400));
         QCOMPARE(sum_days_once(rows, {0, 3}), qint64(9000));
         QCOMPARE(sum_days_once(rows, {0, 2}), qint64(93600));
         QCOMPARE(sum_days_once(rows, {}), qint64(0));

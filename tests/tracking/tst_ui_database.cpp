@@ -83,6 +83,7 @@ private slots:
     void namesThatCannotBeBookedAreRefused();
     void windowComesBeforeTheDatabaseSteps_data();
     void windowComesBeforeTheDatabaseSteps();
+    void databaseStepsWaitUntilTheWindowIsOnTheScreen();
 };
 
 void TestUiDatabase::exportWritesTheArchiveWithItsExtension()
@@ -603,6 +604,29 @@ void TestUiDatabase::windowComesBeforeTheDatabaseSteps()
         QCoreApplication::processEvents();
         QVERIFY(!w->projectes->isEnabled());
     }
+}
+
+void TestUiDatabase::databaseStepsWaitUntilTheWindowIsOnTheScreen()
+{
+    // Hides every exposure from what was armed before it (a later event filter is asked first): a window shown but
+    // not yet on the screen.
+    struct NoExposure : QObject {
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
+    } hide;
+    MainWindowFixture f;
+    f.addProjects({QStringLiteral("Alfa")});
+    Toplevel1 *w = f.build();
+    w->show();
+    w->init_threads();
+    qApp->installEventFilter(&hide);
+    // While the window is not on the screen none of the steps runs, and so nothing loads.
+    QTest::qWait(400);
+    QVERIFY(w->projectes_llista.isEmpty());
+    QVERIFY(!w->projectes->isEnabled());
+    qApp->removeEventFilter(&hide);
+    // A window that never comes on the screen holds the steps back only for a while.
+    QTRY_VERIFY_WITH_TIMEOUT(w->projectes->isEnabled(), 10000);
+    QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
 }
 
 QTEST_MAIN(TestUiDatabase)
