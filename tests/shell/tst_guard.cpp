@@ -7,59 +7,17 @@
 #include "shell/log.h"
 #include "log_reader.h"
 #include "test_support.h"
+#include "thrown.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
 
-#include <SQLiteCpp/Exception.h>
-
 #include <optional>
-#include <stdexcept>
 
-namespace
-{
-
-// A thrown value of a type that derives from nothing.
-struct Oddity {
-    int code = 7;
-};
-
-// Throws the kind named in the test tables.
-[[noreturn]] void throw_kind(const QString &kind)
-{
-    if (kind == QLatin1String("standard")) {
-        throw std::runtime_error("the disk is full");
-    }
-    if (kind == QLatin1String("program")) {
-        throw DbError("no connection to the database");
-    }
-    if (kind == QLatin1String("sqlite")) {
-        throw SQLite::Exception("database is locked", 5);
-    }
-    if (kind == QLatin1String("int")) {
-        throw 42;
-    }
-    if (kind == QLatin1String("text")) {
-        throw "a bare text";
-    }
-    throw Oddity{};
-}
-
-void add_kinds()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("what"); // what the log line says after the step's words
-    QTest::newRow("std::runtime_error") << "standard" << "the disk is full";
-    QTest::newRow("DbError") << "program" << "no connection to the database";
-    QTest::newRow("SQLite::Exception") << "sqlite" << "database is locked";
-    QTest::newRow("int") << "int" << "unknown failure";
-    QTest::newRow("string literal") << "text" << "unknown failure";
-    QTest::newRow("struct") << "struct" << "unknown failure";
-}
-
-} // namespace
+using thrown::add_kinds;
+using thrown::throw_kind;
 
 class TestGuard : public QObject
 {
