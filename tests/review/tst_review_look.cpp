@@ -14,7 +14,7 @@
 #include "shell/startup.h"
 #include "thrown.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
