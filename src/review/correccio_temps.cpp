@@ -139,7 +139,7 @@ void Toplevel5::build()
                            m_texts.get(QStringLiteral("corr_avui")));
     place->place(btn_avui, 0.475, 0.105, 80, 28);
     connect(btn_avui, &QPushButton::clicked, this,
-            review_look::slot(this, QStringLiteral("Error en anar a avui: "), &Toplevel5::avui));
+            review_look::slot(this, QStringLiteral("Error en anar al dia d'avui: "), &Toplevel5::avui));
 
     // The day's sessions and their sum beside the stored total.
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
