@@ -1,6 +1,7 @@
 #include "tracking/tray_icon.h"
 
 #include "shell/guard.h"
+#include "shell/ico_icon.h"
 #include "shell/look.h"
 
 #include <QAction>
@@ -24,8 +25,8 @@ const QString kStopGlyph = QStringLiteral("\u25A0  ");
 // The program's icon; a plain mark in the program's colours where the file cannot be read.
 QIcon tray_picture(const QWidget *window)
 {
-    const QIcon file(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
-    if (!file.isNull() && !file.availableSizes().isEmpty()) {
+    QIcon file = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    if (!file.isNull()) {
         return file;
     }
     if (!window->windowIcon().isNull()) {
