@@ -3,6 +3,7 @@
 #include "shell/guard.h"
 #include "shell/ico_icon.h"
 #include "shell/look.h"
+#include "shell/notifications.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -89,6 +90,7 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
     });
     set_state({});
     m_icon->show();
+    use_tray_for_notifications(m_icon);
 }
 
 void TrayIcon::label_fixed_entries()
