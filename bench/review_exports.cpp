@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    auto total = [&] { return duration_sum_text(report_total_seconds(rows).value_or(0)); };
+    auto total = [&] { return duration_sum_text(report_total_seconds(rows).seconds); };
 
     const std::vector<std::pair<const char *, std::function<ReportResult()>>> reports{
         {"xlsx",

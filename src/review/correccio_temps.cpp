@@ -4,6 +4,7 @@
 #include "shell/clock.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
+#include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -32,6 +33,13 @@ using review_look::mark_themed;
 
 namespace
 {
+
+// The log lines of the operations more than one control starts.
+const QString kSaveFailed = QStringLiteral("Error en desar la sessió: ");
+const QString kAddFailed = QStringLiteral("Error en afegir la sessió: ");
+const QString kRemoveFailed = QStringLiteral("Error en eliminar les sessions: ");
+const QString kUndoFailed = QStringLiteral("Error en desfer: ");
+const QString kRedoFailed = QStringLiteral("Error en refer: ");
 
 // A label with a keyboard mnemonic on its first letter that no other label of the window has taken ('&' in the
 // text itself kept); none when every letter is taken.
@@ -112,22 +120,26 @@ void Toplevel5::build()
     dia_sel->setAccessibleName(m_texts.get(QStringLiteral("corr_dia")));
     place->place(Label2, 0.017, 0.11, 50, 26);
     place->place(dia_sel, 0.11, 0.105, 130, 28);
-    connect(dia_sel, &QDateEdit::dateChanged, this, review_look::slot(this, &Toplevel5::carrega_dia));
+    connect(dia_sel, &QDateEdit::dateChanged, this,
+            review_look::slot(this, QStringLiteral("Error en mostrar el dia: "), &Toplevel5::carrega_dia));
 
     btn_anterior = make_button(area, QStringLiteral("btn_anterior"), QStringLiteral("\u25C0"),
                                m_texts.get(QStringLiteral("corr_anterior")));
     btn_anterior->setToolTip(m_texts.get(QStringLiteral("corr_anterior")));
     place->place(btn_anterior, 0.345, 0.105, 34, 28);
-    connect(btn_anterior, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::dia_anterior));
+    connect(btn_anterior, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en anar al dia anterior: "), &Toplevel5::dia_anterior));
     btn_seguent = make_button(area, QStringLiteral("btn_seguent"), QStringLiteral("\u25B6"),
                               m_texts.get(QStringLiteral("corr_seguent")));
     btn_seguent->setToolTip(m_texts.get(QStringLiteral("corr_seguent")));
     place->place(btn_seguent, 0.408, 0.105, 34, 28);
-    connect(btn_seguent, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::dia_seguent));
+    connect(btn_seguent, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en anar al dia següent: "), &Toplevel5::dia_seguent));
     btn_avui = make_button(area, QStringLiteral("btn_avui"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
                            m_texts.get(QStringLiteral("corr_avui")));
     place->place(btn_avui, 0.475, 0.105, 80, 28);
-    connect(btn_avui, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::avui));
+    connect(btn_avui, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en anar al dia d'avui: "), &Toplevel5::avui));
 
     // The day's sessions and their sum beside the stored total.
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
@@ -143,7 +155,7 @@ void Toplevel5::build()
     treelist->setAccessibleName(m_texts.get(QStringLiteral("corr_titol")));
     column->addWidget(treelist, 1);
     connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, &Toplevel5::selec_sessio));
+            review_look::slot(this, QStringLiteral("Error en triar la sessió: "), &Toplevel5::selec_sessio));
     resum = new QLabel(Frame2);
     resum->setObjectName(QStringLiteral("resum"));
     mark_themed(resum, kThemedLabel);
@@ -186,17 +198,17 @@ void Toplevel5::build()
     grid->addWidget(btn_afegeix, 8, 0);
     grid->addWidget(btn_elimina, 9, 0);
     grid->setRowStretch(10, 1);
-    connect(btn_desa, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::desa_sessio));
-    connect(btn_afegeix, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::afegeix_sessio));
-    connect(btn_elimina, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::elimina_sessions));
+    connect(btn_desa, &QPushButton::clicked, this, review_look::slot(this, kSaveFailed, &Toplevel5::desa_sessio));
+    connect(btn_afegeix, &QPushButton::clicked, this, review_look::slot(this, kAddFailed, &Toplevel5::afegeix_sessio));
+    connect(btn_elimina, &QPushButton::clicked, this,
+            review_look::slot(this, kRemoveFailed, &Toplevel5::elimina_sessions));
     // Return in a field saves the selected session; with none selected it adds one.
-    auto on_return = review_look::slot(this, &Toplevel5::desa_sessio);
     for (QLineEdit *field : {durada_txt, dia_txt}) {
-        connect(field, &QLineEdit::returnPressed, this, [this, on_return] {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
             if (btn_desa->isEnabled()) {
-                on_return();
+                guarded(kSaveFailed, [this] { desa_sessio(); });
             } else {
-                review_look::guarded([this] { afegeix_sessio(); });
+                guarded(kAddFailed, [this] { afegeix_sessio(); });
             }
         });
     }
@@ -204,17 +216,17 @@ void Toplevel5::build()
     btn_desfes = make_button(area, QStringLiteral("btn_desfes"), QString(), m_texts.get(QStringLiteral("corr_desfes")));
     btn_desfes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
     place->place(btn_desfes, 0.017, 0.915, 120, 30);
-    connect(btn_desfes, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::desfes));
+    connect(btn_desfes, &QPushButton::clicked, this, review_look::slot(this, kUndoFailed, &Toplevel5::desfes));
     btn_refes = make_button(area, QStringLiteral("btn_refes"), QString(), m_texts.get(QStringLiteral("corr_refes")));
     btn_refes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
     place->place(btn_refes, 0.23, 0.915, 120, 30);
-    connect(btn_refes, &QPushButton::clicked, this, review_look::slot(this, &Toplevel5::refes));
+    connect(btn_refes, &QPushButton::clicked, this, review_look::slot(this, kRedoFailed, &Toplevel5::refes));
 
     menubar2 = review_look::add_exit_menu(this, m_texts.get(QStringLiteral("menu_file")),
                                           m_texts.get(QStringLiteral("menu_exit")), false);
     menubar2->findChild<QMenu *>(QStringLiteral("filemenu"))->setTitle(fileTitle);
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, &Toplevel5::onExit));
+            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel5::onExit));
     auto *edit = new QMenu(editTitle, menubar2);
     edit->setObjectName(QStringLiteral("editmenu"));
     menubar2->addMenu(edit);
@@ -227,11 +239,11 @@ void Toplevel5::build()
     // The shortcuts hold in the whole window; a text field keeps Ctrl+Z for its own typing.
     accio_desfes->setShortcutContext(Qt::WindowShortcut);
     accio_refes->setShortcutContext(Qt::WindowShortcut);
-    connect(accio_desfes, &QAction::triggered, this, review_look::slot(this, &Toplevel5::desfes));
-    connect(accio_refes, &QAction::triggered, this, review_look::slot(this, &Toplevel5::refes));
+    connect(accio_desfes, &QAction::triggered, this, review_look::slot(this, kUndoFailed, &Toplevel5::desfes));
+    connect(accio_refes, &QAction::triggered, this, review_look::slot(this, kRedoFailed, &Toplevel5::refes));
 
     auto *remove = new QShortcut(QKeySequence::Delete, treelist, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, review_look::slot(this, &Toplevel5::elimina_sessions));
+    connect(remove, &QShortcut::activated, this, review_look::slot(this, kRemoveFailed, &Toplevel5::elimina_sessions));
 
     setTabOrder(dia_sel, btn_anterior);
     setTabOrder(btn_anterior, btn_seguent);
@@ -253,11 +265,7 @@ void Toplevel5::build()
 void Toplevel5::fill_projects()
 {
     QStringList names;
-    try {
-        names = Connexio().get_projects();
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error carregant els projectes: %1").arg(QString::fromUtf8(e.what())));
-    }
+    guarded(QStringLiteral("Error carregant els projectes: "), [&] { names = Connexio().get_projects(); });
     names.removeDuplicates();
     projecte_sel->addItems(names);
 }
@@ -427,7 +435,7 @@ void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected
     }
     // Committed: only now is anyone told.
     if (m_corrected) {
-        review_look::guarded([&] { m_corrected(deltas); });
+        guarded(QStringLiteral("Error en posar al dia el comptador del dia: "), [&] { m_corrected(deltas); });
     }
     show_day(keep_selected);
     // The keyboard goes back to the list, where Ctrl+Z undoes what was just done (a text field keeps Ctrl+Z for

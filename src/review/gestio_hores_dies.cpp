@@ -2,7 +2,7 @@
 
 #include "review/duration_sum.h"
 #include "review/review_look.h"
-#include "shell/log.h"
+#include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/placer.h"
 #include "shell/startup.h"
@@ -73,7 +73,8 @@ void Toplevel3::build()
     // A typed text never joins the list; only a month of the list filters.
     TCombobox2->setInsertPolicy(QComboBox::NoInsert);
     inFrame1->placeRelative(TCombobox2, 0.049, 0.145, 0.854, 0.076);
-    connect(TCombobox2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel3::select_mes));
+    connect(TCombobox2, &QComboBox::textActivated, this,
+            review_look::slot(this, QStringLiteral("Error en triar el mes: "), &Toplevel3::select_mes));
 
     logo = new QLabel(Frame1);
     logo->setObjectName(QStringLiteral("logo"));
@@ -96,7 +97,7 @@ void Toplevel3::build()
     treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 80});
     inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
     connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, &Toplevel3::selec_dades));
+            review_look::slot(this, QStringLiteral("Error en sumar les hores triades: "), &Toplevel3::selec_dades));
 
     Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
     Text2->setFont(look::arial(16));
@@ -108,11 +109,12 @@ void Toplevel3::build()
     total_button->setFont(look::arial(11, true));
     total_button->setStyleSheet(look::total_button_sheet());
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
-    connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel3::calcula_total_hores));
+    connect(total_button, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en calcular el total: "), &Toplevel3::calcula_total_hores));
 
     menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, &Toplevel3::onExit));
+            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel3::onExit));
 
     review_look::name_after(TCombobox2, Label3);
     review_look::name_after(treelist, Label1);
@@ -154,10 +156,8 @@ void Toplevel3::select_mes()
 void Toplevel3::carrega_dades()
 {
     std::vector<ListedRow> rows;
-    try {
-        rows = read_daily_totals(mesSeleccionat);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error carregant les hores per dia: %1").arg(QString::fromUtf8(e.what())));
+    if (!guarded(QStringLiteral("Error carregant les hores per dia: "),
+                 [&] { rows = read_daily_totals(mesSeleccionat); })) {
         return;
     }
     // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it

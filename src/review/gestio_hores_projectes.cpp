@@ -6,6 +6,7 @@
 #include "review/review_look.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
+#include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -63,7 +64,8 @@ void Toplevel2::setup_ui()
     projectes2->setObjectName(QStringLiteral("projectes2"));
     projectes2->setFont(look::arial(11));
     inFrame1->placeRelative(projectes2, 0.049, 0.182, 0.854, 0.1);
-    connect(projectes2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel2::select_projecte));
+    connect(projectes2, &QComboBox::textActivated, this,
+            review_look::slot(this, QStringLiteral("Error en triar el projecte: "), &Toplevel2::select_projecte));
 
     Label3 = new QLabel(m_texts.get(QStringLiteral("projhores_mes_text")), Frame1);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -79,19 +81,24 @@ void Toplevel2::setup_ui()
     // A typed text never joins the list; only a month of the list filters.
     TCombobox2->setInsertPolicy(QComboBox::NoInsert);
     inFrame1->placeRelative(TCombobox2, 0.049, 0.473, 0.854, 0.1);
-    connect(TCombobox2, &QComboBox::textActivated, this, review_look::slot(this, &Toplevel2::select_mes));
+    connect(TCombobox2, &QComboBox::textActivated, this,
+            review_look::slot(this, QStringLiteral("Error en triar el mes: "), &Toplevel2::select_mes));
 
-    auto exportButton = [&](const QString &name, const QString &text, double relx, void (Toplevel2::*run)()) {
+    auto exportButton = [&](const QString &name, const QString &text, double relx, const QString &failed,
+                            void (Toplevel2::*run)()) {
         auto *button = new QPushButton(text, Frame1);
         button->setObjectName(name);
         button->setFont(look::arial(10));
         inFrame1->place(button, relx, 0.7, 50, 25);
-        connect(button, &QPushButton::clicked, this, review_look::slot(this, run));
+        connect(button, &QPushButton::clicked, this, review_look::slot(this, failed, run));
         return button;
     };
-    btn_excel = exportButton(QStringLiteral("btn_excel"), QStringLiteral("Excel"), 0.05, &Toplevel2::export_to_excel);
-    btn_pdf = exportButton(QStringLiteral("btn_pdf"), QStringLiteral("PDF"), 0.35, &Toplevel2::export_to_pdf);
-    btn_html = exportButton(QStringLiteral("btn_html"), QStringLiteral("Html"), 0.65, &Toplevel2::export_to_html);
+    btn_excel = exportButton(QStringLiteral("btn_excel"), QStringLiteral("Excel"), 0.05,
+                             QStringLiteral("Error en exportar l'XLSX: "), &Toplevel2::export_to_excel);
+    btn_pdf = exportButton(QStringLiteral("btn_pdf"), QStringLiteral("PDF"), 0.35,
+                           QStringLiteral("Error en exportar el PDF: "), &Toplevel2::export_to_pdf);
+    btn_html = exportButton(QStringLiteral("btn_html"), QStringLiteral("Html"), 0.65,
+                            QStringLiteral("Error en exportar l'HTML: "), &Toplevel2::export_to_html);
 
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
     place->placeRelative(Frame2, 0.383, 0.044, 0.592, 0.922124);
@@ -104,7 +111,7 @@ void Toplevel2::setup_ui()
     treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 120, 80});
     inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
     connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, &Toplevel2::selec_dades));
+            review_look::slot(this, QStringLiteral("Error en sumar les hores triades: "), &Toplevel2::selec_dades));
 
     Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
     Text2->setFont(look::arial(12));
@@ -117,11 +124,12 @@ void Toplevel2::setup_ui()
     total_button->setFont(look::arial(11, true));
     total_button->setStyleSheet(look::total_button_sheet());
     inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
-    connect(total_button, &QPushButton::clicked, this, review_look::slot(this, &Toplevel2::calcula_total_hores));
+    connect(total_button, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en calcular el total: "), &Toplevel2::calcula_total_hores));
 
     menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, &Toplevel2::onExit));
+            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel2::onExit));
 
     review_look::name_after(projectes2, Label2);
     review_look::name_after(TCombobox2, Label3);
@@ -143,11 +151,7 @@ void Toplevel2::setup_ui()
 void Toplevel2::dades_combobox()
 {
     projectes2->clear();
-    try {
-        projectes2->addItems(read_project_names());
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error carregant els projectes: %1").arg(QString::fromUtf8(e.what())));
-    }
+    guarded(QStringLiteral("Error carregant els projectes: "), [this] { projectes2->addItems(read_project_names()); });
     projectes2->setCurrentIndex(-1);
     TCombobox2->clear();
     TCombobox2->addItems(mesos_shown());
@@ -177,10 +181,8 @@ void Toplevel2::select_mes()
 void Toplevel2::carrega_dades()
 {
     std::vector<ListedRow> rows;
-    try {
-        rows = read_project_sessions(projecteSeleccionat, mesSeleccionat);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error carregant les hores del projecte: %1").arg(QString::fromUtf8(e.what())));
+    if (!guarded(QStringLiteral("Error carregant les hores del projecte: "),
+                 [&] { rows = read_project_sessions(projecteSeleccionat, mesSeleccionat); })) {
         return;
     }
     // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it

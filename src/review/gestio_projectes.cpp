@@ -2,7 +2,7 @@
 
 #include "review/project_store.h"
 #include "review/review_look.h"
-#include "shell/log.h"
+#include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/notifications.h"
 #include "shell/placer.h"
@@ -24,6 +24,11 @@
 using review_look::kThemedFrame;
 using review_look::kThemedLabel;
 using review_look::mark_themed;
+
+namespace
+{
+const QString kAddFailed = QStringLiteral("Error afegint el projecte: ");
+}
 
 Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window)
     : Toplevel4(parent, main_window, startup_texts().projectes)
@@ -66,12 +71,12 @@ void Toplevel4::build()
     Entry1->setObjectName(QStringLiteral("Entry1"));
     Entry1->setFont(look::arial(11));
     grid->addWidget(Entry1, 1, 0);
-    connect(Entry1, &QLineEdit::returnPressed, this, review_look::slot(this, &Toplevel4::entra_projecte));
+    connect(Entry1, &QLineEdit::returnPressed, this, review_look::slot(this, kAddFailed, &Toplevel4::entra_projecte));
 
     Button1 = new QPushButton(m_texts.get(QStringLiteral("proj_btn_entrar")), Frame1);
     Button1->setObjectName(QStringLiteral("Button1"));
     grid->addWidget(Button1, 2, 0, Qt::AlignRight);
-    connect(Button1, &QPushButton::clicked, this, review_look::slot(this, &Toplevel4::entra_projecte));
+    connect(Button1, &QPushButton::clicked, this, review_look::slot(this, kAddFailed, &Toplevel4::entra_projecte));
     grid->setRowStretch(3, 1);
 
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
@@ -87,18 +92,19 @@ void Toplevel4::build()
     treelistp = review_look::make_table(Frame2, QStringLiteral("treelistp"), m_model, {50, 200});
     column->addWidget(treelistp, 1);
     connect(treelistp->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, &Toplevel4::selec_projecte));
+            review_look::slot(this, QStringLiteral("Error en triar el projecte: "), &Toplevel4::selec_projecte));
 
     Button2 = new QPushButton(QStringLiteral("Eliminar"), Frame2);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setEnabled(false);
     column->addWidget(Button2, 0, Qt::AlignHCenter);
-    connect(Button2, &QPushButton::clicked, this, review_look::slot(this, &Toplevel4::elimina_projecte));
+    connect(Button2, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error eliminant el projecte: "), &Toplevel4::elimina_projecte));
 
     menubar2 = review_look::add_exit_menu(this, m_texts.get(QStringLiteral("menu_file")),
                                           m_texts.get(QStringLiteral("menu_exit")), false);
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, &Toplevel4::onExit));
+            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel4::onExit));
 
     review_look::name_after(Entry1, Label2);
     review_look::name_after(treelistp, Label1);
@@ -115,10 +121,7 @@ void Toplevel4::build()
 void Toplevel4::carrega_projectes()
 {
     std::vector<ProjectRow> projects;
-    try {
-        projects = read_projects();
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error carregant els projectes: %1").arg(QString::fromUtf8(e.what())));
+    if (!guarded(QStringLiteral("Error carregant els projectes: "), [&] { projects = read_projects(); })) {
         return;
     }
     std::vector<QString> cells;
@@ -154,12 +157,8 @@ void Toplevel4::entra_projecte()
     if (nom.isEmpty()) {
         return;
     }
-    try {
-        add_project(nom);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error afegint el projecte: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    // A failure to store it ends the operation here, at the slot's boundary: the entry keeps the name.
+    add_project(nom);
     Entry1->clear();
     notify(QStringLiteral("proj_not_nou_titol"), QStringLiteral("proj_not_nou_text"), nom);
     toplevel1_instance->dades_combobox();
@@ -172,13 +171,8 @@ void Toplevel4::elimina_projecte()
         return;
     }
     const QString id = projecte_seleccionat;
-    bool removed = false;
-    try {
-        removed = delete_project(id.toLongLong(), m_selectedName);
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error eliminant el projecte: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    // A failure to delete it ends the operation here, at the slot's boundary, with the list as it was.
+    const bool removed = delete_project(id.toLongLong(), m_selectedName);
     std::vector<int> rows = review_look::selected_rows(treelistp);
     if (removed && !rows.empty()) {
         std::reverse(rows.begin(), rows.end());
@@ -197,11 +191,11 @@ void Toplevel4::notify(const QString &title_key, const QString &text_key, const 
 {
     QString title;
     QString text;
-    try {
-        title = m_texts.get(title_key);
-        text = fill(m_texts.get(text_key), {{QStringLiteral("projecte"), projecte}});
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error a la notificació: %1").arg(QString::fromUtf8(e.what())));
+    // A broken text costs the notification only: the change it tells of is made.
+    if (!guarded(QStringLiteral("Error a la notificació: "), [&] {
+            title = m_texts.get(title_key);
+            text = fill(m_texts.get(text_key), {{QStringLiteral("projecte"), projecte}});
+        })) {
         return;
     }
     notificacio(title, text);

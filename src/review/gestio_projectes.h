@@ -30,6 +30,8 @@ class Toplevel4 : public QMainWindow
 
     void carrega_projectes();
     void selec_projecte();
+    // Store the typed name and delete the remembered project; a database failure throws, with nothing changed, and
+    // the boundary of the button or key that ran them logs it.
     void entra_projecte();
     void elimina_projecte();
     void notificacio(const QString &titol, const QString &txt, int t = 5);

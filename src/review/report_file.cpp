@@ -24,8 +24,16 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A new file, or why none could be made.
+struct PartFile : Outcome {
+    QString path;
+
+    static PartFile success(const QString &path) { return {{true, QString()}, path}; }
+    static PartFile failure(const QString &why) { return {{false, why}, QString()}; }
+};
+
 // A new file of a name nobody uses yet, in the target's folder so that the final rename stays on one volume.
-QString create_part_file(const QString &target, QString *error)
+PartFile create_part_file(const QString &target)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -37,49 +45,48 @@ QString create_part_file(const QString &target, QString *error)
         QFile file(QDir(folder).filePath(name));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.close();
-            return file.fileName();
+            return PartFile::success(file.fileName());
         }
         why = file.errorString();
         if (!file.exists()) {
             break; // not a name clash: the folder refuses new files
         }
     }
-    *error = QStringLiteral("cannot create a file in %1: %2").arg(native(folder), why);
-    return {};
+    return PartFile::failure(QStringLiteral("cannot create a file in %1: %2").arg(native(folder), why));
 }
 
 } // namespace
 
-QString replace_file(const QString &target, const std::function<QString(const QString &partPath)> &write)
+Outcome replace_file(const QString &target, const std::function<Outcome(const QString &partPath)> &write)
 {
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
-        return QStringLiteral("no file name given");
+        return Outcome::failure(QStringLiteral("no file name given"));
     }
     // A kill before the end leaves the part file: the next start removes it.
     const PendingWrite pending(target);
-    QString error;
-    const QString part = create_part_file(target, &error);
-    if (part.isEmpty()) {
-        return error;
+    const PartFile part = create_part_file(target);
+    if (!part) {
+        return Outcome::failure(part.error);
     }
+    Outcome result;
     try {
-        error = write(part);
-        if (error.isEmpty()) {
+        result = write(part.path);
+        if (result) {
             std::error_code code;
-            std::filesystem::rename(fs_path(part), fs_path(target), code);
+            std::filesystem::rename(fs_path(part.path), fs_path(target), code);
             if (code) {
-                error = QStringLiteral("cannot replace %1: %2")
-                            .arg(native(target), QString::fromLocal8Bit(code.message().c_str()));
+                result = Outcome::failure(QStringLiteral("cannot replace %1: %2")
+                                              .arg(native(target), QString::fromLocal8Bit(code.message().c_str())));
             }
         }
     } catch (const std::exception &e) {
-        error = QStringLiteral("%1: %2").arg(native(target), QString::fromLocal8Bit(e.what()));
+        result = Outcome::failure(QStringLiteral("%1: %2").arg(native(target), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        error = QStringLiteral("%1: unexpected failure").arg(native(target));
+        result = Outcome::failure(QStringLiteral("%1: unexpected failure").arg(native(target)));
     }
-    if (!error.isEmpty()) {
+    if (!result) {
         std::error_code ignored;
-        std::filesystem::remove(fs_path(part), ignored);
+        std::filesystem::remove(fs_path(part.path), ignored);
     }
-    return error;
+    return result;
 }

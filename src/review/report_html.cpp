@@ -174,20 +174,20 @@ QByteArray page(const HtmlReport &report)
     return out;
 }
 
-QString write_page(const QByteArray &content, const QString &path)
+Outcome write_page(const QByteArray &content, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
     if (file.write(content) != content.size() || !file.flush()) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
-    return {};
+    return Outcome::success();
 }
 
 } // namespace
@@ -200,9 +200,5 @@ QString chart_script_address()
 ReportResult write_html_report(const HtmlReport &report, const QString &path)
 {
     const QByteArray content = page(report);
-    const QString error = replace_file(path, [&](const QString &part) { return write_page(content, part); });
-    if (!error.isEmpty()) {
-        return ReportResult::failure(error);
-    }
-    return ReportResult::success();
+    return replace_file(path, [&](const QString &part) { return write_page(content, part); });
 }

@@ -23,11 +23,11 @@ constexpr double kTitleY = 750;
 constexpr double kFirstRowY = 700;
 constexpr double kLineStep = 20;
 
-QString write_document(const PdfReport &report, const QString &path)
+Outcome write_document(const PdfReport &report, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
     QString failure;
     {
@@ -40,7 +40,7 @@ QString write_document(const PdfReport &report, const QString &path)
 
         QPainter painter;
         if (!painter.begin(&writer)) {
-            return QStringLiteral("cannot start the document");
+            return Outcome::failure(QStringLiteral("cannot start the document"));
         }
         // A font every machine here has, at a size that leaves room between lines 20 points apart.
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -101,16 +101,12 @@ QString write_document(const PdfReport &report, const QString &path)
     if (failure.isEmpty() && file.error() != QFileDevice::NoError) {
         failure = file.errorString();
     }
-    return failure;
+    return failure.isEmpty() ? Outcome::success() : Outcome::failure(failure);
 }
 
 } // namespace
 
 ReportResult write_pdf_report(const PdfReport &report, const QString &path)
 {
-    const QString error = replace_file(path, [&](const QString &part) { return write_document(report, part); });
-    if (!error.isEmpty()) {
-        return ReportResult::failure(error);
-    }
-    return ReportResult::success();
+    return replace_file(path, [&](const QString &part) { return write_document(report, part); });
 }

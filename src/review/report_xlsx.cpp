@@ -50,15 +50,15 @@ QString why(lxw_error error)
     return QString::fromUtf8(lxw_strerror(error));
 }
 
-QString write_workbook(const ExcelReport &report, const QString &path)
+Outcome write_workbook(const ExcelReport &report, const QString &path)
 {
     Workbook book(file_name_for_library(path));
     if (!book.get()) {
-        return QStringLiteral("cannot start the workbook");
+        return Outcome::failure(QStringLiteral("cannot start the workbook"));
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book.get(), nullptr);
     if (!sheet) {
-        return QStringLiteral("cannot add a worksheet");
+        return Outcome::failure(QStringLiteral("cannot add a worksheet"));
     }
     // Every cell is written as a string: a name such as "=1+1" is text, never a formula.
     lxw_row_t row = 0;
@@ -77,21 +77,21 @@ QString write_workbook(const ExcelReport &report, const QString &path)
         return true;
     };
     if (!write_row(QStringLiteral("Data"), QStringLiteral("Projecte"), QStringLiteral("Temps"))) {
-        return failure;
+        return Outcome::failure(failure);
     }
     for (const ReportRow &listed : report.rows) {
         if (!write_row(listed.dia, listed.projecte, listed.temps)) {
-            return failure;
+            return Outcome::failure(failure);
         }
     }
     if (!write_row(QString(), QStringLiteral("Total"), report.total)) {
-        return failure;
+        return Outcome::failure(failure);
     }
     const lxw_error closed = book.close();
     if (closed != LXW_NO_ERROR) {
-        return why(closed);
+        return Outcome::failure(why(closed));
     }
-    return {};
+    return Outcome::success();
 }
 
 } // namespace
@@ -99,9 +99,5 @@ QString write_workbook(const ExcelReport &report, const QString &path)
 ReportResult write_excel_report(const ExcelReport &report, const QString &path)
 {
     // The library empties the file it writes as it starts, so it writes beside the target.
-    const QString error = replace_file(path, [&](const QString &part) { return write_workbook(report, part); });
-    if (!error.isEmpty()) {
-        return ReportResult::failure(error);
-    }
-    return ReportResult::success();
+    return replace_file(path, [&](const QString &part) { return write_workbook(report, part); });
 }

@@ -3,8 +3,9 @@
 #include "db/db_manager.h"
 
 #include <limits>
+#include <optional>
 
-std::optional<qint64> report_total_seconds(const QList<ReportRow> &rows, QString *error)
+ReportTotal report_total_seconds(const QList<ReportRow> &rows)
 {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -12,20 +13,15 @@ std::optional<qint64> report_total_seconds(const QList<ReportRow> &rows, QString
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const std::optional<qint64> seconds = parse_duration(rows[i].temps);
         if (!seconds) {
-            if (error) {
-                *error = QStringLiteral("row %1 (%2) has a duration that cannot be read: \"%3\"")
-                             .arg(i + 1)
-                             .arg(rows[i].dia, rows[i].temps);
-            }
-            return std::nullopt;
+            return ReportTotal::failure(QStringLiteral("row %1 (%2) has a duration that cannot be read: \"%3\"")
+                                            .arg(i + 1)
+                                            .arg(rows[i].dia, rows[i].temps));
         }
         if ((*seconds > 0 && total > kMax - *seconds) || (*seconds < 0 && total < kMin - *seconds)) {
-            if (error) {
-                *error = QStringLiteral("the durations add up to more than can be counted (from row %1 on)").arg(i + 1);
-            }
-            return std::nullopt;
+            return ReportTotal::failure(
+                QStringLiteral("the durations add up to more than can be counted (from row %1 on)").arg(i + 1));
         }
         total += *seconds;
     }
-    return total;
+    return ReportTotal::success(total);
 }

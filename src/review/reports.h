@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
 
 // One listed row as the window shows it.
 struct ReportRow {
@@ -21,9 +20,17 @@ struct ReportRow {
 // Written, or why not.
 using ReportResult = Outcome;
 
-// The sum of the rows' durations in seconds. No value when a duration text cannot be read or the sum leaves the
-// 64-bit range; `error` (when given) then says which row.
-std::optional<qint64> report_total_seconds(const QList<ReportRow> &rows, QString *error = nullptr);
+// The sum of a report's durations, or why there is none.
+struct ReportTotal : Outcome {
+    qint64 seconds = 0; // the sum; 0 when there is none
+
+    static ReportTotal success(qint64 seconds) { return {{true, QString()}, seconds}; }
+    static ReportTotal failure(const QString &why) { return {{false, why}, 0}; }
+};
+
+// The sum of the rows' durations in seconds. A failure when a duration text cannot be read or the sum leaves the
+// 64-bit range; its reason then says which row.
+ReportTotal report_total_seconds(const QList<ReportRow> &rows);
 
 struct ExcelReport {
     QList<ReportRow> rows;

@@ -1,7 +1,6 @@
 #include "review/review_look.h"
 
 #include "shell/ico_icon.h"
-#include "shell/log.h"
 #include "shell/look.h"
 
 #include <QAction>
@@ -235,15 +234,6 @@ QString left_out_note(const TextTable &texts, const QString &key, qint64 count)
         return {};
     }
     return QLatin1Char(' ') + fill(texts.get(key), {{QStringLiteral("n"), QString::number(count)}});
-}
-
-void guarded(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error a la finestra: %1").arg(QString::fromUtf8(e.what())));
-    }
 }
 
 QString mnemonic(const QString &text)

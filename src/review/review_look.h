@@ -4,12 +4,13 @@
 // the project list window sets when it first opens.
 
 #include "review/table_model.h"
+#include "shell/guard.h"
 #include "shell/texts.h"
 
 #include <QList>
 #include <QString>
 
-#include <functional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -64,13 +65,11 @@ void name_after(QWidget *widget, QLabel *caption);
 // number of rows; nothing when none was.
 QString left_out_note(const TextTable &texts, const QString &key, qint64 count);
 
-// Runs a window's operation from a user event: a failure ends that operation alone, with a log line, and never
-// reaches the event loop.
-void guarded(const std::function<void()> &operation);
-// A slot that runs one operation of a window, guarded.
-template <typename Window> auto slot(Window *window, void (Window::*operation)())
+// A slot that runs one operation of a window inside the failure boundary: a failure of any kind ends that operation
+// alone, logged as `line_start` followed by what failed, and never reaches the event loop.
+template <typename Window> auto slot(Window *window, QString line_start, void (Window::*operation)())
 {
-    return [window, operation] { guarded([window, operation] { (window->*operation)(); }); };
+    return guard(std::move(line_start), [window, operation] { (window->*operation)(); });
 }
 
 // A menu or button label with a keyboard mnemonic on its first letter ('&' in the text itself kept).

@@ -154,7 +154,7 @@ int get_any_actual(const QString &config_path)
     const int fallback = clock_year();
     const FileContent file = read_whole_file(config_path, ini::kMaxFileSize);
     ini::Document doc;
-    if (!file.ok() || !doc.parse(file.content) || !doc.hasSection(kGeneral)) {
+    if (!file || !doc.parse(file.content) || !doc.hasSection(kGeneral)) {
         return fallback;
     }
     const std::optional<QString> value = doc.value(kGeneral, kKey);

@@ -63,6 +63,7 @@ FileContent read_whole_file(const QString &path, qint64 cap)
     }
     // Read to the end, but never more than one byte past the cap: the file may have grown since it was measured.
     FileContent result;
+    result.ok = true;
     result.content.reserve(size);
     while (result.content.size() <= cap) {
         const QByteArray chunk = file.read(qMin<qint64>(qint64(64) * 1024, cap + 1 - result.content.size()));

@@ -3,15 +3,15 @@
 // to one, and only up to a size cap, so that a FIFO, a device, a folder or a huge file can neither block the
 // program nor fill its memory.
 
+#include "shell/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
-struct FileContent {
-    QByteArray content; // the whole file, when it was read
-    QString error;      // why it was not read, a phrase to follow the file's name ("is a folder, not a file")
+// The file read whole, or why not: `error` is then a phrase to follow the file's name ("is a folder, not a file").
+struct FileContent : Outcome {
+    QByteArray content;   // the whole file, when it was read
     bool missing = false; // nothing is at the path (or a link points to nothing); `error` says so too
-
-    bool ok() const { return error.isEmpty(); }
 };
 
 // Reads the file at `path` whole, refusing anything that is not a regular file (checked before the file is

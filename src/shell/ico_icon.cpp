@@ -73,7 +73,7 @@ QList<QImage> ico_png_images(const QByteArray &content)
 QIcon icon_from_ico(const QString &path)
 {
     const FileContent file = read_whole_file(path, kMaxIconFile);
-    if (!file.ok()) {
+    if (!file) {
         return QIcon();
     }
     QIcon icon;

@@ -295,7 +295,7 @@ Outcome set_value(const QString &path, const QString &section, const QString &ke
     // A file that is not there counts as empty. One that is there but cannot be read is not overwritten: its
     // settings would be lost.
     const FileContent in = read_whole_file(path, kMaxFileSize);
-    if (!in.ok() && !in.missing) {
+    if (!in && !in.missing) {
         return failed(in.error);
     }
     const QByteArray content = in.content;

@@ -94,7 +94,7 @@ TextTable load_language(const QString &language_code, const QString &folder)
     if (file.missing) {
         throw TextTableMissing((path + QLatin1String(": text table not found")).toStdString());
     }
-    if (!file.ok()) {
+    if (!file) {
         fault(QStringLiteral("text table ") + file.error);
     }
     const QByteArray &content = file.content;

@@ -39,7 +39,7 @@ bool read_document(const QString &file_path, ini::Document &doc, bool missing_ok
         }
         fail(path, QStringLiteral("settings file not found"));
     }
-    if (!file.ok()) {
+    if (!file) {
         fail(path, QStringLiteral("settings file ") + file.error);
     }
     if (const Outcome parsed = doc.parse(file.content); !parsed) {

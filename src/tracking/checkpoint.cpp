@@ -429,7 +429,7 @@ CheckpointFile read_checkpoint(const QString &path)
         return result;
     };
     const FileContent content = read_whole_file(path, kMaxCheckpointSize);
-    if (!content.ok()) {
+    if (!content) {
         return damaged(QStringLiteral("the checkpoint ") + content.error);
     }
     QJsonParseError parseError;

@@ -326,7 +326,7 @@ class TestGestioProjectes : public QObject
         Toplevel4 *w = open_list(main);
         click_row(w->treelistp, 0);
         QVERIFY(QDir().rename(QStringLiteral("bd"), QStringLiteral("bd-away")));
-        w->elimina_projecte();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
         QVERIFY(QDir().rename(QStringLiteral("bd-away"), QStringLiteral("bd")));
         QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{"Alfa"});
         QVERIFY(f.notifications.isEmpty());

@@ -404,14 +404,13 @@ class TestReports : public QObject
         for (const QString &duration : durations) {
             rows.append({QStringLiteral("1/3/2024"), QStringLiteral("P"), duration});
         }
-        QString error;
-        const std::optional<qint64> sum = report_total_seconds(rows, &error);
-        QCOMPARE(sum.has_value(), readable);
+        const ReportTotal sum = report_total_seconds(rows);
+        QCOMPARE(bool(sum), readable);
+        QCOMPARE(sum.seconds, seconds);
         if (readable) {
-            QCOMPARE(*sum, seconds);
-            QVERIFY(error.isEmpty());
+            QVERIFY(sum.error.isEmpty());
         } else {
-            QVERIFY2(error.contains(errorNames), qPrintable(error));
+            QVERIFY2(sum.error.contains(errorNames), qPrintable(sum.error));
         }
     }
 

@@ -107,7 +107,7 @@ private slots:
         } else {
             QCOMPARE(read.error, error);
         }
-        QCOMPARE(read.ok(), error.isEmpty());
+        QCOMPARE(read.ok, error.isEmpty());
         QCOMPARE(read.missing, missing);
         QCOMPARE(read.content, error.isEmpty() ? content : QByteArray());
     }
