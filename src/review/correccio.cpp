@@ -193,7 +193,7 @@ DayDeltas apply_correction(Correction &correction)
 
 DayDeltas CorrectionHistory::perform(Correction correction)
 {
-    const DayDeltas deltas = apply_correction(correction);
+    DayDeltas deltas = apply_correction(correction);
     m_done.push_back(std::move(correction));
     m_undone.clear();
     return deltas;
@@ -205,7 +205,7 @@ DayDeltas CorrectionHistory::undo()
         return {};
     }
     Correction back = inverse(m_done.back());
-    const DayDeltas deltas = apply_correction(back);
+    DayDeltas deltas = apply_correction(back);
     m_done.pop_back();
     // Redone from what the undo wrote: a session deleted and put back has a new id.
     m_undone.push_back(inverse(back));
@@ -218,7 +218,7 @@ DayDeltas CorrectionHistory::redo()
         return {};
     }
     Correction again = m_undone.back();
-    const DayDeltas deltas = apply_correction(again);
+    DayDeltas deltas = apply_correction(again);
     m_undone.pop_back();
     m_done.push_back(std::move(again));
     return deltas;
