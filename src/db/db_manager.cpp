@@ -177,14 +177,7 @@ std::optional<QString> Connexio::load_daily_total(const QString &date) const
 {
     const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    return sqlkit::engine_guard([&]() -> std::optional<QString> {
-        SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id`");
-        query.bind(1, sqlkit::utf8(date));
-        if (!query.executeStep()) {
-            return std::nullopt;
-        }
-        return sqlkit::column_text(query.getColumn(0));
-    });
+    return sqlkit::engine_guard([&] { return sqlkit::read_daily_total(db, date); });
 }
 
 void Connexio::store_daily_total(const QString &date, const QString &time) const

@@ -49,7 +49,7 @@ public:
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 
-    // Today's total: the `temps` of the first `tempdia` row of the day, if any.
+    // Today's total: the `temps` of the first `tempdia` row of the day, if any (sqlkit::read_daily_total).
     std::optional<QString> load_daily_total(const QString &date) const;
     // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sqlkit::write_daily_total).
     void store_daily_total(const QString &date, const QString &time) const;

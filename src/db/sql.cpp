@@ -30,6 +30,23 @@ QString column_text(sqlite3_stmt *statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
+std::optional<QString> nullable_text(const SQLite::Column &column)
+{
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return column_text(column);
+}
+
+void bind_nullable(SQLite::Statement &statement, int index, const std::optional<QString> &value)
+{
+    if (value) {
+        statement.bind(index, utf8(*value));
+    } else {
+        statement.bind(index);
+    }
+}
+
 QString engine_text(int code)
 {
     return from_utf8(sqlite3_errstr(code));
@@ -91,6 +108,16 @@ void write_daily_total(SQLite::Database &connection, const QString &day, const Q
         insert.bind(2, utf8(total));
         insert.exec();
     }
+}
+
+std::optional<QString> read_daily_total(SQLite::Database &connection, const QString &day)
+{
+    SQLite::Statement query(connection, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id` LIMIT 1");
+    query.bind(1, utf8(day));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return column_text(query.getColumn(0));
 }
 
 } // namespace sqlkit

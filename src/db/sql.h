@@ -7,9 +7,11 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -36,6 +38,10 @@ QString column_text(const SQLite::Column &column);
 // The same for a column of a statement read over the engine's own interface (a long list read without a wrapper
 // object per value); a NULL reads as the null text.
 QString column_text(sqlite3_stmt *statement, int column);
+// A column's value as text, read whole as column_text does; none for NULL, which an empty text is not.
+std::optional<QString> nullable_text(const SQLite::Column &column);
+// Binds `value` to parameter `index` of `statement`, or NULL when there is none (so that "`x` IS ?" finds a NULL).
+void bind_nullable(SQLite::Statement &statement, int index, const std::optional<QString> &value);
 // The engine's words for one of its result codes (SQLITE_BUSY: "database is locked").
 QString engine_text(int code);
 // The reason a failure gives, as the log and the boxes show it: the engine's (or the library's) own words.
@@ -106,5 +112,8 @@ namespace sqlkit {
 // The day-total write: sets every `tempdia` row of `day` to `total`, or adds one row when the day has none. Runs on
 // the caller's connection, inside the caller's transaction when there is one.
 void write_daily_total(SQLite::Database &connection, const QString &day, const QString &total);
+// The day's stored total as the main window loads it: the day's first `tempdia` row (in `id` order), whole; none
+// when the day has no row. The caller reads the text as a duration (or not).
+std::optional<QString> read_daily_total(SQLite::Database &connection, const QString &day);
 
 } // namespace sqlkit

@@ -1,11 +1,11 @@
 #include "db/startup_loads.h"
 
+#include "db/sql.h"
 #include "db/time_bound.h"
 #include "shell/guard.h"
 
 #include <QStringDecoder>
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day)
@@ -39,13 +39,10 @@ std::optional<QString> exact_text(const QByteArray &stored)
 
 ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
 {
-    const Connection connection = db.sqlite_conection();
-    if (!connection) {
-        throw DbError("no connection to the database");
-    }
+    const Connection connection = sqlkit::open_or_throw(db);
     SQLite::Database &conn = *connection;
     const TimeBound bound(conn, time_bound_ms);
-    try {
+    return sqlkit::engine_guard([&conn] {
         return in_transaction(conn, [&conn] {
             ProjectNames list;
             SQLite::Statement query(conn, "SELECT `nom` FROM `projectes` ORDER BY nom");
@@ -62,9 +59,7 @@ ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
             }
             return list;
         });
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+    });
 }
 
 void load_project_names(const Connexio &db, const std::function<void(const ProjectNames &)> &done,

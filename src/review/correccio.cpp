@@ -1,9 +1,10 @@
 #include "review/correccio.h"
 
+#include "db/sql.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
@@ -11,37 +12,6 @@
 
 namespace
 {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-std::optional<QString> column_text(const SQLite::Column &column)
-{
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(column.getText());
-}
-
-void bind_text(SQLite::Statement &statement, int index, const std::optional<QString> &value)
-{
-    if (value) {
-        statement.bind(index, utf8(*value));
-    } else {
-        statement.bind(index);
-    }
-}
-
-Connection open_connection()
-{
-    Connection connection = Connexio().sqlite_conection();
-    if (!connection) {
-        throw DbError("no connection to the database");
-    }
-    return connection;
-}
 
 // Sums saturate: a day total never wraps around into a negative number.
 qint64 add_saturated(qint64 a, qint64 b)
@@ -72,38 +42,27 @@ qint64 seconds_or_throw(const std::optional<QString> &temps)
 // with no row gets one when time is added to it.
 void move_day_total(SQLite::Database &db, const QString &dia, qint64 delta)
 {
-    bool any = false;
-    qint64 largest = 0;
+    std::optional<qint64> largest;
     {
         SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ?");
-        query.bind(1, utf8(dia));
+        query.bind(1, sqlkit::utf8(dia));
         while (query.executeStep()) {
-            largest = std::max(largest, seconds_or_throw(column_text(query.getColumn(0))));
-            any = true;
+            largest = std::max(largest.value_or(0), seconds_or_throw(sqlkit::nullable_text(query.getColumn(0))));
         }
     }
-    if (!any) {
-        if (delta > 0) {
-            SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-            insert.bind(1, utf8(dia));
-            insert.bind(2, utf8(duration_text(delta)));
-            insert.exec();
-        }
+    if (!largest && delta <= 0) {
         return;
     }
-    SQLite::Statement update(db, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
-    update.bind(1, utf8(duration_text(std::max<qint64>(0, add_saturated(largest, delta)))));
-    update.bind(2, utf8(dia));
-    update.exec();
+    sqlkit::write_daily_total(db, dia, duration_text(std::max<qint64>(0, add_saturated(largest.value_or(0), delta))));
 }
 
 // The row as listed: an edit or delete that finds it changed writes nothing.
 void bind_listed(SQLite::Statement &statement, int first, qint64 id, const SessionValues &values)
 {
     statement.bind(first, static_cast<int64_t>(id));
-    statement.bind(first + 1, utf8(values.dia));
-    bind_text(statement, first + 2, values.projecte);
-    bind_text(statement, first + 3, values.temps);
+    statement.bind(first + 1, sqlkit::utf8(values.dia));
+    sqlkit::bind_nullable(statement, first + 2, values.projecte);
+    sqlkit::bind_nullable(statement, first + 3, values.temps);
 }
 
 void write_change(SQLite::Database &db, SessionChange &change)
@@ -111,9 +70,9 @@ void write_change(SQLite::Database &db, SessionChange &change)
     if (change.before && change.after) {
         SQLite::Statement update(db, "UPDATE `temps` SET `dia` = ?, `projecte` = ?, `temps` = ? "
                                      "WHERE `id` = ? AND `dia` IS ? AND `projecte` IS ? AND `temps` IS ?");
-        update.bind(1, utf8(change.after->dia));
-        bind_text(update, 2, change.after->projecte);
-        bind_text(update, 3, change.after->temps);
+        update.bind(1, sqlkit::utf8(change.after->dia));
+        sqlkit::bind_nullable(update, 2, change.after->projecte);
+        sqlkit::bind_nullable(update, 3, change.after->temps);
         bind_listed(update, 4, change.id, *change.before);
         if (update.exec() != 1) {
             throw CorrectionError(CorrectionError::Kind::Changed, change.before->dia);
@@ -127,9 +86,9 @@ void write_change(SQLite::Database &db, SessionChange &change)
         }
     } else if (change.after) {
         SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-        insert.bind(1, utf8(change.after->dia));
-        bind_text(insert, 2, change.after->projecte);
-        bind_text(insert, 3, change.after->temps);
+        insert.bind(1, sqlkit::utf8(change.after->dia));
+        sqlkit::bind_nullable(insert, 2, change.after->projecte);
+        sqlkit::bind_nullable(insert, 3, change.after->temps);
         insert.exec();
         change.id = db.getLastInsertRowid();
     }
@@ -164,19 +123,19 @@ CorrectionError::CorrectionError(Kind kind, const QString &value)
 
 DaySessions read_day(const QString &dia)
 {
-    const Connection connection = open_connection();
+    const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
-    try {
+    return sqlkit::engine_guard([&] {
         DaySessions day;
         day.dia = dia;
         SQLite::Statement sessions(db, "SELECT `id`, `projecte`, `temps` FROM `temps` WHERE `dia` = ? ORDER BY `id`");
-        sessions.bind(1, utf8(dia));
+        sessions.bind(1, sqlkit::utf8(dia));
         while (sessions.executeStep()) {
             Session s;
             s.id = sessions.getColumn(0).getInt64();
             s.dia = dia;
-            s.projecte = column_text(sessions.getColumn(1));
-            s.temps = column_text(sessions.getColumn(2));
+            s.projecte = sqlkit::nullable_text(sessions.getColumn(1));
+            s.temps = sqlkit::nullable_text(sessions.getColumn(2));
             s.seconds = s.temps ? parse_duration(*s.temps) : std::nullopt;
             if (s.seconds && *s.seconds < 0) {
                 s.seconds.reset();
@@ -188,15 +147,9 @@ DaySessions read_day(const QString &dia)
             }
             day.sessions.push_back(std::move(s));
         }
-        SQLite::Statement total(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id` LIMIT 1");
-        total.bind(1, utf8(dia));
-        if (total.executeStep()) {
-            day.total = column_text(total.getColumn(0)).value_or(QString());
-        }
+        day.total = sqlkit::read_daily_total(db, dia);
         return day;
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+    });
 }
 
 SessionValues values_of(const Session &session)
@@ -216,12 +169,12 @@ Correction inverse(const Correction &correction)
 
 DayDeltas apply_correction(Correction &correction)
 {
-    const Connection connection = open_connection();
+    const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     // The ids are only kept once the whole transaction has committed.
     Correction written = correction;
     DayDeltas deltas;
-    try {
+    sqlkit::engine_guard([&] {
         in_transaction(db, [&] {
             for (SessionChange &change : written.changes) {
                 add_deltas(deltas, change);
@@ -233,16 +186,14 @@ DayDeltas apply_correction(Correction &correction)
                 }
             }
         });
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
+    });
     correction = std::move(written);
     return deltas;
 }
 
 DayDeltas CorrectionHistory::perform(Correction correction)
 {
-    const DayDeltas deltas = apply_correction(correction);
+    DayDeltas deltas = apply_correction(correction);
     m_done.push_back(std::move(correction));
     m_undone.clear();
     return deltas;
@@ -254,7 +205,7 @@ DayDeltas CorrectionHistory::undo()
         return {};
     }
     Correction back = inverse(m_done.back());
-    const DayDeltas deltas = apply_correction(back);
+    DayDeltas deltas = apply_correction(back);
     m_done.pop_back();
     // Redone from what the undo wrote: a session deleted and put back has a new id.
     m_undone.push_back(inverse(back));
@@ -267,7 +218,7 @@ DayDeltas CorrectionHistory::redo()
         return {};
     }
     Correction again = m_undone.back();
-    const DayDeltas deltas = apply_correction(again);
+    DayDeltas deltas = apply_correction(again);
     m_undone.pop_back();
     m_done.push_back(std::move(again));
     return deltas;

@@ -1,36 +1,18 @@
 #include "review/project_store.h"
 
-#include <SQLiteCpp/Exception.h>
+#include "db/sql.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace
 {
 
-Connection open_connection()
-{
-    Connection connection = Connexio().sqlite_conection();
-    if (!connection) {
-        throw DbError("no connection to the database");
-    }
-    return connection;
-}
-
 // Opens a connection and runs `body` on it in a transaction; engine failures become DbError.
 template <typename F> auto with_transaction(F &&body)
 {
-    const Connection connection = open_connection();
+    const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
-    try {
-        return in_transaction(db, [&] { return body(db); });
-    } catch (const SQLite::Exception &e) {
-        throw DbError(e.what());
-    }
-}
-
-QString column_text(const SQLite::Column &column)
-{
-    const char *text = column.getText();
-    return QString::fromUtf8(text, column.getBytes());
+    return sqlkit::engine_guard([&] { return in_transaction(db, [&] { return body(db); }); });
 }
 
 } // namespace
@@ -43,10 +25,7 @@ std::vector<ProjectRow> read_projects()
         while (query.executeStep()) {
             ProjectRow row;
             row.id = query.getColumn(0).getInt64();
-            const SQLite::Column nom = query.getColumn(1);
-            if (!nom.isNull()) {
-                row.nom = column_text(nom);
-            }
+            row.nom = sqlkit::nullable_text(query.getColumn(1));
             rows.push_back(std::move(row));
         }
         return rows;
@@ -59,9 +38,8 @@ QStringList read_project_names()
         QStringList names;
         SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY `nom`, `id`");
         while (query.executeStep()) {
-            const SQLite::Column nom = query.getColumn(0);
-            if (!nom.isNull()) {
-                names.append(column_text(nom));
+            if (std::optional<QString> nom = sqlkit::nullable_text(query.getColumn(0))) {
+                names.append(std::move(*nom));
             }
         }
         return names;
@@ -72,7 +50,7 @@ void add_project(const QString &nom)
 {
     with_transaction([&nom](SQLite::Database &db) {
         SQLite::Statement insert(db, "INSERT INTO `projectes`(`nom`) VALUES(?)");
-        insert.bind(1, nom.toStdString());
+        insert.bind(1, sqlkit::utf8(nom));
         insert.exec();
     });
 }
@@ -83,11 +61,7 @@ bool delete_project(qint64 id, const std::optional<QString> &nom)
         // "IS" compares a NULL name as well as a text one.
         SQLite::Statement remove(db, "DELETE FROM `projectes` WHERE `id` = ? AND `nom` IS ?");
         remove.bind(1, static_cast<int64_t>(id));
-        if (nom) {
-            remove.bind(2, nom->toStdString());
-        } else {
-            remove.bind(2);
-        }
+        sqlkit::bind_nullable(remove, 2, nom);
         return remove.exec() > 0;
     });
 }

@@ -1,5 +1,6 @@
 #include "tracking/checkpoint.h"
 
+#include "db/sql.h"
 #include "shell/clock.h"
 #include "shell/files.h"
 #include "shell/guard.h"
@@ -210,58 +211,17 @@ bool remove_file(const QString &path, QString *why)
     return true;
 }
 
-// BEGIN IMMEDIATE takes the write lock at once (waiting the connection's busy timeout for it), so the day's total
-// read below cannot change before it is written. Rolled back unless committed.
-class ImmediateTransaction
-{
-public:
-    explicit ImmediateTransaction(SQLite::Database &db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
-    ~ImmediateTransaction()
-    {
-        if (m_open) {
-            m_db.tryExec("ROLLBACK");
-        }
-    }
-    ImmediateTransaction(const ImmediateTransaction &) = delete;
-    ImmediateTransaction &operator=(const ImmediateTransaction &) = delete;
-    void commit()
-    {
-        m_db.exec("COMMIT");
-        m_open = false;
-    }
-
-private:
-    SQLite::Database &m_db;
-    bool m_open = true;
-};
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-// The day's stored total as the start-up load reads it: the first row; zero when none or not a duration.
-std::optional<QString> first_daily_total(SQLite::Database &db, const QString &day)
-{
-    SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ? ORDER BY `id` LIMIT 1");
-    query.bind(1, utf8(day));
-    if (!query.executeStep()) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(query.getColumn(0).getText());
-}
-
 // Whether the commit of an earlier recovery of this checkpoint went through.
 bool already_recorded(SQLite::Database &db, const CheckpointData &data, const CheckpointFile &file)
 {
     if (*file.temps_id == 0) {
-        return first_daily_total(db, data.dia) == file.tempdia;
+        return sqlkit::read_daily_total(db, data.dia) == file.tempdia;
     }
     SQLite::Statement query(db, "SELECT `dia`, `projecte`, `temps` FROM `temps` WHERE `id` = ?");
     query.bind(1, static_cast<int64_t>(*file.temps_id));
-    return query.executeStep() && QString::fromUtf8(query.getColumn(0).getText()) == data.dia &&
-           QString::fromUtf8(query.getColumn(1).getText()) == data.projecte &&
-           QString::fromUtf8(query.getColumn(2).getText()) == duration_text(data.segons);
+    return query.executeStep() && sqlkit::column_text(query.getColumn(0)) == data.dia &&
+           sqlkit::column_text(query.getColumn(1)) == data.projecte &&
+           sqlkit::column_text(query.getColumn(2)) == duration_text(data.segons);
 }
 
 // Records one checkpoint; the result goes into `result`.
@@ -288,18 +248,16 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
     const QString failLine = QStringLiteral("Error recuperant la sessió del punt de control %1 (%2): ").arg(path, what);
     bool recordedBefore = false;
     const bool done = guarded(failLine, [&] {
-        const Connection connection = db.sqlite_conection();
-        if (!connection) {
-            fail(QStringLiteral("no connection to the database"));
-        }
+        const Connection connection = sqlkit::open_or_throw(db);
         SQLite::Database &conn = *connection;
-        ImmediateTransaction transaction(conn);
+        // Immediate: the day's total read below cannot change before it is written.
+        TransactionScope transaction(conn, TransactionMode::Immediate);
         if (file.temps_id && already_recorded(conn, data, file)) {
             recordedBefore = true;
             return; // nothing to write; the transaction is rolled back
         }
         qint64 stored = 0;
-        if (const std::optional<QString> text = first_daily_total(conn, data.dia)) {
+        if (const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia)) {
             stored = qMax<qint64>(0, parse_duration(*text).value_or(0));
         }
         if (stored > std::numeric_limits<qint64>::max() - data.segons) {
@@ -307,21 +265,13 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         }
         const QString total = duration_text(stored + data.segons);
 
-        SQLite::Statement update(conn, "UPDATE `tempdia` SET `temps` = ? WHERE `dia` = ?");
-        update.bind(1, utf8(total));
-        update.bind(2, utf8(data.dia));
-        if (update.exec() == 0) {
-            SQLite::Statement insert(conn, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-            insert.bind(1, utf8(data.dia));
-            insert.bind(2, utf8(total));
-            insert.exec();
-        }
+        sqlkit::write_daily_total(conn, data.dia, total);
         Registre registre{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, utf8(data.dia));
-            insert.bind(2, utf8(data.projecte));
-            insert.bind(3, utf8(session));
+            insert.bind(1, sqlkit::utf8(data.dia));
+            insert.bind(2, sqlkit::utf8(data.projecte));
+            insert.bind(3, sqlkit::utf8(session));
             insert.exec();
             registre.temps_id = conn.getLastInsertRowid();
         }

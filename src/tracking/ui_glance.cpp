@@ -3,6 +3,7 @@
 
 #include "tracking/ui.h"
 
+#include "db/sql.h"
 #include "shell/guard.h"
 #include "shell/look.h"
 #include "shell/placer.h"
@@ -28,7 +29,7 @@ QString last_recorded_project()
     if (!query.executeStep() || query.getColumn(0).isNull()) {
         return {};
     }
-    return QString::fromUtf8(query.getColumn(0).getText());
+    return sqlkit::column_text(query.getColumn(0));
 }
 } // namespace
 

@@ -1,5 +1,5 @@
-// The SQL toolkit against a real database file: the write lock an immediate transaction takes, the day-total write,
-// and a column read whole.
+// The SQL toolkit against a real database file: the write lock an immediate transaction takes, the day-total write
+// and read, a column read whole, and NULL kept apart from an empty text.
 
 #include "db/sql.h"
 #include "test_support.h"
@@ -40,6 +40,7 @@ void insert_daily(SQLite::Database &db, const Rows &rows)
 } // namespace
 
 Q_DECLARE_METATYPE(TransactionMode)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestSql : public QObject
 {
@@ -146,6 +147,80 @@ private slots:
         SQLite::Statement query(db, "SELECT `nom` FROM `projectes`");
         QVERIFY(query.executeStep());
         QCOMPARE(sqlkit::column_text(query.getColumn(0)), read);
+    }
+
+    // NULL and an empty text stay apart both ways: bound as none, a NULL is stored and found by "IS ?", and read
+    // back as none; an empty text is stored, found and read as an empty text. A text is read whole.
+    void nullable_text_data()
+    {
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<bool>("stored_null");
+
+        QTest::newRow("none") << std::optional<QString>() << true;
+        QTest::newRow("empty text") << std::optional<QString>(QString()) << false;
+        QTest::newRow("text") << std::optional<QString>(QStringLiteral("Gestió")) << false;
+        QTest::newRow("zero byte inside")
+            << std::optional<QString>(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false;
+    }
+    void nullable_text()
+    {
+        QFETCH(std::optional<QString>, value);
+        QFETCH(bool, stored_null);
+        SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text)");
+        // Rows of the other kinds beside it, which "IS ?" must not find.
+        db.exec("INSERT INTO `projectes`(`nom`) VALUES(NULL), (''), ('a')");
+        SQLite::Statement insert(db, "INSERT INTO `projectes`(`nom`) VALUES(?)");
+        sqlkit::bind_nullable(insert, 1, value);
+        insert.exec();
+        const qint64 id = db.getLastInsertRowid();
+
+        SQLite::Statement stored(db, "SELECT `nom` IS NULL FROM `projectes` WHERE `id` = ?");
+        stored.bind(1, static_cast<int64_t>(id));
+        QVERIFY(stored.executeStep());
+        QCOMPARE(stored.getColumn(0).getInt() != 0, stored_null);
+
+        SQLite::Statement found(db, "SELECT `id`, `nom` FROM `projectes` WHERE `nom` IS ? AND `id` > 3");
+        sqlkit::bind_nullable(found, 1, value);
+        QVERIFY(found.executeStep());
+        QCOMPARE(found.getColumn(0).getInt64(), id);
+        const std::optional<QString> read = sqlkit::nullable_text(found.getColumn(1));
+        QCOMPARE(read.has_value(), value.has_value());
+        if (value) {
+            QCOMPARE(*read, *value);
+        }
+        QVERIFY(!found.executeStep());
+    }
+
+    // The day's total the main window loads: the first row of the day in `id` order, whole; none for a day without
+    // a row, whatever other days hold.
+    void read_daily_total_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<std::optional<QString>>("total");
+
+        const QString day = QStringLiteral("5/3/2024");
+        QTest::newRow("no row") << Rows{} << std::optional<QString>();
+        QTest::newRow("another day only")
+            << Rows{{QStringLiteral("15/3/2024"), QStringLiteral("01:00:00")}} << std::optional<QString>();
+        QTest::newRow("one row") << Rows{{day, QStringLiteral("00:10:00")}} << std::optional<QString>(QStringLiteral("00:10:00"));
+        QTest::newRow("rising rows of one Stop each: the first")
+            << Rows{{QStringLiteral("4/3/2024"), QStringLiteral("09:00:00")}, {day, QStringLiteral("01:00:00")},
+                    {day, QStringLiteral("03:00:00")}}
+            << std::optional<QString>(QStringLiteral("01:00:00"));
+        QTest::newRow("not a duration: as stored")
+            << Rows{{day, QStringLiteral("1:x:00")}, {day, QStringLiteral("02:00:00")}}
+            << std::optional<QString>(QStringLiteral("1:x:00"));
+    }
+    void read_daily_total()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(std::optional<QString>, total);
+        SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+        db.exec(kTempdia);
+        insert_daily(db, rows);
+
+        QCOMPARE(sqlkit::read_daily_total(db, QStringLiteral("5/3/2024")), total);
     }
 };
 

@@ -306,6 +306,32 @@ class TestCorreccio : public QObject
         QCOMPARE(totals_of(db), QStringList{"5/3/2024|02:00:00"});
     }
 
+    // A name with a zero byte inside (an imported file may hold one) is listed whole, so its session can be
+    // corrected, and undone, like any other and keeps its name.
+    void zeroByteInAName()
+    {
+        ReviewDb db;
+        db.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Al' || char(0) || 'fa', "
+                              "'01:00:00');"));
+        db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("01:00:00"));
+        const QString name = QStringLiteral("Al") + QChar(0) + QStringLiteral("fa");
+        const DaySessions day = read_day(QStringLiteral("5/3/2024"));
+        QCOMPARE(int(day.sessions.size()), 1);
+        QCOMPARE(day.sessions.front().projecte, std::optional<QString>(name));
+
+        const Session &s = day.sessions.front();
+        Correction c;
+        c.changes.push_back({s.id, values_of(s), SessionValues{s.dia, s.projecte, QStringLiteral("00:30:00")}});
+        CorrectionHistory history;
+        QCOMPARE(deltas_text(history.perform(c)), QStringLiteral("5/3/2024=-1800"));
+        const QString stored = QStringLiteral("SELECT hex(projecte) || '|' || temps FROM temps;");
+        QCOMPARE(db.sql(stored), QStringList{"416C006661|00:30:00"});
+        QCOMPARE(totals_of(db), QStringList{"5/3/2024|00:30:00"});
+        history.undo();
+        QCOMPARE(db.sql(stored), QStringList{"416C006661|01:00:00"});
+        QCOMPARE(totals_of(db), QStringList{"5/3/2024|01:00:00"});
+    }
+
     void lockedDatabase()
     {
         ReviewDb db;

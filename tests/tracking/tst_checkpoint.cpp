@@ -462,6 +462,25 @@ private slots:
         QCOMPARE(checkpointFiles(), QStringList());
     }
 
+    // The same for a project name with a zero byte inside: the stored row is compared whole, so the session is
+    // not recorded a second time.
+    void checkpointOutlivingItsCommitWithAZeroByte()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|01:12:34")}, {QStringLiteral("5/3/2024|Gamma|01:00:00")});
+        run_sqlite(QStringLiteral(
+            "INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Al' || char(0) || 'fa', '00:12:34')"));
+        writeFile(kCheckpoint, checkpointJson("\"Al\\u0000fa\"", "5/3/2024", "754",
+                                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}"));
+
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 1);
+        QCOMPARE(result.recorded.front().projecte, QStringLiteral("Al") + QChar(0) + QStringLiteral("fa"));
+        QCOMPARE(run_sqlite(QStringLiteral("SELECT dia, hex(projecte), temps FROM temps ORDER BY id")),
+                 (QStringList{QStringLiteral("5/3/2024|47616D6D61|01:00:00"), QStringLiteral("5/3/2024|416C006661|00:12:34")}));
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
+        QCOMPARE(checkpointFiles(), QStringList());
+    }
+
     void damagedCheckpointIsSetAside_data()
     {
         QTest::addColumn<QByteArray>("content");

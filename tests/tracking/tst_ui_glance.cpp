@@ -127,6 +127,9 @@ class TestUiGlance : public QObject
                                      << "\u25B6  Inicia Alfa";
         QTest::newRow("deleted since") << "('2/3/2024', 'Vell', '00:10:00')" << "\u25B6  Inicia";
         QTest::newRow("nothing recorded") << "" << "\u25B6  Inicia";
+        // Read whole, the name is not one of the list; cut at its zero byte it would pass for Alfa.
+        QTest::newRow("a name with a zero byte") << "('2/3/2024', 'Alfa' || char(0) || 'x', '00:10:00')"
+                                                 << "\u25B6  Inicia";
     }
 
     void trayStartsTheLastRecorded()
@@ -143,6 +146,8 @@ class TestUiGlance : public QObject
         Toplevel1 *w = f.window();
         w->start_tray(true);
         w->dades_combobox();
+        // The list arrived first: a Start not offered is then the answer, not a list still on its way.
+        QTRY_COMPARE(w->projectes_llista.size(), 2);
         QTRY_COMPARE(w->tray->start_action()->text(), startText);
         const bool offered = startText.endsWith(QLatin1String("Alfa"));
         QCOMPARE(w->tray->start_action()->isEnabled(), offered);
