@@ -9,8 +9,7 @@ Q_DECLARE_METATYPE(SessionState)
 Q_DECLARE_METATYPE(SessionEvent)
 Q_DECLARE_METATYPE(SessionNotice)
 
-namespace
-{
+namespace {
 
 const QString kAlfa = QStringLiteral("Alfa");
 const QString kBeta = QStringLiteral("Beta");
@@ -117,7 +116,7 @@ class TestSessionState : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void step_data();
     void step();
     void notices_data();
@@ -136,8 +135,8 @@ void TestSessionState::step_data()
     // The start-up and the project list.
     QTest::newRow("start-up locks the selector and both buttons")
         << built() << happens(SessionEvent::StartUp) << checking() << "buttons";
-    QTest::newRow("the list frees the selector") << checking() << happens(SessionEvent::ListArrived) << no_project()
-                                                 << "nothing";
+    QTest::newRow("the list frees the selector")
+        << checking() << happens(SessionEvent::ListArrived) << no_project() << "nothing";
     QTest::newRow("a reload locks the selector, the choice stays")
         << ready(kAlfa) << happens(SessionEvent::ListLoading)
         << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << "nothing";
@@ -147,8 +146,8 @@ void TestSessionState::step_data()
     // Choosing.
     QTest::newRow("a project chosen: Start offered")
         << no_project() << happens(SessionEvent::Chosen, kAlfa) << ready(kAlfa) << "buttons";
-    QTest::newRow("another project chosen") << ready(kAlfa) << happens(SessionEvent::Chosen, kBeta) << ready(kBeta)
-                                            << "buttons";
+    QTest::newRow("another project chosen")
+        << ready(kAlfa) << happens(SessionEvent::Chosen, kBeta) << ready(kBeta) << "buttons";
     QTest::newRow("an empty choice: no button offered")
         << ready(kAlfa) << happens(SessionEvent::Chosen)
         << make(kPorcesParat, false, QString(), SessionButtons::None, true) << "buttons";
@@ -158,24 +157,24 @@ void TestSessionState::step_data()
     // Start.
     QTest::newRow("Start from Parat") << ready(kAlfa) << happens(SessionEvent::Start, kAlfa) << running(kAlfa)
                                       << "notice=Started buttons begin";
-    QTest::newRow("Start times the selector's text") << ready(kAlfa) << happens(SessionEvent::Start, kBeta)
-                                                     << running(kBeta) << "notice=Started buttons begin";
-    QTest::newRow("Start with no project") << no_project() << happens(SessionEvent::Start) << refused()
-                                           << "notice=NoProject";
+    QTest::newRow("Start times the selector's text")
+        << ready(kAlfa) << happens(SessionEvent::Start, kBeta) << running(kBeta) << "notice=Started buttons begin";
+    QTest::newRow("Start with no project")
+        << no_project() << happens(SessionEvent::Start) << refused() << "notice=NoProject";
     QTest::newRow("Start while running is ignored")
         << running(kAlfa) << happens(SessionEvent::Start, kBeta) << running(kAlfa) << "nothing";
 
     // Stop pressed.
-    QTest::newRow("Stop from Marxa records") << running(kAlfa) << happens(SessionEvent::Stop) << recording(kAlfa)
-                                             << "record";
+    QTest::newRow("Stop from Marxa records")
+        << running(kAlfa) << happens(SessionEvent::Stop) << recording(kAlfa) << "record";
     QTest::newRow("the recorded Stop ends in Parat")
         << recording(kAlfa) << recorded(true) << ready(kAlfa) << "notice=Saved buttons";
-    QTest::newRow("a Stop whose save failed") << recording(kAlfa) << recorded(false) << ready(kAlfa)
-                                              << "notice=NotSaved buttons";
+    QTest::newRow("a Stop whose save failed")
+        << recording(kAlfa) << recorded(false) << ready(kAlfa) << "notice=NotSaved buttons";
     QTest::newRow("Stop with no session only sets Parat")
         << ready(kAlfa) << happens(SessionEvent::Stop) << ready(kAlfa) << "nothing";
-    QTest::newRow("Stop after a refused Start") << refused() << happens(SessionEvent::Stop) << no_project()
-                                                << "nothing";
+    QTest::newRow("Stop after a refused Start")
+        << refused() << happens(SessionEvent::Stop) << no_project() << "nothing";
 
     // The automatic stop.
     QTest::newRow("the threshold in Marxa: Stop runs at once")
@@ -183,8 +182,8 @@ void TestSessionState::step_data()
     QTest::newRow("the threshold when stopped changes nothing")
         << ready(kAlfa) << happens(SessionEvent::AutoStop) << ready(kAlfa) << "nothing";
     QTest::newRow("the threshold after a refused Start")
-        << refused() << happens(SessionEvent::AutoStop) << make(kPorcesStop, false, kNoProject, SessionButtons::None, true)
-        << "stop";
+        << refused() << happens(SessionEvent::AutoStop)
+        << make(kPorcesStop, false, kNoProject, SessionButtons::None, true) << "stop";
     QTest::newRow("the automatic stop's Stop: in front, recorded")
         << auto_stopping(kAlfa) << happens(SessionEvent::Stop) << auto_recording(kAlfa) << "front record";
     QTest::newRow("the automatic stop recorded: told at the next input")
@@ -196,8 +195,8 @@ void TestSessionState::step_data()
         << no_project() << "front";
     QTest::newRow("input after an automatic stop tells it once")
         << ready(kAlfa, true) << happens(SessionEvent::Moved) << ready(kAlfa) << "notice=AutoStopped";
-    QTest::newRow("input otherwise tells nothing") << running(kAlfa) << happens(SessionEvent::Moved) << running(kAlfa)
-                                                   << "nothing";
+    QTest::newRow("input otherwise tells nothing")
+        << running(kAlfa) << happens(SessionEvent::Moved) << running(kAlfa) << "nothing";
 
     // The window goes.
     QTest::newRow("exit during a session records it")
@@ -224,12 +223,16 @@ void TestSessionState::notices_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<bool>("namesProject");
-    QTest::newRow("Started") << SessionNotice::Started << "not_start_titol" << "not_start_text" << 8 << true;
-    QTest::newRow("NoProject") << SessionNotice::NoProject << "not_err_start_titol" << "not_err_start_text" << 5
-                               << false;
-    QTest::newRow("Saved") << SessionNotice::Saved << "not_stop_titol" << "not_stop_text" << 8 << true;
-    QTest::newRow("NotSaved") << SessionNotice::NotSaved << "not_err_stop_titol" << "not_err_stop_text" << 8 << true;
-    QTest::newRow("AutoStopped") << SessionNotice::AutoStopped << "not_stop_titol" << "not_stop_text2" << 3 << false;
+    QTest::newRow("Started") << SessionNotice::Started << "not_start_titol"
+                             << "not_start_text" << 8 << true;
+    QTest::newRow("NoProject") << SessionNotice::NoProject << "not_err_start_titol"
+                               << "not_err_start_text" << 5 << false;
+    QTest::newRow("Saved") << SessionNotice::Saved << "not_stop_titol"
+                           << "not_stop_text" << 8 << true;
+    QTest::newRow("NotSaved") << SessionNotice::NotSaved << "not_err_stop_titol"
+                              << "not_err_stop_text" << 8 << true;
+    QTest::newRow("AutoStopped") << SessionNotice::AutoStopped << "not_stop_titol"
+                                 << "not_stop_text2" << 3 << false;
 }
 
 void TestSessionState::notices()
