@@ -140,8 +140,9 @@ private:
 
 public:
     // The session's state under the names the window has always had, read-only.
-    // The project of the running or last session; the project "No" until one was chosen.
+    // The chosen project, then the project of the running or last session; the project "No" until one is chosen.
     const QString &projecte_actiu = m_session.project;
+    // A session runs.
     const bool &entry_running = m_session.running;
     // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
     const QString &porces = m_session.porces;
