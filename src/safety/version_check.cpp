@@ -2,6 +2,7 @@
 
 #include "shell/colours.h"
 #include "shell/log.h"
+#include "shell/workers.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -19,7 +20,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 const char *const kVersionUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                       "Gecko) Chrome/74.0 Safari/537.36";
@@ -380,9 +380,9 @@ void start_version_check(VersionCheck check, const NoticePost &post)
     auto shown = std::make_shared<std::promise<void>>();
     std::shared_future<void> windowShown = shown->get_future().share();
     try {
-        std::thread([check = std::move(check), post, windowShown] {
+        start_worker([check = std::move(check), post, windowShown] {
             comversio(check, post, [&windowShown] { windowShown.wait_for(kWaitForWindow); });
-        }).detach();
+        });
         WhenWindowShown::arm([shown] { shown->set_value(); });
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("ERROR DE CONNEXIO: %1").arg(QString::fromUtf8(e.what())));

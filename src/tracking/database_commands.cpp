@@ -8,6 +8,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/variables.h"
+#include "shell/workers.h"
 #include "db/db_health.h"
 #include "db/leftovers.h"
 #include "safety/backup.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include <thread>
 
 namespace {
 const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
@@ -133,7 +133,7 @@ void Toplevel1::import_bd()
     if (command) {
         command->setEnabled(false);
     }
-    std::thread([this, path] {
+    start_worker([this, path] {
         safety::FileResult extracted;
         try {
             extracted = extract_for_import(path);
@@ -142,7 +142,7 @@ void Toplevel1::import_bd()
             logger().error(QStringLiteral("Error en importar la base de dades: ") + extracted.error);
         }
         ui_call(this, [this, extracted] { finish_import(extracted); });
-    }).detach();
+    });
 }
 
 void Toplevel1::finish_import(const safety::FileResult &extracted)

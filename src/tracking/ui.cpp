@@ -11,6 +11,7 @@
 #include "shell/placer.h"
 #include "shell/pointer.h"
 #include "shell/variables.h"
+#include "shell/workers.h"
 
 #include "db/db_health.h"
 #include "db/startup_loads.h"
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -352,10 +352,10 @@ void Toplevel1::init_threads()
     QTimer::singleShot(0, this, [this] {
         guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
         guarded(QStringLiteral("Error a prepare_database: "), [this] {
-            std::thread([this, path = db.db_path] {
+            start_worker([this, path = db.db_path] {
                 const DbHealth health = check_db_health(path);
                 ui_call(this, [this, health] { finish_startup(health); });
-            }).detach();
+            });
         });
     });
 }
@@ -364,8 +364,8 @@ void Toplevel1::finish_startup(const DbHealth &health)
 {
     guarded(QStringLiteral("Error a prepare_database: "), [&] { prepare_database(health); });
     // The workers get copies of what they need: they may outlive the window.
-    std::thread(load_projects_for, this, db).detach();
-    std::thread(load_daily_total_for, this, Connexio(), dia()).detach();
+    start_worker([this, db = db] { load_projects_for(this, db); });
+    start_worker([this, day = dia()] { load_daily_total_for(this, Connexio(), day); });
 }
 
 void Toplevel1::tell_refused_names(const QStringList &refused)
@@ -658,7 +658,7 @@ void Toplevel1::dades_combobox()
 
 void Toplevel1::reload_projects_in_background()
 {
-    std::thread(load_projects_for, this, db).detach();
+    start_worker([this, db = db] { load_projects_for(this, db); });
 }
 
 void Toplevel1::onLoad()

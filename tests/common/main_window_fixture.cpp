@@ -11,6 +11,7 @@
 #include "shell/pointer.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
+#include "shell/workers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,6 +67,11 @@ MainWindowFixture::~MainWindowFixture()
 {
     delete m_window.data();
     QCoreApplication::processEvents();
+    // The window's workers (the version check, the database reads) use the log and the seams below: the next test
+    // must not get their lines, nor the process end while they run.
+    if (!wait_for_workers(std::chrono::seconds(60))) {
+        qWarning("MainWindowFixture: %d worker(s) still running after 60 s", running_workers());
+    }
     Dialogs::install(nullptr);
     Desktop::setOpener({});
     set_notification_recorder({});

@@ -4,6 +4,7 @@
 
 #include "shell/log.h"
 #include "shell/ui_call.h"
+#include "shell/workers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,6 +282,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The checks' workers log until their very end: none may outlive the log or the process.
+        QVERIFY(wait_for_workers(std::chrono::seconds(60)));
         m_server.stop();
         logger().close();
     }
