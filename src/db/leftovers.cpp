@@ -115,7 +115,7 @@ QStringList remove_leftovers()
         QFile file(note.absoluteFilePath());
         QString target;
         if (file.open(QIODevice::ReadOnly)) {
-            target = QString::fromUtf8(file.read(64 * 1024));
+            target = QString::fromUtf8(file.read(qint64(64) * 1024));
             file.close();
         }
         const QFileInfo info(target);

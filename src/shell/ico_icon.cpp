@@ -11,7 +11,7 @@
 namespace {
 
 // The program's icon is about 50 KiB; far larger is no icon of ours.
-constexpr qint64 kMaxIconFile = 4 * 1024 * 1024;
+constexpr qint64 kMaxIconFile = qint64(4) * 1024 * 1024;
 constexpr qsizetype kDirectorySize = 6;
 constexpr qsizetype kEntrySize = 16;
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);

@@ -57,7 +57,7 @@ public:
                 files.append(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
                                  .arg(form, size));
             }
-            const QIcon icon = icon_from_pngs(files);
+            QIcon icon = icon_from_pngs(files);
             if (!icon.isNull()) {
                 return icon;
             }

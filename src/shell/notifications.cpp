@@ -27,6 +27,10 @@
 namespace {
 using Recorder = std::function<void(const QString &, const QString &, int)>;
 
+#if defined(VELTRUM_TRAY_NOTIFICATIONS)
+// Used on the UI thread only.
+QPointer<QSystemTrayIcon> g_programTray;
+#endif
 std::mutex g_recorderMutex;
 Recorder g_recorder;
 
@@ -98,16 +102,23 @@ void showOnDesktop(const QString &title, const QString &message, int duration)
         app,
         [title, message, duration] {
             try {
-                static QPointer<QSystemTrayIcon> tray;
+                static QPointer<QSystemTrayIcon> own;
                 if (!QSystemTrayIcon::isSystemTrayAvailable()) {
                     return;
                 }
-                if (!tray) {
-                    tray = new QSystemTrayIcon(icon_from_ico(iconPath()), QCoreApplication::instance());
-                    tray->setToolTip(QStringLiteral("Veltrum"));
+                if (g_programTray && g_programTray->isVisible()) {
+                    if (own) {
+                        own->hide();
+                    }
+                    g_programTray->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
+                    return;
                 }
-                tray->show();
-                tray->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
+                if (!own) {
+                    own = new QSystemTrayIcon(icon_from_ico(iconPath()), QCoreApplication::instance());
+                    own->setToolTip(QStringLiteral("Veltrum"));
+                }
+                own->show();
+                own->showMessage(title, message, icon_from_ico(iconPath()), timeoutMs(duration));
             } catch (...) {
                 // A notification is never worth failing the program.
             }
@@ -120,6 +131,15 @@ void showOnDesktop(const QString &, const QString &, int)
 }
 #endif
 } // namespace
+
+void use_tray_for_notifications(QObject *trayIcon)
+{
+#if defined(VELTRUM_TRAY_NOTIFICATIONS)
+    g_programTray = qobject_cast<QSystemTrayIcon *>(trayIcon);
+#else
+    (void)trayIcon;
+#endif
+}
 
 void show_notification(const QString &title, const QString &message, int duration)
 {

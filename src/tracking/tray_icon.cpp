@@ -1,7 +1,9 @@
 #include "tracking/tray_icon.h"
 
 #include "shell/guard.h"
+#include "shell/ico_icon.h"
 #include "shell/look.h"
+#include "shell/notifications.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,8 +26,8 @@ const QString kStopGlyph = QStringLiteral("\u25A0  ");
 // The program's icon; a plain mark in the program's colours where the file cannot be read.
 QIcon tray_picture(const QWidget *window)
 {
-    const QIcon file(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
-    if (!file.isNull() && !file.availableSizes().isEmpty()) {
+    QIcon file = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    if (!file.isNull()) {
         return file;
     }
     if (!window->windowIcon().isNull()) {
@@ -88,6 +90,7 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
     });
     set_state({});
     m_icon->show();
+    use_tray_for_notifications(m_icon);
 }
 
 void TrayIcon::label_fixed_entries()

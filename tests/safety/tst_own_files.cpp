@@ -86,7 +86,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, own);
-        const QString logFile = logger().filePath();
+        QString logFile = logger().filePath();
         auto expand = [&](QString text) {
             if (text == QLatin1String("@log")) {
                 return logFile;

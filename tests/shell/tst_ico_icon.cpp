@@ -54,7 +54,7 @@ QByteArray ico(const QList<Entry> &entries, quint16 type = 1)
     qToLittleEndian<quint16>(quint16(entries.size()), out.data() + 4);
     qint64 offset = out.size();
     for (int i = 0; i < entries.size(); ++i) {
-        char *e = out.data() + 6 + 16 * i;
+        char *e = out.data() + 6 + qsizetype(16) * i;
         qToLittleEndian<quint16>(1, e + 4);
         qToLittleEndian<quint16>(32, e + 6);
         qToLittleEndian<quint32>(quint32(entries[i].data.size() + entries[i].sizeDelta), e + 8);

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void oneIconForEveryBalloon_data();
     void oneIconForEveryBalloon();
+    void programTrayTakesTheBalloons();
     void recorderTakesThemInstead();
 };
 
@@ -64,6 +65,33 @@ void TestTrayNotifications::oneIconForEveryBalloon()
     QVERIFY(tray->isVisible());
     QVERIFY2(!tray->icon().isNull(), "the tray icon has no picture (img/veltrum.ico beside the program)");
     QCOMPARE(tray->thread(), qApp->thread());
+}
+
+// With the program's own tray icon shown, the balloons are its own: the notification area never holds two of the
+// program's icons. Once that icon is gone, the notifications' own icon comes back.
+void TestTrayNotifications::programTrayTakesTheBalloons()
+{
+    auto visibleIcons = [] {
+        QList<QSystemTrayIcon *> visible;
+        for (QSystemTrayIcon *icon : trayIcons()) {
+            if (icon->isVisible()) {
+                visible.append(icon);
+            }
+        }
+        return visible;
+    };
+    QCoreApplication::processEvents();
+    auto *program = new QSystemTrayIcon(QIcon(), qApp);
+    program->show();
+    use_tray_for_notifications(program);
+    show_notification(QStringLiteral("Comptador en marxa"), QStringLiteral("Alfa"), 8);
+    QCoreApplication::processEvents();
+    QCOMPARE(visibleIcons(), QList<QSystemTrayIcon *>{program});
+
+    delete program;
+    show_notification(QStringLiteral("Comptador aturat"), QStringLiteral("Alfa"), 8);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(visibleIcons().size()), 1);
 }
 
 void TestTrayNotifications::recorderTakesThemInstead()

@@ -8,21 +8,21 @@ endforeach()
 # Widget tests that wait for a window to be exposed or active: Qt for Windows reports neither on the offscreen
 # platform, so these run with the windows platform on an X server and Wine prefix of their own.
 set(veltrum_display_tests
-  tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_correction review/tst_gestio_hores_dies
+  tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_correction tracking/tst_ui_tracking
+  review/tst_gestio_hores_dies
   review/tst_gestio_hores_projectes review/tst_gestio_projectes review/tst_review_accessibility shell/tst_ico_icon)
 foreach(test ${veltrum_display_tests})
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;VELTRUM_WINE_DISPLAY=xvfb")
   endif()
 endforeach()
+# The longest of them first, so that a run in parallel is not left waiting on one at its end.
+set_tests_properties(tracking/tst_ui_tracking PROPERTIES COST 1000)
 
 # Not yet run under Wine (CTest lists them as disabled):
-#   tst_ui_tracking: with the windows platform the test program ends now and then with an access violation
-#     (exit status 5, 0xC0000005) in restartRestoresStoredTotal, not yet run down; the offscreen platform does
-#     not expose its windows;
 #   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup;
 #   tst_launch: the Linux launcher script (on Windows the installer prepares the working folder; e2e/windows).
-set(veltrum_linux_leaning_tests tracking/tst_ui_tracking tracking/tst_ui_database safety/tst_backup shell/tst_launch)
+set(veltrum_linux_leaning_tests tracking/tst_ui_database safety/tst_backup shell/tst_launch)
 foreach(test ${veltrum_linux_leaning_tests})
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES DISABLED ON)
