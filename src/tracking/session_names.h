@@ -8,7 +8,7 @@
 // (`tempdia`), but no session row (`temps`) is written for it.
 inline const QString kNoProject = QStringLiteral("No");
 
-// The main window's session state (`Toplevel1::porces`).
+// The main window's session state (`Toplevel1::porces`); what changes it is in tracking/session_state.h.
 // Ready: no session is running (at start, after Stop).
 inline const QString kPorcesParat = QStringLiteral("Parat");
 // Running: Start began a session.

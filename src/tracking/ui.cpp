@@ -72,17 +72,9 @@ void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &
 // Reads the project names (on whatever thread calls it) and hands them to the window.
 void load_projects_for(Toplevel1 *window, const Connexio &db)
 {
-    ui_call(window, [window] { window->projectes->setEnabled(false); });
+    ui_call(window, [window] { window->project_list_loading(); });
     load_project_names(db, [window](const ProjectNames &list) {
-        ui_call(window, [window, list] {
-            window->projectes_llista = list.names;
-            window->projectes->set_values(list.names);
-            // A reload during a session keeps the selector locked until Stop.
-            window->projectes->setEnabled(!window->entry_running);
-            window->combo_search_index = 0;
-            window->show_first_start(list.names.isEmpty());
-            window->tell_refused_names(list.refused);
-        });
+        ui_call(window, [window, list] { window->take_project_list(list); });
     });
 }
 
@@ -127,7 +119,8 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     build_menubar();
     // The window is as large as its contents and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _ui_state_disabled();
+    // The widget creation ends in the session's first state: no project, neither button offered.
+    show_session({.buttons = true});
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("rellotge_timer"));
@@ -347,8 +340,7 @@ void Toplevel1::init_threads()
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 
     // Nothing can be chosen or started until the database has been checked; the project list load unlocks.
-    projectes->setEnabled(false);
-    _ui_state_disabled();
+    show_session(session_event({SessionEvent::StartUp}));
 
     update_rellotge();
     start_tray();
@@ -411,37 +403,89 @@ void Toplevel1::notificacio(const QString &titol, const QString &txt, int t)
     show_notification(titol, txt, t);
 }
 
+SessionEffects Toplevel1::session_event(const SessionEvent &event)
+{
+    const SessionStep step = session_step(m_session, event);
+    if (m_session.running && !step.state.running) {
+        // A tick already taken counts in the session.
+        apply_held_tick();
+    }
+    m_session = step.state;
+    return step.effects;
+}
+
+void Toplevel1::show_session(const SessionEffects &effects)
+{
+    projectes->setEnabled(m_session.selector);
+    if (!effects.buttons) {
+        return;
+    }
+    switch (m_session.buttons) {
+    case SessionButtons::None:
+        _ui_state_disabled();
+        break;
+    case SessionButtons::Start:
+        _ui_state_ready();
+        break;
+    case SessionButtons::Stop:
+        _ui_state_running();
+        break;
+    }
+}
+
+void Toplevel1::notify_session(SessionNotice notice)
+{
+    const std::optional<SessionNoticeTexts> notice_texts = session_notice_texts(notice);
+    if (!notice_texts) {
+        return;
+    }
+    if (notice_texts->names_project) {
+        notify(notice_texts->title_key, notice_texts->text_key, {{QStringLiteral("projecte"), projecte_actiu}},
+               notice_texts->seconds);
+    } else {
+        notify(notice_texts->title_key, notice_texts->text_key, {}, notice_texts->seconds);
+    }
+}
+
+void Toplevel1::project_list_loading()
+{
+    show_session(session_event({SessionEvent::ListLoading}));
+}
+
+void Toplevel1::take_project_list(const ProjectNames &list)
+{
+    projectes_llista = list.names;
+    projectes->set_values(list.names);
+    show_session(session_event({SessionEvent::ListArrived}));
+    combo_search_index = 0;
+    show_first_start(list.names.isEmpty());
+    tell_refused_names(list.refused);
+}
+
 void Toplevel1::select_combobox()
 {
-    projecte_actiu = projectes->text();
-    if (!projecte_actiu.isEmpty()) {
-        _ui_state_ready();
-    } else {
-        _ui_state_disabled();
-    }
+    show_session(session_event({SessionEvent::Chosen, projectes->text()}));
     update_tray();
 }
 
 void Toplevel1::onclick_btn_start()
 {
-    porces = kPorcesMarxa;
-    const QString chosen = projectes->text();
-    if (chosen.isEmpty()) {
-        notify(QStringLiteral("not_err_start_titol"), QStringLiteral("not_err_start_text"), {});
-        return;
+    const SessionEffects effects = session_event({SessionEvent::Start, projectes->text()});
+    notify_session(effects.notice);
+    show_session(effects);
+    if (effects.begin) {
+        begin_session();
     }
-    projecte_actiu = chosen;
-    notify(QStringLiteral("not_start_titol"), QStringLiteral("not_start_text"),
-           {{QStringLiteral("projecte"), projecte_actiu}}, 8);
-    projectes->setEnabled(false);
-    _ui_state_running();
+    update_tray();
+}
+
+void Toplevel1::begin_session()
+{
     timer->reset();
     _last_project_seconds = 0.0;
-    entry_running = true;
     timer->start();
     m_checkpoint.write(projecte_actiu, dia(), 0.0);
     m_checkpointTimer->start();
-    update_tray();
 }
 
 void Toplevel1::_on_tick(double seconds)
@@ -554,9 +598,6 @@ bool Toplevel1::daily_total_known(const QString &line_start)
 
 RecordResult Toplevel1::record_session()
 {
-    // A tick already taken counts in the session.
-    apply_held_tick();
-    entry_running = false;
     timer->pause();
     m_checkpointTimer->stop();
     // No tick brings the clock any more: its second is its own again.
@@ -606,27 +647,16 @@ void Toplevel1::tell_session_not_saved()
 
 void Toplevel1::onclick_btn_stop()
 {
-    const bool automatic = porces == kPorcesStop;
-    if (automatic) {
+    const SessionEffects stop = session_event({SessionEvent::Stop});
+    if (stop.to_front) {
         set_topmost(true);
     }
-    porces = kPorcesParat;
-    if (!entry_running) {
-        set_topmost(false);
-        return;
+    if (stop.record) {
+        const bool saved = record_session().saved;
+        const SessionEffects recorded = session_event({SessionEvent::Recorded, {}, saved});
+        notify_session(recorded.notice);
+        show_session(recorded);
     }
-    // The user hears "saved" only once both writes have succeeded.
-    const Fields project = {{QStringLiteral("projecte"), projecte_actiu}};
-    if (record_session().saved) {
-        notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text"), project, 8);
-    } else {
-        notify(QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), project, 8);
-    }
-    if (automatic) {
-        m_autoStopUntold = true;
-    }
-    projectes->setEnabled(true);
-    _ui_state_ready();
     set_topmost(false);
     update_tray();
 }
@@ -656,7 +686,7 @@ void Toplevel1::onExit()
     {
         const WaitCursor waiting;
         // A session still running is recorded first, as Stop records it.
-        if (entry_running) {
+        if (session_event({SessionEvent::Exit}).record) {
             unsaved = !record_session().session_stored;
         }
         const QString line = QStringLiteral("Error onExit guardant tempdia: ");
@@ -675,8 +705,11 @@ void Toplevel1::onExit()
 void Toplevel1::closeEvent(QCloseEvent *event)
 {
     // Closed by the window manager: nothing is saved, except that a running session is not thrown away.
-    if (!m_exiting && entry_running) {
+    if (!m_exiting) {
         guarded(QStringLiteral("Error a closeEvent: "), [this] {
+            if (!session_event({SessionEvent::Exit}).record) {
+                return;
+            }
             bool unsaved = false;
             {
                 const WaitCursor waiting;
@@ -709,7 +742,7 @@ void Toplevel1::on_key_release(const QKeyEvent *event)
     // mnemonic key, pressed while the menu had the keyboard, must not change the project. Each key is tracked until
     // its own release, so letters typed quickly, whose presses and releases overlap, each choose.
     const bool pressedHere = m_selectorPresses.remove(key_identity(event));
-    if (!projectes->isEnabled() || !pressedHere) {
+    if (!m_session.selector || !pressedHere) {
         return;
     }
     const std::optional<QString> name = next_by_initial(projectes_llista, combo_search_index, event->text());
@@ -765,12 +798,10 @@ void Toplevel1::auto_stop_step()
         moved = see_idle_time(contadorAutoParada, *idle, since) || moved;
     }
     // The first movement after an automatic stop tells the user why the timer is no longer running.
-    if (m_autoStopUntold && moved) {
-        m_autoStopUntold = false;
-        notify(QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), {}, 3);
+    if (moved) {
+        notify_session(session_event({SessionEvent::Moved}).notice);
     }
-    if (auto_stop_reached(contadorAutoParada, threshold) && porces == kPorcesMarxa) {
-        porces = kPorcesStop;
+    if (auto_stop_reached(contadorAutoParada, threshold) && session_event({SessionEvent::AutoStop}).stop) {
         onclick_btn_stop();
     }
 }

@@ -12,6 +12,7 @@
 #include "tracking/checkpoint.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
+#include "tracking/session_state.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
@@ -26,6 +27,7 @@
 
 class AutocompleteCombobox;
 struct DbHealth;
+struct ProjectNames;
 class QAction;
 class QFrame;
 class QKeyEvent;
@@ -59,6 +61,9 @@ public:
     void _on_tick(double seconds);
     void _update_labels(double seconds);
     void dades_combobox() override;
+    // The project list load: the selector is locked while it runs, then offers the names that arrived.
+    void project_list_loading();
+    void take_project_list(const ProjectNames &list);
     void onLoad();
     void onExit();
     void _ui_state_disabled();
@@ -128,15 +133,23 @@ public:
     Connexio db;
     QStringList projectes_llista;
     int combo_search_index = 0;
-    // The project of the running or last session; the project "No" until Start chose one.
-    QString projecte_actiu = kNoProject;
-    bool entry_running = false;
+
+private:
+    // The session's state; only the rules of tracking/session_state.h change it (see session_event).
+    SessionState m_session;
+
+public:
+    // The session's state under the names the window has always had, read-only.
+    // The chosen project, then the project of the running or last session; the project "No" until one is chosen.
+    const QString &projecte_actiu = m_session.project;
+    // A session runs.
+    const bool &entry_running = m_session.running;
+    // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
+    const QString &porces = m_session.porces;
     double _daily_seconds = 0.0;
     double _last_project_seconds = 0.0;
     QString temporal_dia_guardat = QStringLiteral("00:00:00");
     QString temporal_guardat = QStringLiteral("00:00:00");
-    // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
-    QString porces = kPorcesParat;
     int contadorAutoParada = 0;
     std::optional<QPoint> posMouse;
     std::optional<QPoint> posMousex;
@@ -220,8 +233,8 @@ private:
     void apply_notice(const NoticeState &state);
     void build_menubar();
     void show_first_start_step(bool no_projects);
-    // Records a running session as Stop does: pauses the timer, saves the day's total and the session. True when
-    // both were saved.
+    // Records the session that has just ended (Stop, the exit): pauses the timer, saves the day's total and the
+    // session.
     RecordResult record_session();
     // Today's total as this run writes it: the daily counter without the sessions whose rows could not be written
     // (their checkpoints add them at the next start).
@@ -239,6 +252,15 @@ private:
     // Gives the keyboard to an enabled control, or to the window, when nothing of the window can take keys.
     void keep_keyboard();
     void auto_stop_step();
+    // Hands an event to the session's rules (tracking/session_state.h) and takes the new state; returns what the
+    // window must do for it. A tick already taken counts in a session that ends here.
+    SessionEffects session_event(const SessionEvent &event);
+    // Shows the session's state: the selector's lock, and the buttons when the event sets them.
+    void show_session(const SessionEffects &effects);
+    // The session's notification, if any.
+    void notify_session(SessionNotice notice);
+    // A session begins: the timer from zero, the first checkpoint and its timer.
+    void begin_session();
 
     UiCallTarget m_uiTarget{this};
     std::optional<NoticeTexts> m_noticeTexts;
@@ -259,8 +281,6 @@ private:
     QStringList m_refusedNamesTold;
     // The seconds of this run's sessions that could not be written and wait in their checkpoints.
     qint64 m_unstoredSeconds = 0;
-    // An automatic stop has ended a session and the user has not been told yet.
-    bool m_autoStopUntold = false;
     // The keys pressed in the selector or its open list and not yet released there.
     QSet<quint64> m_selectorPresses;
 };

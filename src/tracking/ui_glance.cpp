@@ -98,17 +98,17 @@ void Toplevel1::start_tray(bool always)
     }
     tray = TrayIcon::create(this, texts,
                             {[this] {
-                                 if (!btn_start->isEnabled() && !entry_running && projectes->isEnabled() &&
-                                     projectes->text().isEmpty() && projectes_llista.contains(ultim_projecte)) {
+                                 if (tray_offers_last_project(m_session, projectes->text(), ultim_projecte,
+                                                              projectes_llista)) {
                                      projectes->setText(ultim_projecte);
                                      select_combobox();
                                  }
-                                 if (btn_start->isEnabled()) {
+                                 if (m_session.buttons == SessionButtons::Start) {
                                      onclick_btn_start();
                                  }
                              },
                              [this] {
-                                 if (btn_stop->isEnabled()) {
+                                 if (m_session.buttons == SessionButtons::Stop) {
                                      onclick_btn_stop();
                                  }
                              },
@@ -130,17 +130,11 @@ void Toplevel1::update_tray()
         return;
     }
     TrayState state;
-    state.running = entry_running;
-    state.projecte = projecte_actiu;
+    state.running = m_session.running;
+    state.projecte = m_session.project;
     state.temps = temporal_guardat;
-    if (btn_start->isEnabled()) {
-        state.startable = projectes->text();
-    } else if (!entry_running && projectes->isEnabled() && projectes->text().isEmpty() &&
-               projectes_llista.contains(ultim_projecte)) {
-        // Nothing chosen yet: the project last recorded, while it is still in the list.
-        state.startable = ultim_projecte;
-    }
-    state.can_stop = btn_stop->isEnabled();
+    state.startable = tray_start_project(m_session, projectes->text(), ultim_projecte, projectes_llista);
+    state.can_stop = m_session.buttons == SessionButtons::Stop;
     tray->set_state(state);
 }
 
