@@ -170,20 +170,25 @@ int main(int argc, char **argv)
         QFile::remove(QStringLiteral("ref.zip"));
         ours_export.push_back(seconds([&] { return export_database(live, QStringLiteral("ours.zip")).ok; }, ok));
         zip_export.push_back(seconds(
-            [&] { return run_tool(QStringLiteral("zip"), {QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-j"),
-                                                          QStringLiteral("ref.zip"), live}); },
+            [&] {
+                return run_tool(QStringLiteral("zip"), {QStringLiteral("-6"), QStringLiteral("-q"),
+                                                        QStringLiteral("-j"), QStringLiteral("ref.zip"), live});
+            },
             ok));
     }
-    std::printf("Archives: ours %.1f MB, zip -6 %.1f MB\n", double(QFileInfo(QStringLiteral("ours.zip")).size()) / 1048576.0,
+    std::printf("Archives: ours %.1f MB, zip -6 %.1f MB\n",
+                double(QFileInfo(QStringLiteral("ours.zip")).size()) / 1048576.0,
                 double(QFileInfo(QStringLiteral("ref.zip")).size()) / 1048576.0);
     for (int i = 0; i < runs; ++i) {
         QDir(QStringLiteral("Backup")).removeRecursively();
         QDir(QStringLiteral("unzipped")).removeRecursively();
         ours_import.push_back(seconds([&] { return import_database(live, QStringLiteral("ref.zip")).ok; }, ok));
         tool_import.push_back(seconds(
-            [&] { return run_tool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"),
-                                                            QStringLiteral("ref.zip"), QStringLiteral("-d"),
-                                                            QStringLiteral("unzipped")}); },
+            [&] {
+                return run_tool(QStringLiteral("unzip"),
+                                {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("ref.zip"),
+                                 QStringLiteral("-d"), QStringLiteral("unzipped")});
+            },
             ok));
     }
     if (!ok) {
@@ -199,7 +204,9 @@ int main(int argc, char **argv)
     const double export_ratio = median(ours_export) / median(zip_export);
     const double import_ratio = median(ours_import) / median(tool_import);
     std::printf("\nRatios (target <= %.1f):\n", kTarget);
-    std::printf("  export / zip -6   %.2f  %s\n", export_ratio, export_ratio <= kTarget ? "within target" : "OVER target");
-    std::printf("  import / unzip    %.2f  %s\n", import_ratio, import_ratio <= kTarget ? "within target" : "OVER target");
+    std::printf("  export / zip -6   %.2f  %s\n", export_ratio,
+                export_ratio <= kTarget ? "within target" : "OVER target");
+    std::printf("  import / unzip    %.2f  %s\n", import_ratio,
+                import_ratio <= kTarget ? "within target" : "OVER target");
     return 0;
 }

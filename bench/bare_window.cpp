@@ -59,8 +59,8 @@ int main(int argc, char **argv)
     window.setCentralWidget(area);
     window.setMinimumSize(120, 1);
     window.setMaximumSize(1370, 729);
-    window.setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: #d9d9d9; }")
-                         + look::button_style_sheet());
+    window.setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: #d9d9d9; }") +
+                         look::button_style_sheet());
     QPalette pal = window.palette();
     pal.setColor(QPalette::Window, look::kBackground);
     window.setPalette(pal);
@@ -115,8 +115,8 @@ int main(int argc, char **argv)
     footer->setFont(arial(10));
     footer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     footer->setStyleSheet(QStringLiteral("QLabel { background-color: #d9d9d9; color: #333333; }"));
-    footer->setText(QString::number(QDate::currentDate().year())
-                    + QStringLiteral(" \u00A9 Quennet - Tots els drets reservats - v3.0.5"));
+    footer->setText(QString::number(QDate::currentDate().year()) +
+                    QStringLiteral(" \u00A9 Quennet - Tots els drets reservats - v3.0.5"));
     place->place(footer, 0.013, 0.912, 472, 20);
 
     QLabel *notice = make_label(area, QStringLiteral("Label3"), arial(11), Qt::AlignLeft);

@@ -23,8 +23,7 @@
 #include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 
 double ms(const QElapsedTimer &t)
 {
@@ -110,9 +109,10 @@ int main(int argc, char **argv)
     auto sqlite3_read = [&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"),
-                {QStringLiteral("-batch"), db,
-                 QStringLiteral("SELECT * FROM temps WHERE dia = '%1'; SELECT * FROM tempdia WHERE dia = '%1';").arg(dia)});
+        p.start(
+            QStringLiteral("sqlite3"),
+            {QStringLiteral("-batch"), db,
+             QStringLiteral("SELECT * FROM temps WHERE dia = '%1'; SELECT * FROM tempdia WHERE dia = '%1';").arg(dia)});
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
             std::fprintf(stderr, "sqlite3 failed\n");
         }

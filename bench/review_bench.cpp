@@ -29,8 +29,7 @@
 #include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 
 struct NoMainWindow : ProjectsChanged {
     void dades_combobox() override {}

@@ -52,8 +52,8 @@ int main(int argc, char **argv)
         }
         const int side = image.width();
         if (image.height() != side) {
-            return fail(QStringLiteral("%1: image %2 is %3 x %4, not square")
-                            .arg(source).arg(i).arg(side).arg(image.height()));
+            return fail(
+                QStringLiteral("%1: image %2 is %3 x %4, not square").arg(source).arg(i).arg(side).arg(image.height()));
         }
         if (sizes.contains(side)) {
             return fail(QStringLiteral("%1: two images of %2 px").arg(source).arg(side));

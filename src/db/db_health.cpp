@@ -77,7 +77,8 @@ DbHealth check_folder(const QString &folder)
     }
     QTemporaryFile probe(folder + QStringLiteral("/.veltrum-probe-XXXXXX"));
     if (!probe.open()) {
-        return unusable(QStringLiteral("the folder \"%1\" does not take new files: %2").arg(folder, probe.errorString()));
+        return unusable(
+            QStringLiteral("the folder \"%1\" does not take new files: %2").arg(folder, probe.errorString()));
     }
     return {};
 }
@@ -116,13 +117,13 @@ DbHealth check_header(const QString &db_path)
     }
     // A journal or write-ahead log beside the file means a transaction was cut off; the engine restores the file
     // from it on opening, so its length says nothing yet.
-    if (QFileInfo::exists(db_path + QStringLiteral("-journal")) || QFileInfo::exists(db_path + QStringLiteral("-wal"))) {
+    if (QFileInfo::exists(db_path + QStringLiteral("-journal")) ||
+        QFileInfo::exists(db_path + QStringLiteral("-wal"))) {
         return {};
     }
     if (size % pageSize != 0) {
-        return unusable(QStringLiteral("truncated: %1 bytes, not a whole number of pages of %2 bytes")
-                            .arg(size)
-                            .arg(pageSize));
+        return unusable(
+            QStringLiteral("truncated: %1 bytes, not a whole number of pages of %2 bytes").arg(size).arg(pageSize));
     }
     // The page count in the header holds when the change counter matches the number it was written with.
     const quint32 pages = big_endian(header, 28, 4);
@@ -152,7 +153,8 @@ QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
     }
 }
 
-// The engine's view: it opens for writing, a write transaction starts, the file is sound. Nothing is written: the transaction is rolled back.
+// The engine's view: it opens for writing, a write transaction starts, the file is sound. Nothing is written: the
+// transaction is rolled back.
 DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
 {
     try {

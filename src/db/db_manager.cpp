@@ -20,7 +20,8 @@ namespace {
 
 const char *const kCreateTemps =
     "CREATE TABLE IF NOT EXISTS `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text)";
-const char *const kCreateTempdia = "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)";
+const char *const kCreateTempdia =
+    "CREATE TABLE IF NOT EXISTS `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)";
 const char *const kCreateProjectes = "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text)";
 
 std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
@@ -184,11 +185,7 @@ void Connexio::store_daily_total(const QString &date, const QString &time) const
 {
     const Connection connection = sqlkit::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
-        in_transaction(db, [&] {
-            sqlkit::write_daily_total(db, date, time);
-        });
-    });
+    sqlkit::engine_guard([&] { in_transaction(db, [&] { sqlkit::write_daily_total(db, date, time); }); });
 }
 
 void Connexio::store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,

@@ -17,7 +17,7 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // the statements on the three tables `temps`, `tempdia` and `projectes`.
 class Connexio
 {
-public:
+  public:
     Connexio();
 
     QString nom_bd;

@@ -103,11 +103,11 @@ QStringList remove_leftovers()
                     QRegularExpression::escape(db_name) + QStringLiteral("(\\.[A-Za-z0-9]{6})?(-journal)?"), {},
                     removed);
 
-    const QFileInfoList notes = QDir(db_folder).entryInfoList(
-        {kNotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList notes =
+        QDir(db_folder).entryInfoList({kNotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &note : notes) {
-        if (!QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(kNotePrefix)
-                                                                    + QStringLiteral("[0-9a-f]{8}")))
+        if (!QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(kNotePrefix) +
+                                                                    QStringLiteral("[0-9a-f]{8}")))
                  .match(note.fileName())
                  .hasMatch()) {
             continue;

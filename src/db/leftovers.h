@@ -11,13 +11,13 @@
 // Never fails: without the note only the next start's clean-up beside that target is lost.
 class PendingWrite
 {
-public:
+  public:
     explicit PendingWrite(const QString &target);
     ~PendingWrite();
     PendingWrite(const PendingWrite &) = delete;
     PendingWrite &operator=(const PendingWrite &) = delete;
 
-private:
+  private:
     QString m_note;
 };
 

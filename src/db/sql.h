@@ -1,6 +1,6 @@
 #pragma once
-// The program's SQL toolkit, one rule for each shared concern of the database code: opening a connection, the engine's failures as
-// DbError or as a reason, text to and from the engine, transactions, and the one write of a day's total.
+// The program's SQL toolkit, one rule for each shared concern of the database code: opening a connection, the engine's
+// failures as DbError or as a reason, text to and from the engine, transactions, and the one write of a day's total.
 
 #include <QString>
 
@@ -21,7 +21,7 @@ struct sqlite3_stmt;
 
 class DbError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -79,7 +79,7 @@ enum class TransactionMode {
 // Commits the open transaction on commit(); a scope left without commit() (a failure passing through) rolls back.
 class TransactionScope
 {
-public:
+  public:
     explicit TransactionScope(SQLite::Database &connection, TransactionMode mode = TransactionMode::Deferred);
     ~TransactionScope();
     TransactionScope(const TransactionScope &) = delete;
@@ -87,7 +87,7 @@ public:
 
     void commit();
 
-private:
+  private:
     SQLite::Database &m_connection;
     bool m_open = true;
 };

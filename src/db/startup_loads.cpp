@@ -62,8 +62,7 @@ ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
     });
 }
 
-void load_project_names(const Connexio &db, const std::function<void(const ProjectNames &)> &done,
-                        int time_bound_ms)
+void load_project_names(const Connexio &db, const std::function<void(const ProjectNames &)> &done, int time_bound_ms)
 {
     guarded(QStringLiteral("Error a dades_combobox: "), [&] { done(read_project_names(db, time_bound_ms)); });
 }

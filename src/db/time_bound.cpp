@@ -16,7 +16,8 @@ constexpr int kStepsBetweenChecks = 1000;
 } // namespace
 
 TimeBound::TimeBound(SQLite::Database &connection, int ms)
-    : m_connection(connection), m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms))
+    : m_connection(connection)
+    , m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms))
     , m_set(ms > 0)
 {
     if (m_set) {

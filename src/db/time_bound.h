@@ -9,7 +9,7 @@
 
 class TimeBound
 {
-public:
+  public:
     // No limit when `ms` is zero or less.
     TimeBound(SQLite::Database &connection, int ms);
     ~TimeBound();
@@ -19,7 +19,7 @@ public:
     // Whether the limit has passed.
     bool expired() const;
 
-private:
+  private:
     SQLite::Database &m_connection;
     std::chrono::steady_clock::time_point m_deadline;
     bool m_set = false;

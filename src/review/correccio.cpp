@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace
-{
+namespace {
 
 // Sums saturate: a day total never wraps around into a negative number.
 qint64 add_saturated(qint64 a, qint64 b)
@@ -116,8 +115,9 @@ void add_deltas(DayDeltas &deltas, const SessionChange &change)
 
 CorrectionError::CorrectionError(Kind kind, const QString &value)
     : std::runtime_error(kind == Kind::Unreadable ? "a stored duration is not a duration text: " + value.toStdString()
-                                                  : "the session is no longer stored as listed"),
-      m_kind(kind), m_value(value)
+                                                  : "the session is no longer stored as listed")
+    , m_kind(kind)
+    , m_value(value)
 {
 }
 

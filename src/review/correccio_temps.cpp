@@ -31,8 +31,7 @@ using review_look::kThemedFrame;
 using review_look::kThemedLabel;
 using review_look::mark_themed;
 
-namespace
-{
+namespace {
 
 // The log lines of the operations more than one control starts.
 const QString kSaveFailed = QStringLiteral("Error en desar la sessió: ");
@@ -84,7 +83,9 @@ Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day)
 }
 
 Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, const TextTable &texts)
-    : QMainWindow(parent), m_corrected(std::move(corrected)), m_texts(texts)
+    : QMainWindow(parent)
+    , m_corrected(std::move(corrected))
+    , m_texts(texts)
 {
     build();
     {
@@ -135,8 +136,9 @@ void Toplevel5::build()
     place->place(btn_seguent, 0.408, 0.105, 34, 28);
     connect(btn_seguent, &QPushButton::clicked, this,
             review_look::slot(this, QStringLiteral("Error en anar al dia següent: "), &Toplevel5::dia_seguent));
-    btn_avui = make_button(area, QStringLiteral("btn_avui"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
-                           m_texts.get(QStringLiteral("corr_avui")));
+    btn_avui =
+        make_button(area, QStringLiteral("btn_avui"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
+                    m_texts.get(QStringLiteral("corr_avui")));
     place->place(btn_avui, 0.475, 0.105, 80, 28);
     connect(btn_avui, &QPushButton::clicked, this,
             review_look::slot(this, QStringLiteral("Error en anar al dia d'avui: "), &Toplevel5::avui));
@@ -181,11 +183,16 @@ void Toplevel5::build()
     dia_txt = new QLineEdit(Frame1);
     dia_txt->setObjectName(QStringLiteral("dia_txt"));
     dia_txt->setFont(look::arial(11));
-    grid->addWidget(caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), projecte_sel, taken), 0, 0);
+    grid->addWidget(
+        caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), projecte_sel, taken), 0,
+        0);
     grid->addWidget(projecte_sel, 1, 0);
-    grid->addWidget(caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), durada_txt, taken), 2, 0);
+    grid->addWidget(
+        caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), durada_txt, taken), 2, 0);
     grid->addWidget(durada_txt, 3, 0);
-    grid->addWidget(caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), dia_txt, taken), 4, 0);
+    grid->addWidget(
+        caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), dia_txt, taken), 4,
+        0);
     grid->addWidget(dia_txt, 5, 0);
     grid->setRowMinimumHeight(6, 8);
     auto button = [this, &taken](const QString &name, const QString &key) {
@@ -287,7 +294,8 @@ void Toplevel5::show_day(qint64 keep_selected)
         update_buttons();
         // The box gives the cause in the user's words; the log keeps the library's.
         logger().error(QStringLiteral("Correcció del temps: ") + QString::fromUtf8(e.what()));
-        tell_error(QStringLiteral("corr_err_carrega"), {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
+        tell_error(QStringLiteral("corr_err_carrega"),
+                   {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
         return;
     }
     std::vector<QString> cells;
@@ -429,7 +437,8 @@ void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected
     } catch (const std::exception &e) {
         // The box gives the cause in the user's words; the log keeps the library's.
         logger().error(QStringLiteral("Correcció del temps: ") + QString::fromUtf8(e.what()));
-        tell_error(QStringLiteral("corr_err_bd"), {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
+        tell_error(QStringLiteral("corr_err_bd"),
+                   {{QStringLiteral("e"), failure_text(m_texts, QString::fromUtf8(e.what()))}});
         update_buttons();
         return;
     }
@@ -482,8 +491,9 @@ void Toplevel5::elimina_sessions()
         named.append(QStringLiteral("%1  %2").arg(s->projecte.value_or(QString()), s->temps.value_or(QString())));
         c.changes.push_back({s->id, values_of(*s), std::nullopt});
     }
-    const QString question = fill(m_texts.get(QStringLiteral("corr_elimina_pergunta")),
-                                  {{QStringLiteral("dia"), m_day.dia}, {QStringLiteral("sessions"), named.join(u'\n')}});
+    const QString question =
+        fill(m_texts.get(QStringLiteral("corr_elimina_pergunta")),
+             {{QStringLiteral("dia"), m_day.dia}, {QStringLiteral("sessions"), named.join(u'\n')}});
     if (!Dialogs::instance().question(this, m_texts.get(QStringLiteral("corr_elimina_titol")), question)) {
         return;
     }

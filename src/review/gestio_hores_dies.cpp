@@ -18,8 +18,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 const QString kLabelSheet = look::accent_label_sheet(true);
 }
 
@@ -40,7 +39,9 @@ Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window)
 }
 
 Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
-    : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
+    : QMainWindow(parent)
+    , toplevel1_instance(main_window)
+    , m_texts(texts)
 {
     build();
     dades_combobox();
@@ -184,9 +185,9 @@ void Toplevel3::selec_dades()
 
 void Toplevel3::calcula_total_hores()
 {
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(*m_rows)) +
-                        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
-                                                   count_left_out(*m_rows)));
+    Text2->setPlainText(
+        QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(*m_rows)) +
+        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"), count_left_out(*m_rows)));
 }
 
 void Toplevel3::onExit()

@@ -23,8 +23,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 const QString kLabelSheet = look::accent_label_sheet(false);
 }
 
@@ -34,7 +33,9 @@ Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window)
 }
 
 Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
-    : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
+    : QMainWindow(parent)
+    , toplevel1_instance(main_window)
+    , m_texts(texts)
 {
     setup_ui();
     dades_combobox();
@@ -208,9 +209,9 @@ void Toplevel2::selec_dades()
 
 void Toplevel2::calcula_total_hores()
 {
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
-                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
-                                                   count_left_out(*m_rows)));
+    Text2->setPlainText(
+        QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
+        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"), count_left_out(*m_rows)));
 }
 
 QList<ReportRow> Toplevel2::report_rows() const
@@ -249,10 +250,10 @@ void Toplevel2::report_written(const QString &path, const ReportResult &result)
         return;
     }
     logger().error(QStringLiteral("Error desant l'informe %1: %2").arg(path, result.error));
-    Dialogs::instance().error(
-        this, QStringLiteral("Error"),
-        fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
-             {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}, {QStringLiteral("e"), failure_text(m_texts, result.error)}}));
+    Dialogs::instance().error(this, QStringLiteral("Error"),
+                              fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
+                                   {{QStringLiteral("fitxer"), QFileInfo(path).fileName()},
+                                    {QStringLiteral("e"), failure_text(m_texts, result.error)}}));
 }
 
 void Toplevel2::export_to_excel()
@@ -293,8 +294,8 @@ void Toplevel2::export_to_html()
     if (!path) {
         return;
     }
-    report_written(*path,
-                   write_html_report({project, m_texts.get(QStringLiteral("projhores_html_titol")), rows, total}, *path));
+    report_written(
+        *path, write_html_report({project, m_texts.get(QStringLiteral("projhores_html_titol")), rows, total}, *path));
 }
 
 void Toplevel2::onExit()

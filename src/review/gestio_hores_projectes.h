@@ -10,8 +10,8 @@
 
 #include <QMainWindow>
 
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;

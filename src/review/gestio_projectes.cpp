@@ -25,8 +25,7 @@ using review_look::kThemedFrame;
 using review_look::kThemedLabel;
 using review_look::mark_themed;
 
-namespace
-{
+namespace {
 const QString kAddFailed = QStringLiteral("Error afegint el projecte: ");
 }
 
@@ -36,7 +35,9 @@ Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window)
 }
 
 Toplevel4::Toplevel4(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
-    : QMainWindow(parent), toplevel1_instance(main_window), m_texts(texts)
+    : QMainWindow(parent)
+    , toplevel1_instance(main_window)
+    , m_texts(texts)
 {
     // The looks of themed widgets are set before any widget of this window is built.
     review_look::apply_themed_styles();

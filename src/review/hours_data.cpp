@@ -16,8 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
@@ -30,7 +29,10 @@ qint64 add_saturating(qint64 sum, qint64 value)
 class SkippedRows
 {
   public:
-    explicit SkippedRows(const char *table) : m_table(table) {}
+    explicit SkippedRows(const char *table)
+        : m_table(table)
+    {
+    }
 
     void add(qint64 id)
     {
@@ -63,7 +65,8 @@ class SkippedRows
 class Query
 {
   public:
-    Query(SQLite::Database &db, const std::string &sql) : m_db(db.getHandle())
+    Query(SQLite::Database &db, const std::string &sql)
+        : m_db(db.getHandle())
     {
         if (sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
             fail();
@@ -109,7 +112,9 @@ class Query
 class RowReader
 {
   public:
-    RowReader(const Query &query, QString projecte) : m_statement(query.handle()), m_projecte(std::move(projecte))
+    RowReader(const Query &query, QString projecte)
+        : m_statement(query.handle())
+        , m_projecte(std::move(projecte))
     {
     }
 
@@ -234,7 +239,8 @@ std::optional<QStringView> month_field(QStringView day)
     return day.sliced(first + 1, second - first - 1);
 }
 
-template <typename Positions> qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+template <typename Positions>
+qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     qint64 sum = 0;
     for (const int i : positions) {
@@ -245,7 +251,8 @@ template <typename Positions> qint64 sum_positions(const std::vector<ListedRow> 
     return sum;
 }
 
-template <typename Positions> qint64 left_out_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+template <typename Positions>
+qint64 left_out_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     qint64 count = 0;
     for (const int i : positions) {
@@ -256,7 +263,8 @@ template <typename Positions> qint64 left_out_positions(const std::vector<Listed
     return count;
 }
 
-template <typename Positions> qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+template <typename Positions>
+qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
 {
     QHash<QString, qint64> largest;
     // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, and

@@ -12,9 +12,9 @@
 
 struct ListedRow {
     qint64 id = 0;
-    QString dia;      // as stored; empty for a NULL
-    QString projecte; // empty for a daily total
-    QString temps;    // as stored; empty for a NULL
+    QString dia;        // as stored; empty for a NULL
+    QString projecte;   // empty for a daily total
+    QString temps;      // as stored; empty for a NULL
     qint64 seconds = 0; // `temps` read as seconds; 0 for a row that is not counted
     // The day is a day text and the duration a duration text (parse_duration). A row that is not is listed as it
     // is stored, so that the user can see it, and left out of every total.

@@ -4,11 +4,11 @@
 
 #include <SQLiteCpp/Statement.h>
 
-namespace
-{
+namespace {
 
 // Opens a connection and runs `body` on it in a transaction; engine failures become DbError.
-template <typename F> auto with_transaction(F &&body)
+template <typename F>
+auto with_transaction(F &&body)
 {
     const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;

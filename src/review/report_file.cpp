@@ -11,8 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace
-{
+namespace {
 
 std::filesystem::path fs_path(const QString &path)
 {

@@ -12,8 +12,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = QByteArrayLiteral("\r\n");

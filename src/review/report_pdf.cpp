@@ -11,8 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-namespace
-{
+namespace {
 
 // Positions are points from the page's bottom edge, as on paper; the painter counts from the top.
 constexpr double kPageWidth = 612;

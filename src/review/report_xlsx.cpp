@@ -8,8 +8,7 @@
 
 #include <xlsxwriter.h>
 
-namespace
-{
+namespace {
 
 QByteArray file_name_for_library(const QString &path)
 {
@@ -23,7 +22,10 @@ QByteArray file_name_for_library(const QString &path)
 class Workbook
 {
   public:
-    explicit Workbook(const QByteArray &fileName) : m_book(workbook_new(fileName.constData())) {}
+    explicit Workbook(const QByteArray &fileName)
+        : m_book(workbook_new(fileName.constData()))
+    {
+    }
     ~Workbook()
     {
         if (m_book) {

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-
 // One listed row as the window shows it.
 struct ReportRow {
     QString dia;      // day text

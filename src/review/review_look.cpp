@@ -19,11 +19,9 @@
 #include <QStyle>
 #include <QTreeView>
 
-namespace review_look
-{
+namespace review_look {
 
-namespace
-{
+namespace {
 
 bool g_applied = false;
 
@@ -33,7 +31,10 @@ class ColumnFitter : public QObject
 {
   public:
     ColumnFitter(QTreeView *view, QList<int> widths)
-        : QObject(view), m_view(view), m_viewport(view->viewport()), m_widths(std::move(widths))
+        : QObject(view)
+        , m_view(view)
+        , m_viewport(view->viewport())
+        , m_widths(std::move(widths))
     {
         m_viewport->installEventFilter(this);
         fit();

@@ -20,8 +20,7 @@ class QPlainTextEdit;
 class QTreeView;
 class QWidget;
 
-namespace review_look
-{
+namespace review_look {
 
 // The themed kinds: a widget carries one as a property and the application style sheet matches on it.
 inline constexpr const char *kThemedProperty = "themed";
@@ -67,7 +66,8 @@ QString left_out_note(const TextTable &texts, const QString &key, qint64 count);
 
 // A slot that runs one operation of a window inside the failure boundary: a failure of any kind ends that operation
 // alone, logged as `line_start` followed by what failed, and never reaches the event loop.
-template <typename Window> auto slot(Window *window, QString line_start, void (Window::*operation)())
+template <typename Window>
+auto slot(Window *window, QString line_start, void (Window::*operation)())
 {
     return guard(std::move(line_start), [window, operation] { (window->*operation)(); });
 }

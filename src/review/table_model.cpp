@@ -1,7 +1,8 @@
 #include "review/table_model.h"
 
 TableModel::TableModel(QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns))
+    : QAbstractTableModel(parent)
+    , m_columns(std::move(columns))
 {
 }
 

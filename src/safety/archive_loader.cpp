@@ -11,8 +11,8 @@ namespace {
 
 const ArchiveModule *archive_module(QString *error)
 {
-    const ModuleLoad load = load_module(QStringLiteral(VELTRUM_ARCHIVE_MODULE), QStringLiteral("the archive"),
-                                        kArchiveModuleVersion);
+    const ModuleLoad load =
+        load_module(QStringLiteral(VELTRUM_ARCHIVE_MODULE), QStringLiteral("the archive"), kArchiveModuleVersion);
     if (!load.table) {
         *error = load.error;
     }

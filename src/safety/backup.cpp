@@ -72,8 +72,7 @@ FileResult failed_import(const QString &why)
 // folder. Reads the member to its end, so that libzip's CRC test runs, at most `read_size` bytes at a time, and
 // never writes more than the size the archive declares for it. `target` gets the bytes only when all of them were
 // read and checked; a refused member leaves nothing of its own in the folder.
-FileResult extract_member(const QString &archive_path, const QString &member, const QString &target,
-                          qint64 read_size)
+FileResult extract_member(const QString &archive_path, const QString &member, const QString &target, qint64 read_size)
 {
     const QString shown = safety::shown_path(archive_path);
     int code = 0;
@@ -232,14 +231,14 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         return failed_export(QStringLiteral("%1: %2").arg(safety::shown_path(db_location), text));
     }
     zip_error_fini(&error);
-    const zip_int64_t index = zip_file_add(archive.get(), live.fileName().toUtf8().constData(), source,
-                                           ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive.get(), live.fileName().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         return archive_error();
     }
-    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0
-        || zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
+    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+        zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
         return archive_error();
     }
     // libzip writes the archive to a new file beside it and renames that over the old one only when complete.

@@ -50,8 +50,8 @@ QString held_by_another_program(const QString &path)
         for (;;) {
             sqlite3_file *file = nullptr;
             int reserved = 0;
-            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
-                && file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+                   file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
             if (!held || std::chrono::steady_clock::now() >= until) {
                 break;
             }
@@ -128,8 +128,9 @@ void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes)
             boxes.information(texts[QStringLiteral("not_copia_seguretat_titol")],
                               texts[QStringLiteral("not_copia_seguretat_text")]);
         } else {
-            boxes.error(texts[QStringLiteral("not_err_copia_seguretat_titol")],
-                        fill(texts[QStringLiteral("not_err_copia_seguretat_text")], {{QStringLiteral("e"), copy.error}}));
+            boxes.error(
+                texts[QStringLiteral("not_err_copia_seguretat_titol")],
+                fill(texts[QStringLiteral("not_err_copia_seguretat_text")], {{QStringLiteral("e"), copy.error}}));
         }
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en la còpia de seguretat: %1").arg(QString::fromUtf8(e.what())));
@@ -158,9 +159,9 @@ RestoreResult restore_pre_update_copy()
     if (!sound) {
         const QString aside = safety::dated_name(kFolder, QFileInfo(copy).fileName());
         const Outcome moved = safety::place_new(copy, aside);
-        return restore_failed(sound.error
-                              + (moved ? QStringLiteral("; it was set aside as %1").arg(safety::shown_path(aside))
-                                       : QStringLiteral("; %1").arg(moved.error)));
+        return restore_failed(sound.error +
+                              (moved ? QStringLiteral("; it was set aside as %1").arg(safety::shown_path(aside))
+                                     : QStringLiteral("; %1").arg(moved.error)));
     }
 
     const QString live = Connexio().db_path;
@@ -176,8 +177,9 @@ RestoreResult restore_pre_update_copy()
                 return restore_failed(QStringLiteral("the database in use cannot be kept: %1").arg(keep.error));
             }
             result.kept = keep.file;
-            logger().info(QStringLiteral("Base de dades desada abans de restaurar la còpia prèvia a l'actualització: %1")
-                              .arg(safety::shown_path(keep.file)));
+            logger().info(
+                QStringLiteral("Base de dades desada abans de restaurar la còpia prèvia a l'actualització: %1")
+                    .arg(safety::shown_path(keep.file)));
         }
     } else {
         // Journal files without their database would be taken as the restored one's.
@@ -204,8 +206,9 @@ RestoreResult restore_step(const TextTable &texts, const Boxes &boxes)
                               fill(texts[QStringLiteral("not_restaura_copia_text")],
                                    {{QStringLiteral("fitxer"), QFileInfo(result.kept).fileName()}}));
         } else if (result.end == RestoreEnd::Failed) {
-            boxes.error(texts[QStringLiteral("not_err_restaura_copia_titol")],
-                        fill(texts[QStringLiteral("not_err_restaura_copia_text")], {{QStringLiteral("e"), result.error}}));
+            boxes.error(
+                texts[QStringLiteral("not_err_restaura_copia_titol")],
+                fill(texts[QStringLiteral("not_err_restaura_copia_text")], {{QStringLiteral("e"), result.error}}));
         }
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en restaurar la còpia prèvia a l'actualització: %1")

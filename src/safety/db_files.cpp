@@ -153,10 +153,10 @@ FileResult copy_database(const QString &source, const QString &target, Placement
 
     if (keep_times) {
         QFile copy(part);
-        if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(modified, QFileDevice::FileModificationTime)
-            || !copy.setFileTime(accessed, QFileDevice::FileAccessTime)) {
-            return failed(QStringLiteral("%1: the file times cannot be set: %2")
-                              .arg(shown_path(target), copy.errorString()));
+        if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(modified, QFileDevice::FileModificationTime) ||
+            !copy.setFileTime(accessed, QFileDevice::FileAccessTime)) {
+            return failed(
+                QStringLiteral("%1: the file times cannot be set: %2").arg(shown_path(target), copy.errorString()));
         }
     }
 
@@ -186,8 +186,8 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
     std::error_code ec;
     fs::create_directories(fs_path(folder), ec);
     if (ec) {
-        return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2").arg(shown_path(folder),
-                                                                                          system_text(ec)));
+        return FileResult::failure(
+            QStringLiteral("the folder %1 cannot be created: %2").arg(shown_path(folder), system_text(ec)));
     }
     const QString target = dated_name(folder, QFileInfo(db_location).fileName());
 
@@ -299,8 +299,8 @@ bool same_content(const QString &a, const QString &b)
 QString temp_beside(const QString &target)
 {
     for (;;) {
-        QString name = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                    QLatin1Char('0'));
+        QString name =
+            target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!exists_at(name) && !exists_at(name + QLatin1String("-journal"))) {
             return name;
         }
@@ -359,9 +359,9 @@ Outcome place_new(const QString &from, const QString &to)
             return Outcome::success();
         }
     }
-    return Outcome::failure(exists_at(to) ? QStringLiteral("%1 already exists").arg(shown_path(to))
-                                          : QStringLiteral("%1 cannot be written: %2").arg(shown_path(to),
-                                                                                             system_text(ec)));
+    return Outcome::failure(exists_at(to)
+                                ? QStringLiteral("%1 already exists").arg(shown_path(to))
+                                : QStringLiteral("%1 cannot be written: %2").arg(shown_path(to), system_text(ec)));
 }
 
 void remove_quietly(const QString &path)

@@ -11,11 +11,11 @@
 
 struct HelperRun {
     enum class End {
-        Exited,      // ended by itself; `exitCode` and `output` hold what it gave
-        NotStarted,  // could not be started; `error` says why
-        TimedOut,    // still running at the time limit: killed
-        TooLong,     // answered more than the limit: killed
-        Crashed,     // ended by a signal or an abnormal end; `error` says how
+        Exited,     // ended by itself; `exitCode` and `output` hold what it gave
+        NotStarted, // could not be started; `error` says why
+        TimedOut,   // still running at the time limit: killed
+        TooLong,    // answered more than the limit: killed
+        Crashed,    // ended by a signal or an abnormal end; `error` says how
     };
     End end = End::NotStarted;
     int exitCode = -1;
@@ -27,5 +27,5 @@ struct HelperRun {
 // and waits for it at most `limit` in all. Its error output is discarded. Its input is left open until it has ended:
 // a helper takes the end of its input as the end of the program that started it (POSIX), and stops; on Windows the
 // system kills it with the program. Never throws.
-HelperRun run_helper(const std::filesystem::path &program, const std::string &input,
-                     std::chrono::milliseconds limit, std::size_t maxOutput);
+HelperRun run_helper(const std::filesystem::path &program, const std::string &input, std::chrono::milliseconds limit,
+                     std::size_t maxOutput);

@@ -24,7 +24,10 @@ namespace {
 struct Fd {
     int fd = -1;
     Fd() = default;
-    explicit Fd(int f) : fd(f) {}
+    explicit Fd(int f)
+        : fd(f)
+    {
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     ~Fd() { reset(); }
@@ -80,7 +83,7 @@ namespace {
 // raised meanwhile is taken before the mask is put back.
 class QuietSignals
 {
-public:
+  public:
     QuietSignals()
     {
         sigemptyset(&m_set);
@@ -101,15 +104,15 @@ public:
     QuietSignals(const QuietSignals &) = delete;
     QuietSignals &operator=(const QuietSignals &) = delete;
 
-private:
+  private:
     sigset_t m_set;
     sigset_t m_old;
 };
 
 } // namespace
 
-HelperRun run_helper(const std::filesystem::path &program, const std::string &input,
-                     std::chrono::milliseconds limit, std::size_t maxOutput)
+HelperRun run_helper(const std::filesystem::path &program, const std::string &input, std::chrono::milliseconds limit,
+                     std::size_t maxOutput)
 {
     const QuietSignals quiet;
     HelperRun run;
@@ -165,8 +168,8 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
 
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ::kill(pid, SIGKILL);
             reap(pid);

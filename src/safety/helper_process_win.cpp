@@ -14,7 +14,10 @@ namespace {
 struct Handle {
     HANDLE h = nullptr;
     Handle() = default;
-    explicit Handle(HANDLE x) : h(x) {}
+    explicit Handle(HANDLE x)
+        : h(x)
+    {
+    }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
     ~Handle() { reset(); }
@@ -31,8 +34,8 @@ std::string last_error_text(const std::string &what)
 {
     const DWORD code = GetLastError();
     char *text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
     std::string message = what + ": " + (text ? text : ("error " + std::to_string(code)));
     if (text) {
         LocalFree(text);
@@ -65,8 +68,8 @@ HANDLE helper_job()
 
 } // namespace
 
-HelperRun run_helper(const std::filesystem::path &program, const std::string &input,
-                     std::chrono::milliseconds limit, std::size_t maxOutput)
+HelperRun run_helper(const std::filesystem::path &program, const std::string &input, std::chrono::milliseconds limit,
+                     std::size_t maxOutput)
 {
     HelperRun run;
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -79,8 +82,8 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
     // Only the helper's own ends are inherited.
     SetHandleInformation(in_write.h, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
-    Handle null_out(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                0, nullptr));
+    Handle null_out(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -111,8 +114,8 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
 
     DWORD written = 0;
     std::size_t sent = 0;
-    while (sent < input.size()
-           && WriteFile(in_write.h, input.data() + sent, DWORD(input.size() - sent), &written, nullptr)) {
+    while (sent < input.size() &&
+           WriteFile(in_write.h, input.data() + sent, DWORD(input.size() - sent), &written, nullptr)) {
         sent += written;
     }
     in_write.reset();
@@ -137,8 +140,8 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
             continue;
         }
         DWORD got = 0;
-        if (!ReadFile(out_read.h, buffer, DWORD(std::min<std::size_t>(available, sizeof buffer)), &got, nullptr)
-            || got == 0) {
+        if (!ReadFile(out_read.h, buffer, DWORD(std::min<std::size_t>(available, sizeof buffer)), &got, nullptr) ||
+            got == 0) {
             break;
         }
         if (run.output.size() + got > maxOutput) {
@@ -147,7 +150,8 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
         run.output.append(buffer, got);
     }
 
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (WaitForSingleObject(process.h, DWORD(std::max<long long>(left.count(), 0))) != WAIT_OBJECT_0) {
         return kill(HelperRun::End::TimedOut);
     }

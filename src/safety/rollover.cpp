@@ -185,10 +185,10 @@ RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std:
         return result;
     }
     try {
-        const QString message = fill(texts[QStringLiteral("not_canvi_any_text")],
-                                     {{QStringLiteral("any_actual"), number(current)},
-                                      {QStringLiteral("any_guardat"), number(stored)}})
-            + QLatin1Char(' ') + texts[QStringLiteral("not_canvi_any_pergunta")];
+        const QString message =
+            fill(texts[QStringLiteral("not_canvi_any_text")],
+                 {{QStringLiteral("any_actual"), number(current)}, {QStringLiteral("any_guardat"), number(stored)}}) +
+            QLatin1Char(' ') + texts[QStringLiteral("not_canvi_any_pergunta")];
         if (!boxes.question(texts[kTitle], message)) {
             result.ended(RolloverEnd::Declined);
             return result;

@@ -25,7 +25,7 @@ enum class RolloverEnd {
     ClearFailed,     // the year copy stays, the records stay, stored year unchanged
     YearNotRecorded, // copied and cleared, but config.ini could not be written
     Done,
-    NotStarted,      // a text of the rollover is missing from the table or names an unknown field (logged)
+    NotStarted, // a text of the rollover is missing from the table or names an unknown field (logged)
 };
 
 // How the rollover ended: ok for SameYear, Declined and Done; otherwise `error` holds the failure's reason.
@@ -52,8 +52,9 @@ struct RolloverResult : Outcome {
 // canvi_any. All boxes go through `boxes`, with texts from `texts`.
 RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std::function<void()> &before_change = {});
 
-// canvi_any ("change of year"): the year-end rollover. Asks first; on yes runs `before_change` (what is still to be recorded goes into the closed year), then
-// copies the database into "Backup" as "veltrumbd_<stored year>.db" (never over an earlier copy: a taken name gets
+// canvi_any ("change of year"): the year-end rollover. Asks first; on yes runs `before_change` (what is still to be
+// recorded goes into the closed year), then copies the database into "Backup" as "veltrumbd_<stored year>.db" (never
+// over an earlier copy: a taken name gets
 // "_2", "_3", ...), clears `temps` and `tempdia` in one transaction right after the copy, sets the run-time year,
 // records the new year in config.ini and only then tells what was done:
 //   same year:          information not_canvi_any2_text

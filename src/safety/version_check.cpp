@@ -82,8 +82,8 @@ Answer read_helper_answer(const std::string &output, const QString &urlver)
         return failure(QStringLiteral("the version answer is longer than %1 bytes").arg(kMaxVersionAnswer));
     }
     if (kind == "malformed") {
-        return failure(QStringLiteral("malformed version address '%1': %2")
-                           .arg(forLog(urlver, 200), QString::fromUtf8(rest)));
+        return failure(
+            QStringLiteral("malformed version address '%1': %2").arg(forLog(urlver, 200), QString::fromUtf8(rest)));
     }
     if (kind == "failed") {
         return failure(forLog(QString::fromUtf8(rest).trimmed(), kMaxFailureShown));
@@ -91,8 +91,8 @@ Answer read_helper_answer(const std::string &output, const QString &urlver)
     bool number = false;
     const long status = kind.startsWith("status ") ? kind.mid(7).toLong(&number) : 0;
     if (!number) {
-        return failure(QStringLiteral("the version helper gave an answer it should not: %1")
-                           .arg(forLog(QString::fromUtf8(kind))));
+        return failure(
+            QStringLiteral("the version helper gave an answer it should not: %1").arg(forLog(QString::fromUtf8(kind))));
     }
     if (status >= 300 || status < 200) {
         return failure(QStringLiteral("HTTP status %1").arg(status));
@@ -122,8 +122,9 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
         return failure(QStringLiteral("malformed version address"));
     }
     const std::string address = urlver->toStdString();
-    const std::string request = std::to_string(timeouts.connect.count()) + ' ' + std::to_string(timeouts.stall.count())
-        + ' ' + std::to_string(timeouts.overall.count()) + ' ' + std::to_string(address.size()) + '\n' + address;
+    const std::string request =
+        std::to_string(timeouts.connect.count()) + ' ' + std::to_string(timeouts.stall.count()) + ' ' +
+        std::to_string(timeouts.overall.count()) + ' ' + std::to_string(address.size()) + '\n' + address;
     // The helper ends its own transfer at the overall time-out; this bound is for a helper that does not.
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.overall + kHelperGrace);
     const HelperRun run = run_helper(std::filesystem::path(helper.toStdU16String()), request, limit, kMaxHelperAnswer);
@@ -186,10 +187,10 @@ std::strong_ordering compare_versions(const VersionTuple &a, const VersionTuple 
 }
 
 NoticeTexts::NoticeTexts(const TextTable &texts)
-    : m_nova_versio(texts.get(QStringLiteral("nova_versio"))),
-      m_connectant(texts.get(QStringLiteral("connectant"))),
-      m_nova_versio_link(texts.get(QStringLiteral("nova_versio_link"))),
-      m_err_connexio(texts.get(QStringLiteral("err_connexio")))
+    : m_nova_versio(texts.get(QStringLiteral("nova_versio")))
+    , m_connectant(texts.get(QStringLiteral("connectant")))
+    , m_nova_versio_link(texts.get(QStringLiteral("nova_versio_link")))
+    , m_err_connexio(texts.get(QStringLiteral("err_connexio")))
 {
     // Filling it once here means it cannot fail later on the worker thread.
     fill(m_nova_versio_link, {{QStringLiteral("verUltim"), QString()}});
@@ -207,8 +208,12 @@ NoticeState NoticeTexts::asking() const
 
 NoticeState NoticeTexts::newer(const QString &verUltim) const
 {
-    return {NoticeKind::Newer, fill(m_nova_versio_link, {{QStringLiteral("verUltim"), verUltim}}), kAccent,
-            Qt::PointingHandCursor, true, verUltim};
+    return {NoticeKind::Newer,
+            fill(m_nova_versio_link, {{QStringLiteral("verUltim"), verUltim}}),
+            kAccent,
+            Qt::PointingHandCursor,
+            true,
+            verUltim};
 }
 
 NoticeState NoticeTexts::upToDate() const
@@ -237,8 +242,8 @@ void comversio(const VersionCheck &check, const NoticePost &post, const std::fun
         if (beforeRequest) {
             beforeRequest();
         }
-        const Answer answer = ask(check.urlver, check.timeouts,
-                                  check.helper.isEmpty() ? version_helper_path() : check.helper);
+        const Answer answer =
+            ask(check.urlver, check.timeouts, check.helper.isEmpty() ? version_helper_path() : check.helper);
         if (answer.kind == Answer::Status) {
             logger().error(QStringLiteral("Error en obtenir la versió actual: %1").arg(answer.status));
             send(check.texts.failed());

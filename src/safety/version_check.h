@@ -18,7 +18,7 @@
 // A version text that cannot be turned into numbers.
 class VersionError : public std::invalid_argument
 {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 
@@ -42,10 +42,10 @@ enum class NoticeKind { Created, Asking, Newer, UpToDate, Failed };
 struct NoticeState {
     NoticeKind kind = NoticeKind::Created;
     QString text;
-    QString colour;                        // text colour, "#rrggbb"
+    QString colour; // text colour, "#rrggbb"
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    bool clickable = false;                // only in Newer: a left click makes the pre-update copy, then opens urlact
-    QString latest;                        // Newer: the latest version text as the endpoint gave it
+    bool clickable = false; // only in Newer: a left click makes the pre-update copy, then opens urlact
+    QString latest;         // Newer: the latest version text as the endpoint gave it
 
     bool operator==(const NoticeState &) const = default;
 };
@@ -57,21 +57,21 @@ NoticeState owned(const NoticeState &state);
 // The notice's texts, taken from the main window's text table once, on the UI thread.
 class NoticeTexts
 {
-public:
+  public:
     // Throws TextError when a key is missing or `nova_versio_link` names a field other than {verUltim}.
     explicit NoticeTexts(const TextTable &texts);
 
-    NoticeState created() const;                       // `nova_versio`
-    NoticeState asking() const;                        // `connectant`
-    NoticeState newer(const QString &verUltim) const;  // `nova_versio_link`, hand pointer, clickable
-    NoticeState upToDate() const;                      // empty
-    NoticeState failed() const;                        // `err_connexio` in red
+    NoticeState created() const;                      // `nova_versio`
+    NoticeState asking() const;                       // `connectant`
+    NoticeState newer(const QString &verUltim) const; // `nova_versio_link`, hand pointer, clickable
+    NoticeState upToDate() const;                     // empty
+    NoticeState failed() const;                       // `err_connexio` in red
 
     // The same texts in storage of their own, shared with no other string: for a thread that may outlive the
     // table they came from.
     NoticeTexts owned() const;
 
-private:
+  private:
     QString m_nova_versio;
     QString m_connectant;
     QString m_nova_versio_link;
@@ -86,11 +86,11 @@ struct VersionCheckTimeouts {
 
 // Everything the check reads, copied: the worker may outlive the window that started it.
 struct VersionCheck {
-    QString versio;                 // the local version
-    std::optional<QString> urlver;  // the endpoint; no value when the setting could not be read
+    QString versio;                // the local version
+    std::optional<QString> urlver; // the endpoint; no value when the setting could not be read
     NoticeTexts texts;
     VersionCheckTimeouts timeouts;
-    QString helper;                 // the request's helper program; empty: the one beside the program
+    QString helper; // the request's helper program; empty: the one beside the program
 };
 
 // The helper program that makes the request, so that the program itself loads no network or TLS library.

@@ -44,12 +44,12 @@ struct Transfer {
     CURL *curl = nullptr;
     std::string body;
     bool tooLong = false;
-    bool notOk = false;          // the answer is not a 200, so its body is of no use
-    Clock::time_point lastData;  // the last byte received, or the moment a connection was made
-    bool connected = false;      // before that, the connection's own time-out applies
+    bool notOk = false;         // the answer is not a 200, so its body is of no use
+    Clock::time_point lastData; // the last byte received, or the moment a connection was made
+    bool connected = false;     // before that, the connection's own time-out applies
     std::chrono::seconds stall{6};
     bool stalled = false;
-    bool orphaned = false;       // the program that asked is gone
+    bool orphaned = false; // the program that asked is gone
 };
 
 // True once the program's end of the input is closed: the program has ended.
@@ -174,8 +174,8 @@ int main()
     std::size_t length = 0;
     {
         std::istringstream fields(line);
-        if (!(fields >> connect >> stall >> overall >> length) || connect <= 0 || stall <= 0 || overall <= 0
-            || length > 65536) {
+        if (!(fields >> connect >> stall >> overall >> length) || connect <= 0 || stall <= 0 || overall <= 0 ||
+            length > 65536) {
             return 2;
         }
     }
@@ -240,8 +240,8 @@ int main()
             return answer("toolong");
         }
         if (transfer.stalled) {
-            return answer("failed", "Operation too slow: no data received for the last " + std::to_string(stall)
-                                        + " seconds");
+            return answer("failed",
+                          "Operation too slow: no data received for the last " + std::to_string(stall) + " seconds");
         }
         return answer("failed", errbuf[0] ? trimmed(errbuf) : std::string(curl_easy_strerror(res)));
     }

@@ -1,9 +1,9 @@
 #include "shell/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QFileInfo>
 
 namespace {
 // "zip" for "ZIP Files (*.zip)"; empty when the filter names no single extension.

@@ -9,7 +9,7 @@ class QWidget;
 
 class Dialogs
 {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual void information(QWidget *parent, const QString &title, const QString &text);

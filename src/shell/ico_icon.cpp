@@ -51,8 +51,8 @@ QList<QImage> ico_png_images(const QByteArray &content)
         const qsizetype entry = kDirectorySize + i * kEntrySize;
         const quint64 size = dword_at(content, entry + 8);
         const quint64 offset = dword_at(content, entry + 12);
-        if (size < quint64(kPngSignature.size()) || offset > quint64(content.size())
-            || size > quint64(content.size()) - offset) {
+        if (size < quint64(kPngSignature.size()) || offset > quint64(content.size()) ||
+            size > quint64(content.size()) - offset) {
             continue;
         }
         const QByteArray bytes = content.mid(qsizetype(offset), qsizetype(size));

@@ -17,8 +17,8 @@ const QString kDefaultSection = QStringLiteral("DEFAULT");
 bool is_blank(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x09 && u <= 0x0d) || (u >= 0x1c && u <= 0x20) || u == 0x85 || u == 0xa0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029 || u == 0x202f || u == 0x205f || u == 0x3000;
+    return (u >= 0x09 && u <= 0x0d) || (u >= 0x1c && u <= 0x20) || u == 0x85 || u == 0xa0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029 || u == 0x202f || u == 0x205f || u == 0x3000;
 }
 
 QString strip_right(const QString &s)
@@ -81,11 +81,14 @@ Outcome Document::parse(const QByteArray &content)
 
     // A value is kept as its lines until the end, as configparser does: an indented line after a setting continues
     // its value, and blank lines inside a value are part of it (trailing ones are dropped at the end).
-    QList<QStringList> values;  // per entry, in the order the entries were made
-    struct Ref { int section; qsizetype entry; }; // section -1 is DEFAULT
+    QList<QStringList> values; // per entry, in the order the entries were made
+    struct Ref {
+        int section;
+        qsizetype entry;
+    }; // section -1 is DEFAULT
     QList<Ref> refs;
 
-    int current = -2; // -2: no section yet, -1: DEFAULT, otherwise an index into sections
+    int current = -2;    // -2: no section yet, -1: DEFAULT, otherwise an index into sections
     int open_value = -1; // index into values of the setting that continuation lines extend
     qsizetype indent_level = 0;
     bool defaults_seen = false;
@@ -244,8 +247,8 @@ QByteArray Document::serialize() const
         out += QLatin1Char('[') + s.name + QLatin1String("]\n");
         for (const Entry &e : s.entries) {
             QString raw = e.raw;
-            out += e.key + QLatin1String(" = ") + raw.replace(QLatin1Char('\n'), QLatin1String("\n\t"))
-                + QLatin1Char('\n');
+            out += e.key + QLatin1String(" = ") + raw.replace(QLatin1Char('\n'), QLatin1String("\n\t")) +
+                   QLatin1Char('\n');
         }
         out += QLatin1Char('\n');
     };
@@ -284,8 +287,8 @@ Outcome set_value(const QString &path, const QString &section, const QString &ke
         return failed(QStringLiteral("the value \"%1\" holds a '%' that is not written \"%%\"").arg(raw));
     }
     const QString k = strip(key);
-    if (k.isEmpty() || k != key || k.contains(QLatin1Char('=')) || k.contains(QLatin1Char(':'))
-        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char('#')) || k.startsWith(QLatin1Char(';'))) {
+    if (k.isEmpty() || k != key || k.contains(QLatin1Char('=')) || k.contains(QLatin1Char(':')) ||
+        k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char('#')) || k.startsWith(QLatin1Char(';'))) {
         return failed(QStringLiteral("\"%1\" cannot be written as a key").arg(key));
     }
     if (section.isEmpty() || section.contains(QLatin1Char('\n')) || section.contains(QLatin1Char('\r'))) {

@@ -16,8 +16,8 @@ namespace ini {
 constexpr qint64 kMaxFileSize = qint64(1024) * 1024;
 
 struct Entry {
-    QString key;   // lower case
-    QString raw;   // the value exactly as stored in the file ("%%" kept as "%%")
+    QString key; // lower case
+    QString raw; // the value exactly as stored in the file ("%%" kept as "%%")
 };
 
 struct Section {
@@ -27,7 +27,7 @@ struct Section {
 
 class Document
 {
-public:
+  public:
     // Parses the file content; fails, saying where and why, on malformed content.
     Outcome parse(const QByteArray &content);
 
@@ -48,7 +48,7 @@ public:
     // The rewritten form: per section "[name]", one "key = raw" line per key, then an empty line.
     QByteArray serialize() const;
 
-private:
+  private:
     Section *findSection(const QString &name);
     QList<Section> m_sections;
     Section m_defaults{QStringLiteral("DEFAULT"), {}};

@@ -102,8 +102,8 @@ void Log::write(const char *level, const QString &message)
         return; // the file could not be started again; the next line tries once more
     }
 
-    const QString line = now.toString(QStringLiteral("dd-MM-yy HH:mm:ss")) + QStringLiteral(" - veltrum - ")
-                         + QLatin1String(level) + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    const QString line = now.toString(QStringLiteral("dd-MM-yy HH:mm:ss")) + QStringLiteral(" - veltrum - ") +
+                         QLatin1String(level) + QStringLiteral(" - ") + message + QLatin1Char('\n');
     m_file.write(line.toLocal8Bit());
     m_file.flush();
 }

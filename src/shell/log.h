@@ -12,7 +12,7 @@
 
 class Log
 {
-public:
+  public:
     // Opens (creating the folder with its parents) `folder`/file.log for appending; fails with the reason when the
     // folder cannot be created or the file cannot be opened.
     Outcome open(const QString &folder);
@@ -30,7 +30,7 @@ public:
     static constexpr int kRotationDays = 5;
     static constexpr int kBackupCount = 5;
 
-private:
+  private:
     void write(const char *level, const QString &message);
     void rotate(const QDateTime &now);
 

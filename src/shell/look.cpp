@@ -3,13 +3,13 @@
 #include "shell/ico_icon.h"
 
 #include <QApplication>
-#include <QProxyStyle>
-#include <QStyleOption>
 #include <QFrame>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace look {
 
@@ -36,7 +36,7 @@ namespace {
 // plugin (svg, gif, ico, jpeg) at start-up.
 class FlatStyle : public QProxyStyle
 {
-public:
+  public:
     using QProxyStyle::QProxyStyle;
 
     QIcon standardIcon(StandardPixmap sp, const QStyleOption *option, const QWidget *widget) const override
@@ -54,8 +54,8 @@ public:
         if (!sizes.isEmpty()) {
             QStringList files;
             for (const QString &size : sizes) {
-                files.append(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
-                                 .arg(form, size));
+                files.append(
+                    QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png").arg(form, size));
             }
             QIcon icon = icon_from_pngs(files);
             if (!icon.isNull()) {
@@ -171,7 +171,8 @@ QString accent_label_sheet(bool greyWhenDisabled)
 
 QString accent_text_sheet()
 {
-    return QStringLiteral("QPlainTextEdit { background-color: white; color: %1; }").arg(QLatin1String(colours::kAccent));
+    return QStringLiteral("QPlainTextEdit { background-color: white; color: %1; }")
+        .arg(QLatin1String(colours::kAccent));
 }
 
 QString total_button_sheet()

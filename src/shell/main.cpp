@@ -44,5 +44,4 @@ int main(int argc, char **argv)
     // rather than tear down what they may still be using.
     std::fflush(nullptr);
     std::_Exit(status); // std::quick_exit without handlers; MinGW's C library has no quick_exit
-
 }

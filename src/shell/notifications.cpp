@@ -126,9 +126,7 @@ void showOnDesktop(const QString &title, const QString &message, int duration)
         Qt::QueuedConnection);
 }
 #else
-void showOnDesktop(const QString &, const QString &, int)
-{
-}
+void showOnDesktop(const QString &, const QString &, int) {}
 #endif
 } // namespace
 

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
-Placer::Placer(QWidget *parent) : QObject(parent), m_parent(parent)
+Placer::Placer(QWidget *parent)
+    : QObject(parent)
+    , m_parent(parent)
 {
     parent->installEventFilter(this);
 }

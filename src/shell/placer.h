@@ -14,7 +14,7 @@ class Placer : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit Placer(QWidget *parent);
 
     // Top-left corner at (relx, rely) of the parent, fixed size.
@@ -25,10 +25,10 @@ public:
     // The placer of a parent, made on first use.
     static Placer *of(QWidget *parent);
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     struct Item {
         QWidget *child;
         QRectF rel;

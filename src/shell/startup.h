@@ -9,7 +9,7 @@
 
 class StartupError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

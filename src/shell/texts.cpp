@@ -77,17 +77,15 @@ QString TextTable::get(const QString &key) const
 {
     const auto it = m_texts.constFind(key);
     if (it == m_texts.constEnd()) {
-        text_error(m_source.isEmpty()
-                       ? QStringLiteral("text key \"%1\" missing from the text table").arg(key)
-                       : QStringLiteral("%1: text key \"%2\" missing").arg(m_source, key));
+        text_error(m_source.isEmpty() ? QStringLiteral("text key \"%1\" missing from the text table").arg(key)
+                                      : QStringLiteral("%1: text key \"%2\" missing").arg(m_source, key));
     }
     return *it;
 }
 
 TextTable load_language(const QString &language_code, const QString &folder)
 {
-    const QString path =
-        QFileInfo(QDir(folder).filePath(language_code + QLatin1String(".json"))).absoluteFilePath();
+    const QString path = QFileInfo(QDir(folder).filePath(language_code + QLatin1String(".json"))).absoluteFilePath();
     auto fault = [&path](const QString &what) { text_error(path + QLatin1String(": ") + what); };
 
     const FileContent file = read_whole_file(path, kMaxTextTableSize);
@@ -138,8 +136,8 @@ QString fill(const QString &text, Fields fields)
             }
         }
         if (!found) {
-            text_error(QStringLiteral("the text \"%1\" names the field \"%2\", which is not given")
-                           .arg(text, piece.text));
+            text_error(
+                QStringLiteral("the text \"%1\" names the field \"%2\", which is not given").arg(text, piece.text));
         }
     }
     return out;
@@ -206,63 +204,60 @@ const QStringList &all_text_keys()
 {
     static const QStringList keys = [] {
         QStringList k;
-        for (const char *key : {
-                 // menu bar, footer and about box
-                 "menu_file", "menu_exit", "menu_config", "menu_log", "menu_idioma", "menu_idioma_cat",
-                 "menu_idioma_es", "menu_edit", "menu_projectes", "menu_hores_projecte", "menu_hores_dies",
-                 "menu_base_dades", "menu_exporta", "menu_restaura", "menu_fiany", "menu_help", "menu_web",
-                 "menu_sobre", "txt_drets", "titol_about_info", "text_about_info",
-                 // language switch
-                 "app_name",
-                 // tracking
-                 "temps_projecte", "temps_diari", "projecte", "start_button", "stop_button", "not_start_titol",
-                 "not_start_text", "not_err_start_titol", "not_err_start_text", "not_stop_titol", "not_stop_text",
-                 "not_stop_text2", "not_err_stop_titol", "not_err_stop_text",
-                 // project list window
-                 "proj_text", "proj_nou_text", "proj_btn_entrar", "proj_taula1", "proj_taula2",
-                 "proj_not_nou_titol", "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",
-                 // daily hours window
-                 "horesdies_titol", "horesdies_mes", "horesdies_taula1", "horesdies_taula2", "horesdies_calcula",
-                 "horesdies_sense_comptar",
-                 "horesdies_gener", "horesdies_febrer", "horesdies_marc", "horesdies_abril", "horesdies_maig",
-                 "horesdies_juny", "horesdies_juliol", "horesdies_agost", "horesdies_setembre",
-                 "horesdies_octubre", "horesdies_novembre", "horesdies_desembre",
-                 // project hours window and its reports
-                 "projhores_titol", "projhores_sel_text", "projhores_mes_text", "projhores_taula1",
-                 "projhores_taula2", "projhores_taula3", "projhores_calcula", "projhores_pdf_titol",
-                 "projhores_pdf_text", "projhores_html_titol", "projhores_sense_comptar",
-                 // archive export and import
-                 "not_export_titol", "not_export_text", "not_import_titol", "not_import_text",
-                 "not_err_import_titol", "not_err_import_text", "not_err_export_titol", "not_err_export_text",
-                 "not_err_import_text2", "not_import_desada_text", "not_err_export_propi_titol",
-                 "not_err_export_propi_text",
-                 // year-end rollover
-                 "not_canvi_any_titol", "not_canvi_any_text", "not_canvi_any_pergunta", "not_canvi_any2_text",
-                 "not_canvi_any2_pergunta", "not_err_canvi_any_titol", "not_err_canvi_any_text",
-                 "not_canvi_any4_text", "not_err_canvi_any_text2", "not_canvi_any5_text", "not_canvi_any3_text",
-                 "not_err_canvi_any_text3",
-                 // new-version check and pre-update copy
-                 "nova_versio", "connectant", "nova_versio_link", "err_connexio", "not_copia_seguretat_titol",
-                 "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text",
-                 // start-up restore of the pre-update copy
-                 "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
-                 "not_err_restaura_copia_text",
-                 // a session recovered from its checkpoint, a database that cannot be used
-                 "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
-                 // correcting recorded time
-                 "menu_correccio", "corr_titol", "corr_dia", "corr_anterior", "corr_seguent", "corr_avui",
-                 "corr_taula1", "corr_taula2", "corr_resum", "corr_sense_total", "corr_durada", "corr_dia_sessio",
-                 "corr_desa", "corr_afegeix", "corr_elimina", "corr_desfes", "corr_refes", "corr_menu_edita",
-                 "corr_elimina_titol", "corr_elimina_pergunta", "corr_err_durada", "corr_err_dia",
-                 "corr_err_projecte", "corr_err_llegir", "corr_err_canviat", "corr_err_bd", "corr_err_carrega",
-                 // the first start's way to the project list, the tray icon
-                 "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
-                 "tray_mostra",
-                 // the reasons error boxes give for the causes the program knows
-                 "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
+        for (const char *key :
+             {// menu bar, footer and about box
+              "menu_file", "menu_exit", "menu_config", "menu_log", "menu_idioma", "menu_idioma_cat", "menu_idioma_es",
+              "menu_edit", "menu_projectes", "menu_hores_projecte", "menu_hores_dies", "menu_base_dades",
+              "menu_exporta", "menu_restaura", "menu_fiany", "menu_help", "menu_web", "menu_sobre", "txt_drets",
+              "titol_about_info", "text_about_info",
+              // language switch
+              "app_name",
+              // tracking
+              "temps_projecte", "temps_diari", "projecte", "start_button", "stop_button", "not_start_titol",
+              "not_start_text", "not_err_start_titol", "not_err_start_text", "not_stop_titol", "not_stop_text",
+              "not_stop_text2", "not_err_stop_titol", "not_err_stop_text",
+              // project list window
+              "proj_text", "proj_nou_text", "proj_btn_entrar", "proj_taula1", "proj_taula2", "proj_not_nou_titol",
+              "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",
+              // daily hours window
+              "horesdies_titol", "horesdies_mes", "horesdies_taula1", "horesdies_taula2", "horesdies_calcula",
+              "horesdies_sense_comptar", "horesdies_gener", "horesdies_febrer", "horesdies_marc", "horesdies_abril",
+              "horesdies_maig", "horesdies_juny", "horesdies_juliol", "horesdies_agost", "horesdies_setembre",
+              "horesdies_octubre", "horesdies_novembre", "horesdies_desembre",
+              // project hours window and its reports
+              "projhores_titol", "projhores_sel_text", "projhores_mes_text", "projhores_taula1", "projhores_taula2",
+              "projhores_taula3", "projhores_calcula", "projhores_pdf_titol", "projhores_pdf_text",
+              "projhores_html_titol", "projhores_sense_comptar",
+              // archive export and import
+              "not_export_titol", "not_export_text", "not_import_titol", "not_import_text", "not_err_import_titol",
+              "not_err_import_text", "not_err_export_titol", "not_err_export_text", "not_err_import_text2",
+              "not_import_desada_text", "not_err_export_propi_titol", "not_err_export_propi_text",
+              // year-end rollover
+              "not_canvi_any_titol", "not_canvi_any_text", "not_canvi_any_pergunta", "not_canvi_any2_text",
+              "not_canvi_any2_pergunta", "not_err_canvi_any_titol", "not_err_canvi_any_text", "not_canvi_any4_text",
+              "not_err_canvi_any_text2", "not_canvi_any5_text", "not_canvi_any3_text", "not_err_canvi_any_text3",
+              // new-version check and pre-update copy
+              "nova_versio", "connectant", "nova_versio_link", "err_connexio", "not_copia_seguretat_titol",
+              "not_copia_seguretat_text", "not_err_copia_seguretat_titol", "not_err_copia_seguretat_text",
+              // start-up restore of the pre-update copy
+              "not_restaura_copia_titol", "not_restaura_copia_text", "not_err_restaura_copia_titol",
+              "not_err_restaura_copia_text",
+              // a session recovered from its checkpoint, a database that cannot be used
+              "not_recuperat_titol", "not_recuperat_text", "not_err_bd_titol", "not_err_bd_text",
+              // correcting recorded time
+              "menu_correccio", "corr_titol", "corr_dia", "corr_anterior", "corr_seguent", "corr_avui", "corr_taula1",
+              "corr_taula2", "corr_resum", "corr_sense_total", "corr_durada", "corr_dia_sessio", "corr_desa",
+              "corr_afegeix", "corr_elimina", "corr_desfes", "corr_refes", "corr_menu_edita", "corr_elimina_titol",
+              "corr_elimina_pergunta", "corr_err_durada", "corr_err_dia", "corr_err_projecte", "corr_err_llegir",
+              "corr_err_canviat", "corr_err_bd", "corr_err_carrega",
+              // the first start's way to the project list, the tray icon
+              "inici_sense_projectes", "inici_obre_projectes", "tray_en_marxa", "tray_aturat", "tray_inicia",
+              "tray_mostra",
+              // the reasons error boxes give for the causes the program knows
+              "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
 
-                 // an exit that could not record the running session, project names that cannot be booked
-                 "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
+              // an exit that could not record the running session, project names that cannot be booked
+              "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

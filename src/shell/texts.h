@@ -10,23 +10,24 @@
 
 class TextError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The text table file is not there (the language switch tells the user about this case).
 class TextTableMissing : public TextError
 {
-public:
+  public:
     using TextError::TextError;
 };
 
 class TextTable
 {
-public:
+  public:
     TextTable() = default;
     explicit TextTable(QHash<QString, QString> texts, QString source = QString())
-        : m_texts(std::move(texts)), m_source(std::move(source))
+        : m_texts(std::move(texts))
+        , m_source(std::move(source))
     {
     }
 
@@ -37,7 +38,7 @@ public:
     qsizetype size() const { return m_texts.size(); }
     QStringList keys() const { return m_texts.keys(); }
 
-private:
+  private:
     QHash<QString, QString> m_texts;
     QString m_source; // the file it was read from, for messages
 };

@@ -44,7 +44,9 @@ void ui_call(QObject *widget, std::function<void()> func)
         // Taking the lock once orders the call after its post (which held the lock) for every observer, thread
         // checkers included, and keeps the poster from still holding the call when it has run: the call, and what
         // it captured, are always destroyed on the receiver's thread, never while the lock is held.
-        { std::lock_guard lock(g_mutex); }
+        {
+            std::lock_guard lock(g_mutex);
+        }
         // A failing call ends here, logged: the poster has moved on and later posts still run.
         guarded(QStringLiteral("Error a ui_call: "), func);
     };

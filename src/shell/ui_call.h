@@ -10,13 +10,13 @@
 // window holds one of these as a member, so posts from worker threads never race its destruction.
 class UiCallTarget
 {
-public:
+  public:
     explicit UiCallTarget(QObject *receiver);
     ~UiCallTarget();
     UiCallTarget(const UiCallTarget &) = delete;
     UiCallTarget &operator=(const UiCallTarget &) = delete;
 
-private:
+  private:
     QObject *m_receiver;
 };
 

@@ -48,8 +48,7 @@ bool read_document(const QString &file_path, ini::Document &doc, bool missing_ok
     return true;
 }
 
-QMap<QString, std::optional<QString>> section_map(const ini::Document &doc, const QString &path,
-                                                  const QString &section)
+QMap<QString, std::optional<QString>> section_map(const ini::Document &doc, const QString &path, const QString &section)
 {
     const ini::Section *s = doc.section(section);
     if (!s) {
@@ -64,8 +63,7 @@ QMap<QString, std::optional<QString>> section_map(const ini::Document &doc, cons
     return map;
 }
 
-std::optional<QString> take(const QMap<QString, std::optional<QString>> &map, const QString &path,
-                            const QString &key)
+std::optional<QString> take(const QMap<QString, std::optional<QString>> &map, const QString &path, const QString &key)
 {
     const auto it = map.constFind(key);
     if (it == map.constEnd()) {
@@ -100,8 +98,8 @@ void load_variables(const QString &path)
 
     // The keys in this order, each taken from the section's map as a caller of ConfigSectionMap sees it; the map
     // is made once, so that a large file costs no more than one pass per key.
-    static const std::array<const char *, 6> keys = {"debug",    "urlact",   "urlver",
-                                                     "segons_autoestop", "language", "any_actual"};
+    static const std::array<const char *, 6> keys = {"debug",    "urlact",    "urlver", "segons_autoestop",
+                                                     "language", "any_actual"};
     const auto general = section_map(settings.doc, settings.path, kGeneral);
     std::array<std::optional<QString>, 6> values;
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -21,7 +21,7 @@ class AutocompleteCombobox : public QComboBox
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AutocompleteCombobox)
 
-public:
+  public:
     explicit AutocompleteCombobox(QWidget *parent = nullptr, const QStringList &values = {});
 
     // Replaces the list offered and the full list the filter works on; keeps the buffer and the shown text.
@@ -45,14 +45,14 @@ public:
     QStringList _all_values;
     QString _buffer;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     // Offers the press to the owner, then to the type-ahead; true when the type-ahead took the key (the base class
     // must then not see it). Sets `gone` when the owner destroyed the selector meanwhile.
     bool handle_press(QKeyEvent *event, bool &gone);

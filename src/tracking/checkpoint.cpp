@@ -117,9 +117,8 @@ QByteArray to_json(const CheckpointData &data, const QString &escrit, const std:
         {QStringLiteral("escrit"), escrit},
     };
     if (registre) {
-        object.insert(QStringLiteral("registre"),
-                      QJsonObject{{QStringLiteral("temps_id"), double(registre->temps_id)},
-                                  {QStringLiteral("tempdia"), registre->tempdia}});
+        object.insert(QStringLiteral("registre"), QJsonObject{{QStringLiteral("temps_id"), double(registre->temps_id)},
+                                                              {QStringLiteral("tempdia"), registre->tempdia}});
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -197,7 +196,8 @@ void set_aside(const QString &path, const QString &why)
                            .arg(path, why, error_text(ec)));
         return;
     }
-    logger().error(QStringLiteral("Punt de control de la sessió malmès, %1: %2; apartat com a %3").arg(path, why, target));
+    logger().error(
+        QStringLiteral("Punt de control de la sessió malmès, %1: %2; apartat com a %3").arg(path, why, target));
 }
 
 bool remove_file(const QString &path, QString *why)
@@ -288,7 +288,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         logger().error(kRemoveLine + why);
     }
     logger().info((recordedBefore ? QStringLiteral("Sessió del punt de control ja desada: ")
-                                   : QStringLiteral("Sessió recuperada del punt de control: ")) +
+                                  : QStringLiteral("Sessió recuperada del punt de control: ")) +
                   what);
     result.recorded.append(data);
 }
@@ -354,8 +354,8 @@ CheckpointRecovery SessionCheckpoint::recover(const Connexio &db)
     guarded(QStringLiteral("Error recuperant els punts de control de la sessió: "), [&] {
         static const QRegularExpression name(QStringLiteral("^session(-[0-9]+)?\\.checkpoint$"));
         const QDir folder(m_folder);
-        QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                             QDir::Name);
+        QStringList names =
+            folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &entry : names) {
             if (!name.match(entry).hasMatch()) {
                 continue;
@@ -385,7 +385,8 @@ CheckpointFile read_checkpoint(const QString &path)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(content.content, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return damaged(QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+        return damaged(
+            QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
     }
     if (!doc.isObject()) {
         return damaged(QStringLiteral("not a JSON object"));
@@ -402,8 +403,8 @@ CheckpointFile read_checkpoint(const QString &path)
     }
     const std::optional<qint64> segons = whole_number(object.value(QStringLiteral("segons")), 0, kMaxCheckpointSeconds);
     if (!segons) {
-        return damaged(QStringLiteral("the seconds are missing or not a whole number from 0 to %1")
-                           .arg(kMaxCheckpointSeconds));
+        return damaged(
+            QStringLiteral("the seconds are missing or not a whole number from 0 to %1").arg(kMaxCheckpointSeconds));
     }
     const CheckpointData data{projecte.toString(), dia.toString(), *segons};
     if (const QString fault = data_fault(data); !fault.isEmpty()) {

@@ -42,8 +42,8 @@
 
 struct CheckpointData {
     QString projecte;
-    QString dia;        // day text of the day of start
-    qint64 segons = 0;  // the session's whole seconds
+    QString dia;       // day text of the day of start
+    qint64 segons = 0; // the session's whole seconds
 };
 
 // What a recovery did, for the window to tell the user.
@@ -70,7 +70,7 @@ constexpr qint64 kMaxCheckpointSeconds = 366LL * 24 * 3600;
 
 class SessionCheckpoint
 {
-public:
+  public:
     // The checkpoint in `folder` (the database folder, "bd", by default).
     explicit SessionCheckpoint(QString folder = QString());
 
@@ -96,7 +96,7 @@ public:
     // each in one transaction through `db`, as described above.
     CheckpointRecovery recover(const Connexio &db);
 
-private:
+  private:
     QString m_folder;
     bool m_written = false; // the file at path() is this object's
 };

@@ -3,24 +3,23 @@
 
 #include "tracking/ui.h"
 
-#include "shell/dialogs.h"
-#include "shell/failure_text.h"
-#include "shell/guard.h"
-#include "shell/log.h"
-#include "shell/variables.h"
-#include "shell/workers.h"
 #include "db/db_health.h"
 #include "db/leftovers.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
 #include "safety/own_files.h"
 #include "safety/rollover.h"
+#include "shell/dialogs.h"
+#include "shell/failure_text.h"
+#include "shell/guard.h"
+#include "shell/log.h"
+#include "shell/variables.h"
+#include "shell/workers.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-
 
 namespace {
 const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
@@ -28,9 +27,10 @@ const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
 
 Boxes Toplevel1::boxes()
 {
-    return {[this](const QString &title, const QString &text) { return Dialogs::instance().question(this, title, text); },
-            [this](const QString &title, const QString &text) { Dialogs::instance().information(this, title, text); },
-            [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); }};
+    return {
+        [this](const QString &title, const QString &text) { return Dialogs::instance().question(this, title, text); },
+        [this](const QString &title, const QString &text) { Dialogs::instance().information(this, title, text); },
+        [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); }};
 }
 
 void Toplevel1::finish_running_session()

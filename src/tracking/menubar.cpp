@@ -46,8 +46,8 @@ void Toplevel1::build_footer()
 QString Toplevel1::footer_text(const QString &txt_drets)
 {
     const Variables &v = variables();
-    return v.any_actual.value_or(QString()) + QLatin1Char(' ') + Toplevel1::kRightsNotice + QStringLiteral(" - ") + txt_drets +
-           QStringLiteral(" - v") + v.versio;
+    return v.any_actual.value_or(QString()) + QLatin1Char(' ') + Toplevel1::kRightsNotice + QStringLiteral(" - ") +
+           txt_drets + QStringLiteral(" - v") + v.versio;
 }
 
 QString with_mnemonic(const QString &text, QString &taken)
@@ -167,7 +167,8 @@ void Toplevel1::configuracio()
 {
     const QFileInfo config(QStringLiteral("config.ini"));
     if (!config.isFile() || !Desktop::open(QUrl::fromLocalFile(config.absoluteFilePath()))) {
-        Dialogs::instance().information(this, QStringLiteral("Info"), QStringLiteral("Obre manualment el fitxer config.ini"));
+        Dialogs::instance().information(this, QStringLiteral("Info"),
+                                        QStringLiteral("Obre manualment el fitxer config.ini"));
     }
 }
 
@@ -293,9 +294,8 @@ void actualitzar_config_idioma(const QString &code)
     const Outcome written =
         ini::set_value(QStringLiteral("config.ini"), QStringLiteral("General"), QStringLiteral("language"), code);
     if (!written) {
-        const QByteArray line = QStringLiteral("Error en actualitzar l'idioma al fitxer config.ini: %1\n")
-                                    .arg(written.error)
-                                    .toLocal8Bit();
+        const QByteArray line =
+            QStringLiteral("Error en actualitzar l'idioma al fitxer config.ini: %1\n").arg(written.error).toLocal8Bit();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     }

@@ -29,8 +29,8 @@ RecordResult record_session_rows(const Connexio &db, const SessionRecord &record
         }
     }
     // The day's total replaces the stored one, so the day keeps one total however often it is stopped.
-    const bool total = record.daily_text &&
-                       store_daily_total(db, record.day, *record.daily_text, QStringLiteral("Error guardant tempdia: "));
+    const bool total = record.daily_text && store_daily_total(db, record.day, *record.daily_text,
+                                                              QStringLiteral("Error guardant tempdia: "));
     if (noProject) {
         return {total, total};
     }

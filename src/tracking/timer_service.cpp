@@ -11,7 +11,11 @@ using Clock = std::chrono::steady_clock;
 thread_local const void *t_ticking_core = nullptr;
 
 struct TickingScope {
-    explicit TickingScope(const void *core) : previous(t_ticking_core) { t_ticking_core = core; }
+    explicit TickingScope(const void *core)
+        : previous(t_ticking_core)
+    {
+        t_ticking_core = core;
+    }
     ~TickingScope() { t_ticking_core = previous; }
     TickingScope(const TickingScope &) = delete;
     TickingScope &operator=(const TickingScope &) = delete;
@@ -62,7 +66,11 @@ struct TimerService::StopEvent {
 };
 
 struct TimerService::Core {
-    Core(TickHandler on_tick, double tick_interval) : _tick_interval(tick_interval), _on_tick(std::move(on_tick)) {}
+    Core(TickHandler on_tick, double tick_interval)
+        : _tick_interval(tick_interval)
+        , _on_tick(std::move(on_tick))
+    {
+    }
 
     TimerState _state;           // guarded by _lock
     const double _tick_interval; // seconds
@@ -180,7 +188,7 @@ bool TimerService::is_running() const
 }
 
 // The worker's own shares of the core and the stop event, by value: they keep both alive while it runs.
-void TimerService::_run(std::shared_ptr<Core> core, // NOLINT(performance-unnecessary-value-param)
+void TimerService::_run(std::shared_ptr<Core> core,          // NOLINT(performance-unnecessary-value-param)
                         std::shared_ptr<StopEvent> stop_evt) // NOLINT(performance-unnecessary-value-param)
 {
     auto last = Clock::now();

@@ -17,7 +17,7 @@ struct TimerState {
 
 class TimerService
 {
-public:
+  public:
     explicit TimerService(TickHandler on_tick = {}, double tick_interval = 1.0);
     ~TimerService();
     TimerService(const TimerService &) = delete;
@@ -30,7 +30,7 @@ public:
     double current_seconds() const;
     bool is_running() const;
 
-private:
+  private:
     // Each worker gets an event of its own, so a worker that was paused can never mistake the next session's
     // cleared event for its own.
     struct StopEvent;

@@ -16,8 +16,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 
 // The glyphs of the main window's Start and Stop buttons.
 const QString kStartGlyph = QStringLiteral("\u25B6  ");
@@ -63,7 +62,9 @@ TrayIcon *TrayIcon::create(QWidget *window, const TextTable &texts, Commands com
 }
 
 TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
-    : QObject(window), m_texts(texts), m_commands(std::move(commands))
+    : QObject(window)
+    , m_texts(texts)
+    , m_commands(std::move(commands))
 {
     setObjectName(QStringLiteral("tray"));
     m_menu = new QMenu(window);
@@ -76,9 +77,12 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
     m_show = m_menu->addAction(QString());
     m_show->setObjectName(QStringLiteral("tray_mostra"));
     label_fixed_entries();
-    connect(m_start, &QAction::triggered, this, guard(QStringLiteral("Error a tray_inicia: "), [this] { m_commands.start(); }));
-    connect(m_stop, &QAction::triggered, this, guard(QStringLiteral("Error a tray_atura: "), [this] { m_commands.stop(); }));
-    connect(m_show, &QAction::triggered, this, guard(QStringLiteral("Error a tray_mostra: "), [this] { m_commands.show(); }));
+    connect(m_start, &QAction::triggered, this,
+            guard(QStringLiteral("Error a tray_inicia: "), [this] { m_commands.start(); }));
+    connect(m_stop, &QAction::triggered, this,
+            guard(QStringLiteral("Error a tray_atura: "), [this] { m_commands.stop(); }));
+    connect(m_show, &QAction::triggered, this,
+            guard(QStringLiteral("Error a tray_mostra: "), [this] { m_commands.show(); }));
 
     m_icon = new QSystemTrayIcon(tray_picture(window), this);
     m_icon->setObjectName(QStringLiteral("tray_icon"));
@@ -117,12 +121,13 @@ void TrayIcon::set_state(const TrayState &state)
     }
     m_state = state;
     // A text the table cannot give costs the tooltip only.
-    guarded(QStringLiteral("Error a la icona de la safata: "), [&] { m_icon->setToolTip(tray_tooltip(m_texts, state)); });
+    guarded(QStringLiteral("Error a la icona de la safata: "),
+            [&] { m_icon->setToolTip(tray_tooltip(m_texts, state)); });
     guarded(QStringLiteral("Error a la icona de la safata: "), [&] {
         m_start->setText(state.startable.isEmpty()
                              ? kStartGlyph + m_texts.get(QStringLiteral("start_button"))
                              : kStartGlyph + fill(m_texts.get(QStringLiteral("tray_inicia")),
-                                                      {{QStringLiteral("projecte"), state.startable}}));
+                                                  {{QStringLiteral("projecte"), state.startable}}));
     });
     m_start->setEnabled(!state.startable.isEmpty());
     m_stop->setEnabled(state.can_stop);

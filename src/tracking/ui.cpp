@@ -16,21 +16,21 @@
 
 #include "db/db_health.h"
 #include "db/startup_loads.h"
+#include "safety/copia_seguretat.h"
+#include "safety/rollover.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/session_recording.h"
-#include "safety/copia_seguretat.h"
-#include "safety/rollover.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -54,7 +54,7 @@ using look::set_button_style;
 // The wait cursor while the UI thread waits for the database (a lock held by another program).
 class WaitCursor
 {
-public:
+  public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
@@ -81,7 +81,8 @@ void load_projects_for(Toplevel1 *window, const Connexio &db)
 } // namespace
 
 Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *parent)
-    : QMainWindow(parent), texts(texts_)
+    : QMainWindow(parent)
+    , texts(texts_)
 {
     setObjectName(QStringLiteral("Toplevel1"));
 
@@ -134,8 +135,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     m_checkpointTimer = new QTimer(this);
     m_checkpointTimer->setObjectName(QStringLiteral("checkpoint_timer"));
     m_checkpointTimer->setInterval(30000);
-    connect(m_checkpointTimer, &QTimer::timeout, this,
-            guard(QStringLiteral("Error a checkpoint: "), [this] {
+    connect(m_checkpointTimer, &QTimer::timeout, this, guard(QStringLiteral("Error a checkpoint: "), [this] {
                 if (entry_running) {
                     m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
                 }
@@ -493,8 +493,7 @@ void Toplevel1::_on_tick(double seconds)
     ui_call(this, [this, seconds] { take_tick(seconds); });
 }
 
-namespace
-{
+namespace {
 // While a session runs the clock's own timer waits this much longer than a second: the session's tick, once a
 // second, brings the clock tick with it, and the timer only stands in for a tick that is late.
 constexpr int kClockSlackMilliseconds = 250;
@@ -638,10 +637,10 @@ QString Toplevel1::daily_text_to_store() const
 void Toplevel1::tell_session_not_saved()
 {
     guarded(QStringLiteral("Error a onExit: "), [this] {
-        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_sortida_titol")),
-                                  fill(texts.get(QStringLiteral("not_err_sortida_text")),
-                                       {{QStringLiteral("projecte"), projecte_actiu},
-                                        {QStringLiteral("temps"), temporal_guardat}}));
+        Dialogs::instance().error(
+            this, texts.get(QStringLiteral("not_err_sortida_titol")),
+            fill(texts.get(QStringLiteral("not_err_sortida_text")),
+                 {{QStringLiteral("projecte"), projecte_actiu}, {QStringLiteral("temps"), temporal_guardat}}));
     });
 }
 
@@ -755,11 +754,11 @@ void Toplevel1::on_key_release(const QKeyEvent *event)
 
 QString Toplevel1::weekday_name(const QDate &date, const QString &lang)
 {
-    static const QString ca[] = {QStringLiteral("Dilluns"),   QStringLiteral("Dimarts"),  QStringLiteral("Dimecres"),
-                                 QStringLiteral("Dijous"),    QStringLiteral("Divendres"), QStringLiteral("Dissabte"),
+    static const QString ca[] = {QStringLiteral("Dilluns"), QStringLiteral("Dimarts"),   QStringLiteral("Dimecres"),
+                                 QStringLiteral("Dijous"),  QStringLiteral("Divendres"), QStringLiteral("Dissabte"),
                                  QStringLiteral("Diumenge")};
-    static const QString es[] = {QStringLiteral("Lunes"),   QStringLiteral("Martes"),  QStringLiteral("Miércoles"),
-                                 QStringLiteral("Jueves"),  QStringLiteral("Viernes"), QStringLiteral("Sábado"),
+    static const QString es[] = {QStringLiteral("Lunes"),  QStringLiteral("Martes"),  QStringLiteral("Miércoles"),
+                                 QStringLiteral("Jueves"), QStringLiteral("Viernes"), QStringLiteral("Sábado"),
                                  QStringLiteral("Domingo")};
     static const QString en[] = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
                                  QStringLiteral("Thursday"), QStringLiteral("Friday"),  QStringLiteral("Saturday"),

@@ -42,7 +42,7 @@ class TrayIcon;
 // totals, the clock, the menu bar and the new-version notice; the program is put together here.
 class Toplevel1 : public QMainWindow, public ProjectsChanged
 {
-public:
+  public:
     // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
     // missing from it.
     // `tick_interval` is the session timer's, in seconds.
@@ -134,11 +134,11 @@ public:
     QStringList projectes_llista;
     int combo_search_index = 0;
 
-private:
+  private:
     // The session's state; only the rules of tracking/session_state.h change it (see session_event).
     SessionState m_session;
 
-public:
+  public:
     // The session's state under the names the window has always had, read-only.
     // The chosen project, then the project of the running or last session; the project "No" until one is chosen.
     const QString &projecte_actiu = m_session.project;
@@ -198,12 +198,12 @@ public:
     // The menu action that runs a command, by its text key ("menu_exit", ...); nullptr when it is not built.
     QAction *action(const QString &key) const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     // The data-safety flows' boxes, shown over this window.
     Boxes boxes();
     // A running session is recorded, as Stop records it, before the database file is replaced or cleared.
@@ -225,7 +225,7 @@ private:
     void reload_projects_in_background();
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     void build_styles();
     void build_tracking_widgets();
     void build_footer();

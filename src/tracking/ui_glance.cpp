@@ -11,13 +11,12 @@
 #include "tracking/tray_icon.h"
 
 #include <QLabel>
-#include <SQLiteCpp/Statement.h>
 #include <QPushButton>
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 // The project of the session recorded last (the highest row), or nothing.
 QString last_recorded_project()
 {
@@ -96,28 +95,28 @@ void Toplevel1::start_tray(bool always)
     if (tray) {
         return;
     }
-    tray = TrayIcon::create(this, texts,
-                            {[this] {
-                                 if (tray_offers_last_project(m_session, projectes->text(), ultim_projecte,
-                                                              projectes_llista)) {
-                                     projectes->setText(ultim_projecte);
-                                     select_combobox();
-                                 }
-                                 if (m_session.buttons == SessionButtons::Start) {
-                                     onclick_btn_start();
-                                 }
-                             },
-                             [this] {
-                                 if (m_session.buttons == SessionButtons::Stop) {
-                                     onclick_btn_stop();
-                                 }
-                             },
-                             [this] {
-                                 showNormal();
-                                 raise();
-                                 activateWindow();
-                             }},
-                            always);
+    tray = TrayIcon::create(
+        this, texts,
+        {[this] {
+             if (tray_offers_last_project(m_session, projectes->text(), ultim_projecte, projectes_llista)) {
+                 projectes->setText(ultim_projecte);
+                 select_combobox();
+             }
+             if (m_session.buttons == SessionButtons::Start) {
+                 onclick_btn_start();
+             }
+         },
+         [this] {
+             if (m_session.buttons == SessionButtons::Stop) {
+                 onclick_btn_stop();
+             }
+         },
+         [this] {
+             showNormal();
+             raise();
+             activateWindow();
+         }},
+        always);
     if (tray) {
         guarded(QStringLiteral("Error a start_tray: "), [this] { ultim_projecte = last_recorded_project(); });
     }

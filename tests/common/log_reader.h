@@ -6,7 +6,7 @@
 
 class LogReader
 {
-public:
+  public:
     // From the start of the log; mark() moves the start to the log's present end.
     void mark();
     // Everything written since the mark.
@@ -16,6 +16,6 @@ public:
     // Its lines with only the message: the time and " - veltrum - " before it cut off.
     QStringList messages() const;
 
-private:
+  private:
     qint64 m_start = 0;
 };

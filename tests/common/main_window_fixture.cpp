@@ -17,9 +17,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
-#include <QEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -31,8 +31,7 @@ void use_catalan_texts()
     set_startup_texts({ca, ca, ca, ca});
 }
 
-MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config,
-                                     const QDateTime &now)
+MainWindowFixture::MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config, const QDateTime &now)
 {
     // The program sets the flat theme at start; windows under test get it too.
     look::use_flat_theme(*qApp);
@@ -106,11 +105,11 @@ bool fail_at(const std::source_location &where, const QString &message)
 // Sees the project list load lock the selector and then unlock it: the load's last post has run.
 class ReloadWatch : public QObject
 {
-public:
+  public:
     bool locked = false;
     bool done = false;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::EnabledChange) {
@@ -152,8 +151,8 @@ bool MainWindowFixture::startUp(std::source_location where)
         const bool arrived =
             QTest::qWaitFor([&] { return !m_window || m_window->temporal_dia_guardat == *stored; }, 20000);
         if (!m_window || !arrived) {
-            return fail_at(where, QStringLiteral("today's stored total \"%1\" did not reach the window within 20 s")
-                                      .arg(*stored));
+            return fail_at(
+                where, QStringLiteral("today's stored total \"%1\" did not reach the window within 20 s").arg(*stored));
         }
     }
     return true;

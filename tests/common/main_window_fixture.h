@@ -43,7 +43,7 @@ struct Notification {
 
 class MainWindowFixture
 {
-public:
+  public:
     // Everything but the window; call build() for it.
     explicit MainWindowFixture(const QList<QPair<QString, std::optional<QString>>> &config = {},
                                const QDateTime &now = QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
@@ -79,6 +79,6 @@ public:
     // The system's idle time as the window reads it; none, as on a system that does not tell it, by default.
     std::optional<qint64> idle;
 
-private:
+  private:
     QPointer<Toplevel1> m_window;
 };

@@ -10,7 +10,7 @@
 // Answers boxes and file dialogs from a script and records every one shown.
 class ScriptedDialogs : public Dialogs
 {
-public:
+  public:
     struct Shown {
         QString kind; // "information", "error", "question", "save", "open"
         QString title;
@@ -25,8 +25,8 @@ public:
     QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
 
-    QList<bool> answers;      // taken in order by question(); no answer left means "no"
-    QStringList fileNames;    // taken in order by saveFile()/openFile(); none left means cancelled
+    QList<bool> answers;   // taken in order by question(); no answer left means "no"
+    QStringList fileNames; // taken in order by saveFile()/openFile(); none left means cancelled
     QList<Shown> shown;
 
     // Installs a fresh instance and returns it (owned by Dialogs).

@@ -50,10 +50,10 @@ SqliteRun sqlite3_run(const QString &file, const QString &sql, int busyTimeoutMs
     r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        r.err = QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
-                    .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
-                                                                  : QStringLiteral("crash"),
-                         sql, err);
+        r.err =
+            QStringLiteral("sqlite3 ended with status %1 on \"%2\": %3")
+                .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode()) : QStringLiteral("crash"),
+                     sql, err);
         return r;
     }
     r.ok = true;

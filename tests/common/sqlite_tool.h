@@ -35,10 +35,11 @@ bool sqlite3_available();
 
 // Another program with the database open in sqlite3: `sql` (say "BEGIN EXCLUSIVE;", or a BEGIN with a read or a
 // write after it) runs first, and the holder then answers a hand-shake, so that once held() it holds what `sql`
-// took (a statement of `sql` that fails ends the holder, which is then never held). release(), or the end of the holder, commits and ends it.
+// took (a statement of `sql` that fails ends the holder, which is then never held). release(), or the end of the
+// holder, commits and ends it.
 class SqliteLock
 {
-public:
+  public:
     SqliteLock(const QString &file, const QByteArray &sql);
     ~SqliteLock();
     SqliteLock(const SqliteLock &) = delete;
@@ -48,7 +49,7 @@ public:
     // Commits what the holder did and ends it; false when it had to be killed.
     bool release();
 
-private:
+  private:
     QProcess m_process;
     bool m_held = false;
 };

@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-WorkDir::WorkDir() : m_previous(QDir::currentPath())
+WorkDir::WorkDir()
+    : m_previous(QDir::currentPath())
 {
     QDir::setCurrent(m_dir.path());
 }

@@ -13,7 +13,7 @@
 // A temporary directory made the working directory for as long as it lives.
 class WorkDir
 {
-public:
+  public:
     WorkDir();
     ~WorkDir();
     QString path() const { return m_dir.path(); }
@@ -25,7 +25,7 @@ public:
     // Copies data/lang (and data/img) of the source tree into the directory; a failure fails the running test.
     void installData(std::source_location where = std::source_location::current()) const;
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString m_previous;
 };

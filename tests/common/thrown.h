@@ -12,8 +12,7 @@
 
 #include <stdexcept>
 
-namespace thrown
-{
+namespace thrown {
 
 // A thrown value of a type that derives from nothing.
 struct Oddity {
@@ -47,12 +46,18 @@ inline void add_kinds()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("what");
-    QTest::newRow("std::runtime_error") << "standard" << "the disk is full";
-    QTest::newRow("DbError") << "program" << "no connection to the database";
-    QTest::newRow("SQLite::Exception") << "sqlite" << "database is locked";
-    QTest::newRow("int") << "int" << "unknown failure";
-    QTest::newRow("string literal") << "text" << "unknown failure";
-    QTest::newRow("struct") << "struct" << "unknown failure";
+    QTest::newRow("std::runtime_error") << "standard"
+                                        << "the disk is full";
+    QTest::newRow("DbError") << "program"
+                             << "no connection to the database";
+    QTest::newRow("SQLite::Exception") << "sqlite"
+                                       << "database is locked";
+    QTest::newRow("int") << "int"
+                         << "unknown failure";
+    QTest::newRow("string literal") << "text"
+                                    << "unknown failure";
+    QTest::newRow("struct") << "struct"
+                            << "unknown failure";
 }
 
 } // namespace thrown

@@ -2,8 +2,8 @@
 // sqlite3 process: each case is told with its reason, and the check leaves every file as it found it.
 
 #include "db/db_health.h"
-#include "shell/log.h"
 #include "log_reader.h"
+#include "shell/log.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
@@ -84,7 +84,7 @@ class TestDbHealth : public QObject
     std::unique_ptr<WorkDir> m_work;
     LogReader m_log;
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -117,25 +117,25 @@ private slots:
         QTest::newRow("empty file") << "empty" << kDb << "";
         QTest::newRow("text notes") << "notes" << kDb << "not an SQLite database";
         QTest::newRow("short text") << "short text" << kDb << "not an SQLite database";
-        QTest::newRow("only the start of a header") << "short header" << kDb
-                                                    << "truncated: 10 bytes, shorter than the database header";
+        QTest::newRow("only the start of a header")
+            << "short header" << kDb << "truncated: 10 bytes, shorter than the database header";
         QTest::newRow("truncated at a page") << "truncated at a page" << kDb << "truncated: 40960 of ";
-        QTest::newRow("truncated inside a page") << "truncated inside a page" << kDb
-                                                 << " bytes, not a whole number of pages of 4096 bytes";
+        QTest::newRow("truncated inside a page")
+            << "truncated inside a page" << kDb << " bytes, not a whole number of pages of 4096 bytes";
         QTest::newRow("damaged page") << "damaged page" << kDb << "damaged: ";
         QTest::newRow("damaged cell") << "damaged cell" << kDb
                                       << "damaged: On tree page 13 cell 0: Offset 5000 out of range 50..4092";
-        QTest::newRow("damaged page size") << "bad page size" << kDb
-                                           << "damaged: the header gives a page size of 1000 bytes";
+        QTest::newRow("damaged page size")
+            << "bad page size" << kDb << "damaged: the header gives a page size of 1000 bytes";
         QTest::newRow("table without a column") << "no column" << kDb << "the table `temps` has no column `projecte`";
-        QTest::newRow("locked exclusively") << "exclusive lock" << kDb
-                                            << "locked by another program for more than 300 ms";
-        QTest::newRow("locked for writing") << "reserved lock" << kDb
-                                            << "locked by another program for more than 300 ms";
+        QTest::newRow("locked exclusively")
+            << "exclusive lock" << kDb << "locked by another program for more than 300 ms";
+        QTest::newRow("locked for writing")
+            << "reserved lock" << kDb << "locked by another program for more than 300 ms";
         QTest::newRow("folder in its place") << "folder" << kDb << "a folder, not a file";
         QTest::newRow("read-only file") << "read-only" << kDb << "read-only: the file is marked read-only";
-        QTest::newRow("folder bd is a file") << "bd file" << QStringLiteral("blocker/veltrumbd.db")
-                                             << "\"blocker\" is not a folder";
+        QTest::newRow("folder bd is a file")
+            << "bd file" << QStringLiteral("blocker/veltrumbd.db") << "\"blocker\" is not a folder";
         QTest::newRow("folder bd cannot be created") << "bd under a file" << QStringLiteral("blocker/bd/veltrumbd.db")
                                                      << "the folder \"blocker/bd\" cannot be created: ";
     }
@@ -182,14 +182,15 @@ private slots:
             bytes[17] = char(0xE8);
             writeFile(kDb, bytes);
         } else if (setup == QLatin1String("no column")) {
-            QCOMPARE(sqlite3_or_reason(kDb, QStringLiteral("DROP TABLE temps;"
-                                                 "CREATE TABLE temps(id integer PRIMARY KEY, dia text, temps text);")),
+            QCOMPARE(sqlite3_or_reason(
+                         kDb, QStringLiteral("DROP TABLE temps;"
+                                             "CREATE TABLE temps(id integer PRIMARY KEY, dia text, temps text);")),
                      QString());
         } else if (setup == QLatin1String("exclusive lock") || setup == QLatin1String("reserved lock")) {
             // A read after the BEGIN makes the lock real for the holder.
-            lock = std::make_unique<SqliteLock>(kDb, QByteArray(setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE"
-                                                                                              : "BEGIN IMMEDIATE")
-                                                         + ";\nSELECT count(*) FROM temps;");
+            lock = std::make_unique<SqliteLock>(
+                kDb, QByteArray(setup.startsWith("exclusive") ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE") +
+                         ";\nSELECT count(*) FROM temps;");
             QVERIFY(lock->held());
         } else if (setup == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(kDb + QStringLiteral("/inside")));
@@ -210,8 +211,8 @@ private slots:
             QVERIFY(!m_log.text().contains(QStringLiteral("ERROR")));
         } else {
             QVERIFY2(health.error.contains(reason), qPrintable(health.error));
-            QVERIFY(m_log.text().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") +
-                                              dbPath + QStringLiteral(": ") + health.error));
+            QVERIFY(m_log.text().contains(QStringLiteral("ERROR - La base de dades no es pot fer servir: ") + dbPath +
+                                          QStringLiteral(": ") + health.error));
         }
         // Nothing made, nothing changed, nothing left beside the file (no journal, no table created).
         QCOMPARE(after.keys(), before.keys());
@@ -250,29 +251,30 @@ private slots:
             << temps + tempdia + projectes + "CREATE VIEW totals AS SELECT projecte, count(*) FROM temps GROUP BY 1;"
             << "";
         QTest::newRow("a trigger on a table of the user's own")
-            << temps + tempdia + projectes
-                   + "CREATE TABLE notes(t text); CREATE TRIGGER n AFTER INSERT ON notes BEGIN SELECT 1; END;"
+            << temps + tempdia + projectes +
+                   "CREATE TABLE notes(t text); CREATE TRIGGER n AFTER INSERT ON notes BEGIN SELECT 1; END;"
             << "";
         QTest::newRow("recursive view in place of projectes")
-            << temps + tempdia
-                   + "CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
-                     "SELECT x, 'P' || x FROM n;"
+            << temps + tempdia +
+                   "CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                   "SELECT x, 'P' || x FROM n;"
             << "`projectes` is a view, not a table";
         QTest::newRow("view in place of temps in other letter case")
             << "CREATE TABLE t0(id integer PRIMARY KEY, dia text, projecte text, temps text);"
-               "CREATE VIEW Temps AS SELECT * FROM t0;" + tempdia + projectes
+               "CREATE VIEW Temps AS SELECT * FROM t0;" +
+                   tempdia + projectes
             << "`Temps` is a view, not a table";
         QTest::newRow("trigger that aborts inserts")
-            << temps + tempdia + projectes
-                   + "CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;"
+            << temps + tempdia + projectes +
+                   "CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;"
             << "the trigger `no_stop` acts on the table `temps`";
         QTest::newRow("trigger that changes inserts, table named in other letter case")
-            << temps + tempdia + projectes
-                   + "CREATE TRIGGER twice AFTER INSERT ON TEMPDIA BEGIN UPDATE tempdia SET temps = '99:00:00'; END;"
+            << temps + tempdia + projectes +
+                   "CREATE TRIGGER twice AFTER INSERT ON TEMPDIA BEGIN UPDATE tempdia SET temps = '99:00:00'; END;"
             << "the trigger `twice` acts on the table `TEMPDIA`";
         QTest::newRow("trigger on projectes deletes")
-            << temps + tempdia + projectes
-                   + "CREATE TRIGGER gone AFTER DELETE ON projectes BEGIN DELETE FROM temps; END;"
+            << temps + tempdia + projectes +
+                   "CREATE TRIGGER gone AFTER DELETE ON projectes BEGIN DELETE FROM temps; END;"
             << "the trigger `gone` acts on the table `projectes`";
     }
 

@@ -2,9 +2,9 @@
 // total, the transaction scope, locks held by another process, and the day and duration texts.
 
 #include "db/db_manager.h"
+#include "log_reader.h"
 #include "shell/log.h"
 #include "shell/variables.h"
-#include "log_reader.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
@@ -30,7 +30,8 @@ namespace {
 // The statements as the engine keeps them in sqlite_master (it drops "IF NOT EXISTS").
 const QString kTempsSql =
     QStringLiteral("CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text)");
-const QString kTempdiaSql = QStringLiteral("CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)");
+const QString kTempdiaSql =
+    QStringLiteral("CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text)");
 const QString kProjectesSql = QStringLiteral("CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text)");
 
 QByteArray notADatabase()
@@ -47,7 +48,7 @@ QByteArray notADatabase()
 // wrapped, made the default for the whole run.
 class LockWaitWatch
 {
-public:
+  public:
     static void install()
     {
         static sqlite3_vfs watched = [] {
@@ -61,7 +62,7 @@ public:
     }
     static int waits() { return s_waits.load(); }
 
-private:
+  private:
     static int sleep(sqlite3_vfs *, int microseconds)
     {
         ++s_waits;
@@ -83,7 +84,7 @@ class TestDbManager : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
     LogReader m_log;
@@ -107,7 +108,7 @@ private:
     // The log lines written since the current test began.
     QStringList newLogLines() const { return m_log.lines(); }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -140,8 +141,9 @@ private slots:
         QVERIFY(Connexio().get_projects().isEmpty());
 
         QCOMPARE(schema(), QStringList({kTempsSql, kTempdiaSql, kProjectesSql}));
-        QCOMPARE(sqlite3(dbFile(), QStringLiteral("SELECT * FROM temps; SELECT * FROM tempdia; SELECT * FROM projectes;")),
-                 QString());
+        QCOMPARE(
+            sqlite3(dbFile(), QStringLiteral("SELECT * FROM temps; SELECT * FROM tempdia; SELECT * FROM projectes;")),
+            QString());
         QCOMPARE(newLogLines(), QStringList());
         QVERIFY(!variables().crea);
     }
@@ -156,10 +158,11 @@ private slots:
                               "INSERT INTO projectes(nom, color) VALUES('Alfa', 'red');")
             << QStringList{QStringLiteral("Alfa")};
         QTest::newRow("temps and tempdia, no projectes")
-            << QStringLiteral("CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text, nota);"
-                              "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
-                              "INSERT INTO temps(dia, projecte, temps, nota) VALUES('5/3/2024', 'Alfa', '01:00:00', 'x');"
-                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');")
+            << QStringLiteral(
+                   "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text, nota);"
+                   "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                   "INSERT INTO temps(dia, projecte, temps, nota) VALUES('5/3/2024', 'Alfa', '01:00:00', 'x');"
+                   "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');")
             << QStringList();
     }
 
@@ -170,7 +173,9 @@ private slots:
         sqlite3(dbFile(), setup);
         // Every table and row the file held, as the tool writes them out.
         QStringList before = sqlite3(dbFile(), QStringLiteral(".dump")).split(QLatin1Char('\n'));
-        before.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("CREATE")) && !line.startsWith(QLatin1String("INSERT")); });
+        before.removeIf([](const QString &line) {
+            return !line.startsWith(QLatin1String("CREATE")) && !line.startsWith(QLatin1String("INSERT"));
+        });
         QVERIFY(!before.isEmpty());
 
         QCOMPARE(Connexio().get_projects(), projects);
@@ -242,7 +247,8 @@ private slots:
 
         const QStringList lines = newLogLines();
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].contains(QStringLiteral(" - ERROR - Error al crear la base de datos: ")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral(" - ERROR - Error al crear la base de datos: ")),
+                 qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(QStringLiteral(" - ERROR - Error de connexió a SQLite: ")), qPrintable(lines[1]));
         QVERIFY2(!lines[1].endsWith(QStringLiteral("SQLite: ")), "the engine's message follows");
         QVERIFY(!QFileInfo::exists(QStringLiteral("bd")));
@@ -292,7 +298,8 @@ private slots:
     void projects_byteWiseOrderAndDuplicates()
     {
         Connexio().sqlite_conection();
-        sqlite3(dbFile(), QStringLiteral("INSERT INTO projectes(nom) VALUES('alfa'),('Zeta'),('Àrea'),('Beta'),('alfa');"));
+        sqlite3(dbFile(),
+                QStringLiteral("INSERT INTO projectes(nom) VALUES('alfa'),('Zeta'),('Àrea'),('Beta'),('alfa');"));
 
         QCOMPARE(Connexio().get_projects(),
                  QStringList({QStringLiteral("Beta"), QStringLiteral("Zeta"), QStringLiteral("alfa"),
@@ -317,8 +324,9 @@ private slots:
     void dailyTotal_storeUpdatesAllRowsOfTheDayOrInserts()
     {
         Connexio().sqlite_conection();
-        sqlite3(dbFile(), QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:10:00'),"
-                                         "('6/3/2024', '00:20:00'), ('5/3/2024', '00:30:00'), ('05/03/2024', '00:40:00');"));
+        sqlite3(dbFile(),
+                QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '00:10:00'),"
+                               "('6/3/2024', '00:20:00'), ('5/3/2024', '00:30:00'), ('05/03/2024', '00:40:00');"));
         const Connexio db;
 
         db.store_daily_total(QStringLiteral("5/3/2024"), QStringLiteral("02:00:00"));
@@ -372,8 +380,9 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(std::exception, in_transaction(db, body));
 
-        QCOMPARE(sqlite3(dbFile(), QStringLiteral("SELECT * FROM tempdia; SELECT * FROM temps; SELECT * FROM projectes;")),
-                 QString());
+        QCOMPARE(
+            sqlite3(dbFile(), QStringLiteral("SELECT * FROM tempdia; SELECT * FROM temps; SELECT * FROM projectes;")),
+            QString());
         // The connection is out of the failed transaction and a new scope commits.
         in_transaction(db, [&] { db.exec("INSERT INTO projectes(nom) VALUES('Beta')"); });
         QCOMPARE(sqlite3(dbFile(), QStringLiteral("SELECT id, nom FROM projectes;")), QStringLiteral("1|Beta"));
@@ -443,8 +452,8 @@ private slots:
         QVERIFY(holderFinished);
         const QStringList projects = outcome->projects;
 
-        const QString rows = sqlite3(dbFile(), QStringLiteral("SELECT id, dia, temps FROM tempdia ORDER BY id;"))
-                             + QLatin1Char('|') + projects.join(QLatin1Char(','));
+        const QString rows = sqlite3(dbFile(), QStringLiteral("SELECT id, dia, temps FROM tempdia ORDER BY id;")) +
+                             QLatin1Char('|') + projects.join(QLatin1Char(','));
         QCOMPARE(rows, expected);
         QCOMPARE(newLogLines(), QStringList());
     }
@@ -568,10 +577,10 @@ private slots:
         QTest::newRow("hours overflow the total") << QStringLiteral("9223372036854775807:00:00") << false << qint64(0);
         QTest::newRow("largest total") << QStringLiteral("2562047788015215:30:07") << true
                                        << qint64(9223372036854775807LL);
-        QTest::newRow("largest total with leading zeros") << QStringLiteral("0002562047788015215:30:07") << true
-                                                          << qint64(9223372036854775807LL);
-        QTest::newRow("largest total passed by one second") << QStringLiteral("2562047788015215:30:08") << false
-                                                            << qint64(0);
+        QTest::newRow("largest total with leading zeros")
+            << QStringLiteral("0002562047788015215:30:07") << true << qint64(9223372036854775807LL);
+        QTest::newRow("largest total passed by one second")
+            << QStringLiteral("2562047788015215:30:08") << false << qint64(0);
         QTest::newRow("largest hours passed by one") << QStringLiteral("2562047788015216:00:00") << false << qint64(0);
     }
 

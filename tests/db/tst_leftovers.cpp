@@ -70,7 +70,7 @@ class TestLeftovers : public QObject
         return out;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -89,12 +89,9 @@ private slots:
     void ownLeftoversGoOthersStay()
     {
         const QStringList leftovers = {
-            QStringLiteral("bd/veltrumbd.db.part-0123abcd"),
-            QStringLiteral("bd/veltrumbd.db.part-0123abcd-journal"),
-            QStringLiteral("bd/.veltrum-probe-Ab12Cd"),
-            QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeef"),
-            QStringLiteral("temp_restore/veltrumbd.db"),
-            QStringLiteral("temp_restore/veltrumbd.db.Xy12Ab"),
+            QStringLiteral("bd/veltrumbd.db.part-0123abcd"), QStringLiteral("bd/veltrumbd.db.part-0123abcd-journal"),
+            QStringLiteral("bd/.veltrum-probe-Ab12Cd"),      QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeef"),
+            QStringLiteral("temp_restore/veltrumbd.db"),     QStringLiteral("temp_restore/veltrumbd.db.Xy12Ab"),
         };
         const QStringList others = {
             QStringLiteral("bd/veltrumbd.db"),
@@ -107,7 +104,7 @@ private slots:
             QStringLiteral("Backup/veltrumbd_2024.db"),
             QStringLiteral("Backup/veltrumbd_2024.db.part-dead"),
             QStringLiteral("temp_restore/notes.txt"),
-            QStringLiteral("Veltrum_backup.zip.abcdef"), // beside no write the program noted
+            QStringLiteral("Veltrum_backup.zip.abcdef"),  // beside no write the program noted
             QStringLiteral("veltrumbd.db.part-0123abcd"), // not in the database folder
         };
         for (const QString &name : leftovers + others) {
@@ -128,8 +125,8 @@ private slots:
         const QStringList lines = logSinceStart();
         QCOMPARE(lines.size(), leftovers.size());
         for (const QString &line : lines) {
-            QVERIFY2(line.startsWith(QLatin1String("INFO - Fitxer temporal d'una escriptura interrompuda esborrat: "
-                                                   + m_work->path().toUtf8())),
+            QVERIFY2(line.startsWith(QLatin1String("INFO - Fitxer temporal d'una escriptura interrompuda esborrat: " +
+                                                   m_work->path().toUtf8())),
                      qPrintable(line));
         }
         // A second start finds nothing more.
@@ -166,11 +163,11 @@ private slots:
             path = QDir::current().relativeFilePath(path);
         }
         removed.sort();
-        QCOMPARE(removed, (QStringList{QStringLiteral("out/arch.zip.Ab12Cd"),
-                                       QStringLiteral("out/report.pdf.part-89abcdef")}));
+        QCOMPARE(removed,
+                 (QStringList{QStringLiteral("out/arch.zip.Ab12Cd"), QStringLiteral("out/report.pdf.part-89abcdef")}));
         // The notes are gone with them; the user's files stay.
-        QCOMPARE(allFiles(), (QStringList{QStringLiteral("out/arch.zip.backup"),
-                                          QStringLiteral("out/report.pdf.part-01234567")}));
+        QCOMPARE(allFiles(),
+                 (QStringList{QStringLiteral("out/arch.zip.backup"), QStringLiteral("out/report.pdf.part-01234567")}));
     }
 
     void writeThatEndsLeavesNoNote()

@@ -46,7 +46,7 @@ class TestSql : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // A second writer that does not wait: with an immediate transaction open on the first connection it is refused
     // as busy before the first has written anything; a deferred transaction holds no lock until it writes.
     void immediate_transaction_takes_the_write_lock_data()
@@ -73,8 +73,8 @@ private slots:
                      second_writer);
         }
         // The first connection's scope ended without commit(): only what the second wrote is there.
-        const Rows expected = second_writer == SQLITE_OK ? Rows{{QStringLiteral("1/1/2024"), QStringLiteral("00:00:01")}}
-                                                         : Rows{};
+        const Rows expected =
+            second_writer == SQLITE_OK ? Rows{{QStringLiteral("1/1/2024"), QStringLiteral("00:00:01")}} : Rows{};
         QCOMPARE(daily_rows(first), expected);
     }
 
@@ -99,7 +99,8 @@ private slots:
         QFETCH(Rows, before);
         QFETCH(Rows, after);
         const WorkDir dir;
-        SQLite::Database db = sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db =
+            sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(kTempdia);
         insert_daily(db, before);
 
@@ -111,7 +112,8 @@ private slots:
     void write_daily_total_rolls_back_with_the_caller()
     {
         const WorkDir dir;
-        SQLite::Database db = sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db =
+            sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(kTempdia);
         const Rows before{{QStringLiteral("5/3/2024"), QStringLiteral("00:10:00")}};
         insert_daily(db, before);
@@ -131,7 +133,8 @@ private slots:
 
         QTest::newRow("plain") << QByteArray("Projecte") << QStringLiteral("Projecte");
         QTest::newRow("accents") << QByteArray("Gestió àèç") << QStringLiteral("Gestió àèç");
-        QTest::newRow("zero byte inside") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("zero byte inside")
+            << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
         QTest::newRow("empty") << QByteArray() << QString();
     }
     void column_text()
@@ -203,9 +206,11 @@ private slots:
         QTest::newRow("no row") << Rows{} << std::optional<QString>();
         QTest::newRow("another day only")
             << Rows{{QStringLiteral("15/3/2024"), QStringLiteral("01:00:00")}} << std::optional<QString>();
-        QTest::newRow("one row") << Rows{{day, QStringLiteral("00:10:00")}} << std::optional<QString>(QStringLiteral("00:10:00"));
+        QTest::newRow("one row") << Rows{{day, QStringLiteral("00:10:00")}}
+                                 << std::optional<QString>(QStringLiteral("00:10:00"));
         QTest::newRow("rising rows of one Stop each: the first")
-            << Rows{{QStringLiteral("4/3/2024"), QStringLiteral("09:00:00")}, {day, QStringLiteral("01:00:00")},
+            << Rows{{QStringLiteral("4/3/2024"), QStringLiteral("09:00:00")},
+                    {day, QStringLiteral("01:00:00")},
                     {day, QStringLiteral("03:00:00")}}
             << std::optional<QString>(QStringLiteral("01:00:00"));
         QTest::newRow("not a duration: as stored")

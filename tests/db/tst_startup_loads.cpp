@@ -61,7 +61,7 @@ class TestStartupLoads : public QObject
         }).detach();
     }
 
-private slots:
+  private slots:
     void init()
     {
         m_work = std::make_unique<WorkDir>();
@@ -86,18 +86,18 @@ private slots:
         QTest::newRow("plain and accented, byte order")
             << QStringList{QStringLiteral("616C6661"), QStringLiteral("C3807265"), QStringLiteral("42657461")}
             << QStringList{QStringLiteral("Beta"), QStringLiteral("alfa"), QStringLiteral("Àre")} << QStringList();
-        QTest::newRow("four-byte character") << QStringList{QStringLiteral("F09F9880")}
-                                             << QStringList{QStringLiteral("\U0001F600")} << QStringList();
+        QTest::newRow("four-byte character")
+            << QStringList{QStringLiteral("F09F9880")} << QStringList{QStringLiteral("\U0001F600")} << QStringList();
         QTest::newRow("a NUL byte inside")
             << QStringList{QStringLiteral("4E756C"), QStringLiteral("4E756C0048696464656E")}
             << QStringList{QStringLiteral("Nul")} << QStringList{QStringLiteral("Nul\\0Hidden")};
-        QTest::newRow("a NUL byte at the end") << QStringList{QStringLiteral("416C666100")} << QStringList()
-                                               << QStringList{QStringLiteral("Alfa\\0")};
+        QTest::newRow("a NUL byte at the end")
+            << QStringList{QStringLiteral("416C666100")} << QStringList() << QStringList{QStringLiteral("Alfa\\0")};
         QTest::newRow("bytes that are not UTF-8")
             << QStringList{QStringLiteral("41FF42C3"), QStringLiteral("41")} << QStringList{QStringLiteral("A")}
             << QStringList{QStringLiteral("A\uFFFDB\uFFFD")};
-        QTest::newRow("an overlong slash") << QStringList{QStringLiteral("C0AF")} << QStringList()
-                                           << QStringList{QStringLiteral("\uFFFD\uFFFD")};
+        QTest::newRow("an overlong slash")
+            << QStringList{QStringLiteral("C0AF")} << QStringList() << QStringList{QStringLiteral("\uFFFD\uFFFD")};
         QTest::newRow("an encoded surrogate") << QStringList{QStringLiteral("EDA080")} << QStringList()
                                               << QStringList{QStringLiteral("\uFFFD\uFFFD\uFFFD")};
     }
@@ -142,7 +142,8 @@ private slots:
         // Without a bound the read never ends; the wait here is far above the bound.
         QTRY_VERIFY_WITH_TIMEOUT(load->ended.load(), 10000);
         QVERIFY(!load->handed.load());
-        QVERIFY2(logText().contains(QStringLiteral("ERROR - Error a dades_combobox: interrupted")), qPrintable(logText()));
+        QVERIFY2(logText().contains(QStringLiteral("ERROR - Error a dades_combobox: interrupted")),
+                 qPrintable(logText()));
     }
 
     void projectLoad_largeListReadWhole()

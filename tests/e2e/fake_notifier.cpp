@@ -19,12 +19,15 @@ class Notifier : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
-public:
-    explicit Notifier(const QString &path) : m_file(path) {}
+  public:
+    explicit Notifier(const QString &path)
+        : m_file(path)
+    {
+    }
 
     bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text); }
 
-public slots:
+  public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expire_timeout)
     {
@@ -51,7 +54,7 @@ public slots:
         return QStringLiteral("fake-notifier");
     }
 
-private:
+  private:
     QFile m_file;
     uint m_count = 0;
 };

@@ -30,8 +30,8 @@ bool all_digits(const QString &s)
 bool is_duration_form(const QString &text)
 {
     const QStringList f = text.split(QLatin1Char(':'));
-    return f.size() == 3 && all_digits(f[0]) && f[0].size() >= 2 && all_digits(f[1]) && f[1].size() == 2
-        && f[1].toInt() < 60 && all_digits(f[2]) && f[2].size() == 2 && f[2].toInt() < 60;
+    return f.size() == 3 && all_digits(f[0]) && f[0].size() >= 2 && all_digits(f[1]) && f[1].size() == 2 &&
+           f[1].toInt() < 60 && all_digits(f[2]) && f[2].size() == 2 && f[2].toInt() < 60;
 }
 
 // What a duration text means, worked out apart from the reader: the form above, except that the hours may take a
@@ -40,8 +40,8 @@ bool is_duration_form(const QString &text)
 std::optional<qint64> expected_duration(const QString &text)
 {
     const QStringList f = text.split(QLatin1Char(':'));
-    if (f.size() != 3 || !all_digits(f[0]) || !all_digits(f[1]) || f[1].size() != 2 || f[1].toInt() >= 60
-        || !all_digits(f[2]) || f[2].size() != 2 || f[2].toInt() >= 60) {
+    if (f.size() != 3 || !all_digits(f[0]) || !all_digits(f[1]) || f[1].size() != 2 || f[1].toInt() >= 60 ||
+        !all_digits(f[2]) || f[2].size() != 2 || f[2].toInt() >= 60) {
         return std::nullopt;
     }
     Wide hours = 0;

@@ -15,12 +15,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
 
-#define FUZZ_REQUIRE(condition)                                                                                   \
-    do {                                                                                                          \
-        if (!(condition)) {                                                                                       \
-            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);                          \
-            std::abort();                                                                                         \
-        }                                                                                                         \
+#define FUZZ_REQUIRE(condition)                                                                                        \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);                               \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 inline QByteArray fuzz_bytes(const std::uint8_t *data, std::size_t size)
@@ -32,8 +32,12 @@ inline QByteArray fuzz_bytes(const std::uint8_t *data, std::size_t size)
 // up), the rest as text.
 class FuzzInput
 {
-public:
-    FuzzInput(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+  public:
+    FuzzInput(const std::uint8_t *data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     template <typename T>
     T take()
@@ -66,7 +70,7 @@ public:
         return text;
     }
 
-private:
+  private:
     const std::uint8_t *m_data;
     std::size_t m_size;
 };

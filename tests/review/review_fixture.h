@@ -2,10 +2,10 @@
 // What the review tests share: a fresh working directory with its database folder and a log of its own, rows put
 // in and read back through the sqlite3 command-line tool, and the log lines written since the start.
 
-#include "shell/log.h"
-#include "shell/variables.h"
 #include "full_disk.h"
 #include "log_reader.h"
+#include "shell/log.h"
+#include "shell/variables.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
@@ -17,8 +17,7 @@
 #include <memory>
 #include <source_location>
 
-namespace review_test
-{
+namespace review_test {
 
 inline const QString kTables = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"

@@ -11,8 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 
-namespace review_test
-{
+namespace review_test {
 
 // Opens the combo box's list, moves to the entry and takes it with Return, as a choice from the list.
 inline bool choose(QComboBox *combo, const QString &text)

@@ -15,8 +15,7 @@
 using review_test::lit;
 using review_test::ReviewDb;
 
-namespace
-{
+namespace {
 
 // "dia|projecte|temps" rows, then "dia|temps" rows.
 void fill(const ReviewDb &db, const QStringList &sessions, const QStringList &totals)
@@ -38,7 +37,8 @@ void fill(const ReviewDb &db, const QStringList &sessions, const QStringList &to
 
 QStringList sessions_of(const ReviewDb &db)
 {
-    return db.sql(QStringLiteral("SELECT dia || '|' || projecte || '|' || ifnull(temps, 'NULL') FROM temps ORDER BY id;"));
+    return db.sql(
+        QStringLiteral("SELECT dia || '|' || projecte || '|' || ifnull(temps, 'NULL') FROM temps ORDER BY id;"));
 }
 
 QStringList totals_of(const ReviewDb &db)
@@ -58,7 +58,8 @@ Session listed(qint64 id)
     return {};
 }
 
-// A change from its text: "edit <id> <dia>|<projecte>|<temps>", "delete <id>[,<id>...]", "add <dia>|<projecte>|<temps>".
+// A change from its text: "edit <id> <dia>|<projecte>|<temps>", "delete <id>[,<id>...]", "add
+// <dia>|<projecte>|<temps>".
 Correction correction_of(const QString &text)
 {
     const QStringList words = text.split(QLatin1Char(' '));
@@ -131,14 +132,14 @@ class TestCorreccio : public QObject
         // One row per Stop: the day's totals rise; each moves by the same amount.
         const QStringList risingTotals{"5/3/2024|01:00:00", "5/3/2024|03:00:00"};
 
-        QTest::newRow("shorter within a day") << twoSessions << risingTotals << "edit 2 5/3/2024|B|01:30:00"
-                                              << QStringList{"5/3/2024|A|01:00:00", "5/3/2024|B|01:30:00"}
-                                              << QStringList{"5/3/2024|02:30:00", "5/3/2024|02:30:00"}
-                                              << "5/3/2024=-1800";
-        QTest::newRow("longer past 24 hours") << twoSessions << risingTotals << "edit 1 5/3/2024|A|100:00:00"
-                                              << QStringList{"5/3/2024|A|100:00:00", "5/3/2024|B|02:00:00"}
-                                              << QStringList{"5/3/2024|102:00:00", "5/3/2024|102:00:00"}
-                                              << "5/3/2024=356400";
+        QTest::newRow("shorter within a day")
+            << twoSessions << risingTotals << "edit 2 5/3/2024|B|01:30:00"
+            << QStringList{"5/3/2024|A|01:00:00", "5/3/2024|B|01:30:00"}
+            << QStringList{"5/3/2024|02:30:00", "5/3/2024|02:30:00"} << "5/3/2024=-1800";
+        QTest::newRow("longer past 24 hours")
+            << twoSessions << risingTotals << "edit 1 5/3/2024|A|100:00:00"
+            << QStringList{"5/3/2024|A|100:00:00", "5/3/2024|B|02:00:00"}
+            << QStringList{"5/3/2024|102:00:00", "5/3/2024|102:00:00"} << "5/3/2024=356400";
         QTest::newRow("project only") << twoSessions << risingTotals << "edit 1 5/3/2024|B|01:00:00"
                                       << QStringList{"5/3/2024|B|01:00:00", "5/3/2024|B|02:00:00"} << risingTotals
                                       << "5/3/2024=0";
@@ -157,14 +158,14 @@ class TestCorreccio : public QObject
             << "5/3/2024=-7200 7/3/2024=9000";
         QTest::newRow("delete") << twoSessions << risingTotals << "delete 2" << QStringList{"5/3/2024|A|01:00:00"}
                                 << QStringList{"5/3/2024|01:00:00", "5/3/2024|01:00:00"} << "5/3/2024=-7200";
-        QTest::newRow("delete two") << twoSessions << QStringList{"5/3/2024|03:30:00"} << "delete 1,2"
-                                    << QStringList{} << QStringList{"5/3/2024|00:30:00"} << "5/3/2024=-10800";
-        QTest::newRow("delete more than the total") << twoSessions << QStringList{"5/3/2024|00:20:00"} << "delete 2"
-                                                    << QStringList{"5/3/2024|A|01:00:00"}
-                                                    << QStringList{"5/3/2024|00:00:00"} << "5/3/2024=-7200";
-        QTest::newRow("delete on a day with no total") << twoSessions << QStringList{} << "delete 1"
-                                                       << QStringList{"5/3/2024|B|02:00:00"} << QStringList{}
-                                                       << "5/3/2024=-3600";
+        QTest::newRow("delete two") << twoSessions << QStringList{"5/3/2024|03:30:00"} << "delete 1,2" << QStringList{}
+                                    << QStringList{"5/3/2024|00:30:00"} << "5/3/2024=-10800";
+        QTest::newRow("delete more than the total")
+            << twoSessions << QStringList{"5/3/2024|00:20:00"} << "delete 2" << QStringList{"5/3/2024|A|01:00:00"}
+            << QStringList{"5/3/2024|00:00:00"} << "5/3/2024=-7200";
+        QTest::newRow("delete on a day with no total")
+            << twoSessions << QStringList{} << "delete 1" << QStringList{"5/3/2024|B|02:00:00"} << QStringList{}
+            << "5/3/2024=-3600";
         QTest::newRow("added on a day with a total")
             << twoSessions << risingTotals << "add 5/3/2024|C|00:45:00"
             << QStringList{"5/3/2024|A|01:00:00", "5/3/2024|B|02:00:00", "5/3/2024|C|00:45:00"}
@@ -173,9 +174,9 @@ class TestCorreccio : public QObject
             << twoSessions << risingTotals << "add 6/3/2024|Àrea 'x'|01:00:00"
             << QStringList{"5/3/2024|A|01:00:00", "5/3/2024|B|02:00:00", "6/3/2024|Àrea 'x'|01:00:00"}
             << QStringList{"5/3/2024|01:00:00", "5/3/2024|03:00:00", "6/3/2024|01:00:00"} << "6/3/2024=3600";
-        QTest::newRow("added, zero long, no total") << QStringList{} << QStringList{} << "add 6/3/2024|C|00:00:00"
-                                                    << QStringList{"6/3/2024|C|00:00:00"} << QStringList{}
-                                                    << "6/3/2024=0";
+        QTest::newRow("added, zero long, no total")
+            << QStringList{} << QStringList{} << "add 6/3/2024|C|00:00:00" << QStringList{"6/3/2024|C|00:00:00"}
+            << QStringList{} << "6/3/2024=0";
     }
 
     void applyCorrection()
@@ -208,17 +209,19 @@ class TestCorreccio : public QObject
 
         const QStringList good{"5/3/2024|03:00:00", "6/3/2024|01:00:00"};
         QTest::newRow("unreadable total of the day left")
-            << QStringList{"5/3/2024|3 h", "6/3/2024|01:00:00"} << "edit 1 6/3/2024|A|01:00:00" << ""
-            << int(CorrectionError::Kind::Unreadable) << "3 h";
+            << QStringList{"5/3/2024|3 h", "6/3/2024|01:00:00"} << "edit 1 6/3/2024|A|01:00:00"
+            << "" << int(CorrectionError::Kind::Unreadable) << "3 h";
         QTest::newRow("unreadable total of the day reached")
-            << QStringList{"5/3/2024|03:00:00", "6/3/2024|-1:00:00"} << "edit 1 6/3/2024|A|01:00:00" << ""
-            << int(CorrectionError::Kind::Unreadable) << "-1:00:00";
-        QTest::newRow("unreadable duration moved") << good << "edit 3 6/3/2024|C|1:x:00" << ""
-                                                   << int(CorrectionError::Kind::Unreadable) << "1:x:00";
-        QTest::newRow("deleted meanwhile") << good << "edit 2 5/3/2024|B|00:10:00" << "DELETE FROM temps WHERE id = 2;"
-                                           << int(CorrectionError::Kind::Changed) << "5/3/2024";
-        QTest::newRow("changed meanwhile") << good << "delete 1,2" << "UPDATE temps SET temps = '09:00:00' WHERE id = 2;"
-                                           << int(CorrectionError::Kind::Changed) << "5/3/2024";
+            << QStringList{"5/3/2024|03:00:00", "6/3/2024|-1:00:00"} << "edit 1 6/3/2024|A|01:00:00"
+            << "" << int(CorrectionError::Kind::Unreadable) << "-1:00:00";
+        QTest::newRow("unreadable duration moved") << good << "edit 3 6/3/2024|C|1:x:00"
+                                                   << "" << int(CorrectionError::Kind::Unreadable) << "1:x:00";
+        QTest::newRow("deleted meanwhile")
+            << good << "edit 2 5/3/2024|B|00:10:00"
+            << "DELETE FROM temps WHERE id = 2;" << int(CorrectionError::Kind::Changed) << "5/3/2024";
+        QTest::newRow("changed meanwhile")
+            << good << "delete 1,2"
+            << "UPDATE temps SET temps = '09:00:00' WHERE id = 2;" << int(CorrectionError::Kind::Changed) << "5/3/2024";
     }
 
     void refusedCorrection()
@@ -264,8 +267,8 @@ class TestCorreccio : public QObject
         const QStringList sessions3 = sessions_of(db);
         const QStringList totals3 = totals_of(db);
         QCOMPARE(sessions3, (QStringList{"6/3/2024|C|01:15:00", "6/3/2024|A|00:30:00", "7/3/2024|D|02:00:00"}));
-        QCOMPARE(totals3, (QStringList{"5/3/2024|00:00:00", "5/3/2024|00:00:00", "6/3/2024|01:45:00",
-                                       "7/3/2024|02:00:00"}));
+        QCOMPARE(totals3,
+                 (QStringList{"5/3/2024|00:00:00", "5/3/2024|00:00:00", "6/3/2024|01:45:00", "7/3/2024|02:00:00"}));
 
         QCOMPARE(deltas_text(history.undo()), QStringLiteral("7/3/2024=-7200"));
         QCOMPARE(deltas_text(history.undo()), QStringLiteral("5/3/2024=7200"));
@@ -274,8 +277,8 @@ class TestCorreccio : public QObject
         // Back as it was: the deleted session comes back as a new row, the day's rows all hold its total, and the
         // day added to keeps a zero total.
         QCOMPARE(sessions_of(db), (QStringList{"5/3/2024|A|01:00:00", "6/3/2024|A|00:30:00", "5/3/2024|B|02:00:00"}));
-        QCOMPARE(totals_of(db), (QStringList{"5/3/2024|03:00:00", "5/3/2024|03:00:00", "6/3/2024|00:30:00",
-                                             "7/3/2024|00:00:00"}));
+        QCOMPARE(totals_of(db),
+                 (QStringList{"5/3/2024|03:00:00", "5/3/2024|03:00:00", "6/3/2024|00:30:00", "7/3/2024|00:00:00"}));
 
         // A redo of the delete removes the row the undo put back.
         history.redo();
@@ -366,7 +369,8 @@ class TestCorreccio : public QObject
         const std::vector<ListedRow> daily = read_daily_totals(QString());
         const std::vector<ListedRow> sessions = read_project_sessions(QStringLiteral("A"), QStringLiteral("3"));
         qint64 correctionSum = 0;
-        for (const QString &dia : {QStringLiteral("5/3/2024"), QStringLiteral("6/3/2024"), QStringLiteral("7/3/2024")}) {
+        for (const QString &dia :
+             {QStringLiteral("5/3/2024"), QStringLiteral("6/3/2024"), QStringLiteral("7/3/2024")}) {
             const DaySessions day = read_day(dia);
             correctionSum += day.sum;
             QCOMPARE(parse_duration(day.total.value_or(QString())), std::optional<qint64>(day.sum));
@@ -434,18 +438,30 @@ class TestCorreccio : public QObject
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored"); // empty: a typing mistake
-        QTest::newRow("stored form") << "5/3/2024" << "5/3/2024";
-        QTest::newRow("leading zeros") << "05/03/2024" << "5/3/2024";
-        QTest::newRow("blanks around") << " 25/12/2024 " << "25/12/2024";
-        QTest::newRow("leap day") << "29/2/2024" << "29/2/2024";
-        QTest::newRow("no leap day") << "29/2/2023" << "";
-        QTest::newRow("31 April") << "31/4/2024" << "";
-        QTest::newRow("month 13") << "1/13/2024" << "";
-        QTest::newRow("two-digit year") << "5/3/24" << "";
-        QTest::newRow("dashes") << "5-3-2024" << "";
-        QTest::newRow("ISO") << "2024-03-05" << "";
-        QTest::newRow("day zero") << "0/3/2024" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("stored form") << "5/3/2024"
+                                     << "5/3/2024";
+        QTest::newRow("leading zeros") << "05/03/2024"
+                                       << "5/3/2024";
+        QTest::newRow("blanks around") << " 25/12/2024 "
+                                       << "25/12/2024";
+        QTest::newRow("leap day") << "29/2/2024"
+                                  << "29/2/2024";
+        QTest::newRow("no leap day") << "29/2/2023"
+                                     << "";
+        QTest::newRow("31 April") << "31/4/2024"
+                                  << "";
+        QTest::newRow("month 13") << "1/13/2024"
+                                  << "";
+        QTest::newRow("two-digit year") << "5/3/24"
+                                        << "";
+        QTest::newRow("dashes") << "5-3-2024"
+                                << "";
+        QTest::newRow("ISO") << "2024-03-05"
+                             << "";
+        QTest::newRow("day zero") << "0/3/2024"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void typedDay()

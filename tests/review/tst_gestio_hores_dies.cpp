@@ -2,11 +2,11 @@
 // totals (each day counted once), bad rows, a missing picture or database, the keyboard, and the dark tables that
 // only a project list window brings.
 
+#include "colours.h"
 #include "main_window_fixture.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_projectes.h"
 #include "review/review_look.h"
-#include "colours.h"
 #include "review_fixture.h"
 #include "review_windows.h"
 
@@ -25,8 +25,7 @@ using review_test::choose;
 using review_test::click_row;
 using review_test::type_into;
 
-namespace
-{
+namespace {
 
 using test_colours::kAccent;
 using test_colours::kDarkField;
@@ -280,10 +279,11 @@ class TestGestioHoresDies : public QObject
         click_row(w->treelist, 1, Qt::ControlModifier);
         click_row(w->treelist, 3, Qt::ControlModifier);
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 01:00:00 (files no comptades: 2)"));
-        QCOMPARE(f.logLines()
-                     .filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 4 (id 2, 3, 4, 6)"))
-                     .size(),
-                 1);
+        QCOMPARE(
+            f.logLines()
+                .filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 4 (id 2, 3, 4, 6)"))
+                .size(),
+            1);
     }
 
     void withoutItsPictureStillOpens()

@@ -2,11 +2,11 @@
 // several years, both totals, bad rows, the save dialogs of the three reports and their failures, the keyboard,
 // and the dark tables that only a project list window brings.
 
+#include "colours.h"
 #include "main_window_fixture.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
 #include "review/review_look.h"
-#include "colours.h"
 #include "review_fixture.h"
 #include "review_windows.h"
 
@@ -27,8 +27,7 @@ using review_test::choose;
 using review_test::click_row;
 using review_test::type_into;
 
-namespace
-{
+namespace {
 
 using test_colours::kAccent;
 using test_colours::kDarkField;
@@ -457,11 +456,14 @@ class TestGestioHoresProjectes : public QObject
         store(f, {"Alfa"}, rows);
         const QString folder = f.dir.file(QStringLiteral("disc"));
         QVERIFY(QDir().mkpath(folder));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) != 0) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) != 0) {
             QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
         }
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
+        });
         {
             QFile filler(folder + QStringLiteral("/filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -493,18 +495,15 @@ class TestGestioHoresProjectes : public QObject
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QStringList>("expected"); // rows, then the total, as the reader prints them
         QTest::newRow("Excel") << "btn_excel"
-                               << ".xlsx"
-                               << QStringList{"Data|Projecte|Temps",      "5/3/2024|Alfa|01:00:00",
-                                              "5/3/2024|Alfa|02:30:00",   "6/3/2024|Alfa|00:30:00",
-                                              "6/3/2024|Alfa|mitja hora", "|Total|4:00:00"};
+                               << ".xlsx" << QStringList{"Data|Projecte|Temps",      "5/3/2024|Alfa|01:00:00",
+                                                         "5/3/2024|Alfa|02:30:00",   "6/3/2024|Alfa|00:30:00",
+                                                         "6/3/2024|Alfa|mitja hora", "|Total|4:00:00"};
         QTest::newRow("PDF") << "btn_pdf"
                              << ".pdf"
-                             << QStringList{"Informe d'hores del projecte",
-                                            "5/3/2024 - Alfa - 01:00:00 hores",
-                                            "5/3/2024 - Alfa - 02:30:00 hores",
-                                            "6/3/2024 - Alfa - 00:30:00 hores",
-                                            "6/3/2024 - Alfa - mitja hora hores",
-                                            "TOTAL: 4:00:00 (files no comptades: 1)"};
+                             << QStringList{
+                                    "Informe d'hores del projecte",       "5/3/2024 - Alfa - 01:00:00 hores",
+                                    "5/3/2024 - Alfa - 02:30:00 hores",   "6/3/2024 - Alfa - 00:30:00 hores",
+                                    "6/3/2024 - Alfa - mitja hora hores", "TOTAL: 4:00:00 (files no comptades: 1)"};
         QTest::newRow("Html") << "btn_html"
                               << ".html"
                               << QStringList{"<h1>Informe d'hores del projecte Alfa</h1>", "<h2>Total: 4:00:00</h2>",
@@ -518,9 +517,9 @@ class TestGestioHoresProjectes : public QObject
         QFETCH(QString, suffix);
         QFETCH(QStringList, expected);
         MainWindowFixture f;
-        store(f, {"Alfa"},
-              {"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|02:30:00", "6/3/2024|Alfa|00:30:00",
-               "6/3/2024|Alfa|mitja hora"});
+        store(
+            f, {"Alfa"},
+            {"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|02:30:00", "6/3/2024|Alfa|00:30:00", "6/3/2024|Alfa|mitja hora"});
         Toplevel2 *w = open_hours(f.build());
         QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
         const QString path = f.dir.file(QStringLiteral("informe") + suffix);
@@ -571,9 +570,12 @@ class TestGestioHoresProjectes : public QObject
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("Excel") << "btn_excel" << ".xlsx";
-        QTest::newRow("PDF") << "btn_pdf" << ".pdf";
-        QTest::newRow("Html") << "btn_html" << ".html";
+        QTest::newRow("Excel") << "btn_excel"
+                               << ".xlsx";
+        QTest::newRow("PDF") << "btn_pdf"
+                             << ".pdf";
+        QTest::newRow("Html") << "btn_html"
+                              << ".html";
     }
 
     void reportOnAFullDiskKeepsTheEarlierReport()

@@ -20,8 +20,7 @@
 #include <QTest>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 
 Toplevel4 *open_list(Toplevel1 *main)
 {
@@ -384,9 +383,12 @@ class TestGestioProjectes : public QObject
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text"); // empty: the key is left out
-        QTest::newRow("missing") << "proj_not_nou_text" << "";
-        QTest::newRow("unknown field") << "proj_not_nou_text" << "S'ha afegit {nom}.";
-        QTest::newRow("lone brace") << "proj_not_del_text" << "Eliminat { ";
+        QTest::newRow("missing") << "proj_not_nou_text"
+                                 << "";
+        QTest::newRow("unknown field") << "proj_not_nou_text"
+                                       << "S'ha afegit {nom}.";
+        QTest::newRow("lone brace") << "proj_not_del_text"
+                                    << "Eliminat { ";
     }
 
     void badNotificationTextCostsOnlyTheNotification()

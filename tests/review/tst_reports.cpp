@@ -24,8 +24,7 @@
 
 Q_DECLARE_METATYPE(ReportRow)
 
-namespace
-{
+namespace {
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = QByteArrayLiteral("\r\n");
@@ -98,7 +97,9 @@ QString scratch_base()
 class UnwritableFolder
 {
   public:
-    explicit UnwritableFolder(const QString &path) : m_path(path), m_root(geteuid() == 0)
+    explicit UnwritableFolder(const QString &path)
+        : m_path(path)
+        , m_root(geteuid() == 0)
     {
         if (m_root) {
             const Run chattr = run(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path});
@@ -574,12 +575,12 @@ class TestReports : public QObject
         QTest::addColumn<QString>("start"); // what the shortened row still begins with
         QTest::newRow("long name") << "5/3/2024" << QString(300, QLatin1Char('x')) << "03:15:00"
                                    << "5/3/2024 - xxxx";
-        QTest::newRow("long name of words") << "5/3/2024" << QStringLiteral("Projecte de llarga durada ").repeated(8)
-                                            << "1234:59:59"
-                                            << "5/3/2024 - Projecte de llarga";
-        QTest::newRow("long day and long name") << QString(200, QLatin1Char('7')) << QString(200, QLatin1Char('x'))
-                                                << "00:00:01"
-                                                << "7777";
+        QTest::newRow("long name of words")
+            << "5/3/2024" << QStringLiteral("Projecte de llarga durada ").repeated(8) << "1234:59:59"
+            << "5/3/2024 - Projecte de llarga";
+        QTest::newRow("long day and long name")
+            << QString(200, QLatin1Char('7')) << QString(200, QLatin1Char('x')) << "00:00:01"
+            << "7777";
     }
 
     void pdf_long_line_is_shortened()
@@ -739,7 +740,8 @@ class TestReports : public QObject
         const double hours[] = {1.0, 3.0, 0.5, 2.0};
         for (int i = 0; i < 4; ++i) {
             const double read = drawn[i].height / axis.pixelsPerUnit;
-            QVERIFY2(qAbs(read - hours[i]) < 0.01, qPrintable(QStringLiteral("bar %1 reads %2 on the axis").arg(i).arg(read)));
+            QVERIFY2(qAbs(read - hours[i]) < 0.01,
+                     qPrintable(QStringLiteral("bar %1 reads %2 on the axis").arg(i).arg(read)));
         }
         QCOMPARE(captures(dom, QStringLiteral("<text class=\"ytitle\"[^>]*>([^<]*)</text>")),
                  QStringList{QStringLiteral("Temps (h)")});

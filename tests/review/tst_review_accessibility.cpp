@@ -19,8 +19,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 struct NoMainWindow : ProjectsChanged {
     void dades_combobox() override {}
@@ -65,7 +64,7 @@ QStringList unnamed_inputs(QAccessibleInterface *face, int depth = 0)
     const bool insideComboBox = face->parent() && face->parent()->role() == QAccessible::ComboBox;
     if (input && !insideComboBox && face->text(QAccessible::Name).trimmed().isEmpty()) {
         found.append(QStringLiteral("%1 %2").arg(int(role)).arg(face->object() ? face->object()->objectName()
-                                                                                 : QStringLiteral("?")));
+                                                                               : QStringLiteral("?")));
     }
     if (role == QAccessible::Table || role == QAccessible::Tree) {
         return found; // its cells are rows, not inputs
@@ -91,7 +90,8 @@ class TestReviewAccessibility : public QObject
         QTest::addColumn<QString>("window");
         for (const char *language : {"ca_ES", "es_ES"}) {
             for (const char *window : {"Toplevel2", "Toplevel3", "Toplevel4"}) {
-                QTest::addRow("%s %s", window, language) << QString::fromLatin1(language) << QString::fromLatin1(window);
+                QTest::addRow("%s %s", window, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(window);
             }
         }
     }
@@ -108,7 +108,8 @@ class TestReviewAccessibility : public QObject
         QList<Named> named;
         if (window == u"Toplevel2") {
             w = std::make_unique<Toplevel2>(nullptr, &main, texts);
-            named = {{"projectes2", "Label2"}, {"TCombobox2", "Label3"}, {"treelist", "Label1"}, {"Text2", "total_button"}};
+            named = {
+                {"projectes2", "Label2"}, {"TCombobox2", "Label3"}, {"treelist", "Label1"}, {"Text2", "total_button"}};
         } else if (window == u"Toplevel3") {
             w = std::make_unique<Toplevel3>(nullptr, &main, texts);
             named = {{"TCombobox2", "Label3"}, {"treelist", "Label1"}, {"Text2", "total_button"}};

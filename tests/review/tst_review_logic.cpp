@@ -18,8 +18,7 @@
 using review_test::lit;
 using review_test::ReviewDb;
 
-namespace
-{
+namespace {
 
 QStringList days(const std::vector<ListedRow> &rows)
 {
@@ -251,9 +250,9 @@ class TestReviewLogic : public QObject
         db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("04:00:00"));
         db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("02:00:00"));
         const std::vector<ListedRow> rows = read_daily_totals(QString());
-        QCOMPARE(shown(rows), QStringList({"5/3/2024  01:00:00", "5/3/2024  03:00:00", "6/3/2024  25:00:00",
-                                           "5/3/2024  02:30:00", "05/03/2024  00:10:00", "7/3/2024  04:00:00",
-                                           "7/3/2024  02:00:00"}));
+        QCOMPARE(shown(rows),
+                 QStringList({"5/3/2024  01:00:00", "5/3/2024  03:00:00", "6/3/2024  25:00:00", "5/3/2024  02:30:00",
+                              "05/03/2024  00:10:00", "7/3/2024  04:00:00", "7/3/2024  02:00:00"}));
         QCOMPARE(rows[1].seconds, qint64(10800));
         // 3 h (the largest of 5/3/2024) + 25 h + 10 min ("05/03/2024" is another day text) + 4 h.
         QCOMPARE(sum_days_once(rows), qint64(100800 + 600 + 14400));
@@ -332,9 +331,10 @@ class TestReviewLogic : public QObject
 
         const QStringList lines = db.logLines();
         const int readsWithTheRow = inMarch ? 4 : 2;
-        QCOMPARE(lines.filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 1 (id 2)")).size() +
-                     lines.filter(QStringLiteral("Files de temps sense comptar per dia o temps no vàlid: 1 (id 2)")).size(),
-                 readsWithTheRow);
+        QCOMPARE(
+            lines.filter(QStringLiteral("Files de tempdia sense comptar per dia o temps no vàlid: 1 (id 2)")).size() +
+                lines.filter(QStringLiteral("Files de temps sense comptar per dia o temps no vàlid: 1 (id 2)")).size(),
+            readsWithTheRow);
         QCOMPARE(lines.filter(QStringLiteral(" - ERROR - ")).size(), readsWithTheRow);
     }
 
@@ -352,9 +352,10 @@ class TestReviewLogic : public QObject
         QCOMPARE(sum_days_once(rows), qint64(0));
         const QStringList lines = db.logLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].endsWith(QStringLiteral(
-                     "Files de tempdia sense comptar per dia o temps no vàlid: 12 (id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)")),
-                 qPrintable(lines[0]));
+        QVERIFY2(
+            lines[0].endsWith(QStringLiteral(
+                "Files de tempdia sense comptar per dia o temps no vàlid: 12 (id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)")),
+            qPrintable(lines[0]));
     }
 
     void sums_are64Bit()

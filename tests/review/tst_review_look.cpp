@@ -27,12 +27,14 @@
 
 using thrown::throw_kind;
 
-namespace
-{
+namespace {
 
 // A main window that fails the first time it is told the projects changed.
 struct FailingMainWindow : ProjectsChanged {
-    explicit FailingMainWindow(QString kind) : kind(std::move(kind)) {}
+    explicit FailingMainWindow(QString kind)
+        : kind(std::move(kind))
+    {
+    }
     void dades_combobox() override
     {
         ++told;
@@ -48,7 +50,10 @@ struct FailingMainWindow : ProjectsChanged {
 class FailingSaveDialog : public ScriptedDialogs
 {
   public:
-    explicit FailingSaveDialog(QString kind) : m_kind(std::move(kind)) {}
+    explicit FailingSaveDialog(QString kind)
+        : m_kind(std::move(kind))
+    {
+    }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { throw_kind(m_kind); }
 
   private:
@@ -145,9 +150,9 @@ class TestReviewLook : public QObject
         QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 02:00:00   Total desat: 02:00:00"));
         QVERIFY(c->btn_desfes->isEnabled());
         QCOMPARE(errors(f).size(), 1);
-        QVERIFY2(errors(f).first().endsWith(QStringLiteral(" ERROR - Error en posar al dia el comptador del dia: ") +
-                                            what),
-                 qPrintable(errors(f).first()));
+        QVERIFY2(
+            errors(f).first().endsWith(QStringLiteral(" ERROR - Error en posar al dia el comptador del dia: ") + what),
+            qPrintable(errors(f).first()));
         QVERIFY(f.dialogs->shown.isEmpty());
 
         // Undo from its key goes through the same way.
@@ -167,12 +172,23 @@ class TestReviewLook : public QObject
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("line");
-        QTest::newRow("Excel, int") << "btn_excel" << "int" << "Error en exportar l'XLSX: unknown failure";
-        QTest::newRow("Excel, standard") << "btn_excel" << "standard" << "Error en exportar l'XLSX: the disk is full";
-        QTest::newRow("PDF, struct") << "btn_pdf" << "struct" << "Error en exportar el PDF: unknown failure";
-        QTest::newRow("PDF, SQLite") << "btn_pdf" << "sqlite" << "Error en exportar el PDF: database is locked";
-        QTest::newRow("Html, text") << "btn_html" << "text" << "Error en exportar l'HTML: unknown failure";
-        QTest::newRow("Html, program") << "btn_html" << "program"
+        QTest::newRow("Excel, int") << "btn_excel"
+                                    << "int"
+                                    << "Error en exportar l'XLSX: unknown failure";
+        QTest::newRow("Excel, standard") << "btn_excel"
+                                         << "standard"
+                                         << "Error en exportar l'XLSX: the disk is full";
+        QTest::newRow("PDF, struct") << "btn_pdf"
+                                     << "struct"
+                                     << "Error en exportar el PDF: unknown failure";
+        QTest::newRow("PDF, SQLite") << "btn_pdf"
+                                     << "sqlite"
+                                     << "Error en exportar el PDF: database is locked";
+        QTest::newRow("Html, text") << "btn_html"
+                                    << "text"
+                                    << "Error en exportar l'HTML: unknown failure";
+        QTest::newRow("Html, program") << "btn_html"
+                                       << "program"
                                        << "Error en exportar l'HTML: no connection to the database";
     }
     void reportExport()

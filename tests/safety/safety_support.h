@@ -2,11 +2,11 @@
 // What the data-safety tests share: a working directory with a database of known rows, the sqlite3 and Python
 // readers that check what was written, the log lines of a test, and boxes answered from a script.
 
+#include "log_reader.h"
 #include "safety/boxes.h"
 #include "shell/log.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
-#include "log_reader.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
@@ -94,29 +94,28 @@ inline bool unzipMember(const QString &archive, const QString &member, const QSt
                                  "with zipfile.ZipFile(sys.argv[1]) as z:\n"
                                  "    open(sys.argv[3], 'wb').write(z.read(sys.argv[2]))\n"),
                   {archive, member, target})
-               .exitCode
-        == 0;
+               .exitCode == 0;
 }
 
 // Every row of the three tables, one line per row, as sqlite3 prints them.
 inline QString allRows(const QString &file)
 {
     return sqlite3_or_reason(file, QStringLiteral("SELECT 'temps', * FROM temps ORDER BY id;"
-                                        "SELECT 'tempdia', * FROM tempdia ORDER BY id;"
-                                        "SELECT 'projectes', * FROM projectes ORDER BY id;"));
+                                                  "SELECT 'tempdia', * FROM tempdia ORDER BY id;"
+                                                  "SELECT 'projectes', * FROM projectes ORDER BY id;"));
 }
 
 // The closed year's records: three projects, two sessions, two daily totals.
 inline const QString &yearSql()
 {
-    static const QString sql = QStringLiteral(
-        "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
-        "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
-        "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);"
-        "INSERT INTO projectes(nom) VALUES('Alfa'), ('Beta'), ('Àrea');"
-        "INSERT INTO temps(dia, projecte, temps) VALUES('30/12/2024', 'Alfa', '01:30:00'), "
-        "('31/12/2024', 'Àrea', '00:45:10');"
-        "INSERT INTO tempdia(dia, temps) VALUES('30/12/2024', '01:30:00'), ('31/12/2024', '00:45:10');");
+    static const QString sql =
+        QStringLiteral("CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
+                       "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
+                       "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);"
+                       "INSERT INTO projectes(nom) VALUES('Alfa'), ('Beta'), ('Àrea');"
+                       "INSERT INTO temps(dia, projecte, temps) VALUES('30/12/2024', 'Alfa', '01:30:00'), "
+                       "('31/12/2024', 'Àrea', '00:45:10');"
+                       "INSERT INTO tempdia(dia, temps) VALUES('30/12/2024', '01:30:00'), ('31/12/2024', '00:45:10');");
     return sql;
 }
 
@@ -148,8 +147,8 @@ inline QStringList entries(const QString &folder)
 inline bool setModified(const QString &path, const QDateTime &when)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime)
-        && f.setFileTime(when.addSecs(-3600), QFileDevice::FileAccessTime);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime) &&
+           f.setFileTime(when.addSecs(-3600), QFileDevice::FileAccessTime);
 }
 
 // Answers questions from a script (no answer left: no) and records every box.
@@ -191,11 +190,11 @@ inline TextTable shortTexts()
 inline void makeDamagedCellDatabase(const QString &path)
 {
     constexpr qsizetype kPage = 4096;
-    QVERIFY(makeDatabase(path, QStringLiteral("PRAGMA page_size = 4096;") + yearSql()
-                                   + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                                    "WHERE i < 400) INSERT INTO temps(dia, projecte, temps) "
-                                                    "SELECT '5/3/2024', 'Projecte ' || i || "
-                                                    "replace(hex(zeroblob(100)), '00', 'xy'), '01:00:00' FROM n;")));
+    QVERIFY(makeDatabase(path, QStringLiteral("PRAGMA page_size = 4096;") + yearSql() +
+                                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                  "WHERE i < 400) INSERT INTO temps(dia, projecte, temps) "
+                                                  "SELECT '5/3/2024', 'Projecte ' || i || "
+                                                  "replace(hex(zeroblob(100)), '00', 'xy'), '01:00:00' FROM n;")));
     QByteArray bytes = readFile(path);
     QVERIFY(bytes.size() > 20 * kPage);
     QCOMPARE(int(bytes.at(12 * kPage)), 13); // a leaf page of a table

@@ -71,7 +71,7 @@ class TestBackup : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
     LogReader m_log;
@@ -93,7 +93,8 @@ private:
             sql += QStringLiteral("DROP TABLE projectes; CREATE VIEW projectes(id, nom) AS WITH RECURSIVE n(x) AS "
                                   "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x, 'P' || x FROM n;");
         } else if (kind == QLatin1String("trigger")) {
-            sql += QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
+            sql +=
+                QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
         } else {
             sql += QStringLiteral("DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text);");
         }
@@ -106,7 +107,7 @@ private:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -213,8 +214,9 @@ private slots:
         QVERIFY(export_database(kLive, archive).ok);
 
         // Times recorded after the export are in the database the import replaces.
-        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
-                 QString());
+        QCOMPARE(
+            sqlite3_or_reason(live(), QStringLiteral("DELETE FROM temps; INSERT INTO projectes(nom) VALUES('Nou');")),
+            QString());
         QVERIFY(setModified(live(), QDateTime(QDate(2024, 12, 31), QTime(18, 0, 0))));
         const QString replaced = QStringLiteral("tempdia|1|30/12/2024|01:30:00\n"
                                                 "tempdia|2|31/12/2024|00:45:10\n"
@@ -234,7 +236,8 @@ private slots:
         QCOMPARE(zipListing(first), QStringList{QStringLiteral("veltrumbd.db|True|2024-12-31 18:00:00")});
         QVERIFY(unzipMember(first, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
         QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), replaced);
-        QCOMPARE(m_log.messages(), QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
+        QCOMPARE(m_log.messages(),
+                 QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
         QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QFileInfo(first).fileName()});
@@ -272,7 +275,9 @@ private slots:
         // What the other program commits would go into a file no longer in place.
         makeYearDatabase(live());
         makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        QCOMPARE(sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")), QString());
+        QCOMPARE(
+            sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")),
+            QString());
         makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
         SqliteLock other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
@@ -283,7 +288,8 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program")),
                  qPrintable(result.error));
-        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
+        QCOMPARE(sqlite3_or_reason(
+                     live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\nSeu"));
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
     }
@@ -334,8 +340,9 @@ private slots:
                 {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
 
         QVERIFY(import_database(kLive, m_work->file(QStringLiteral("a.zip"))).ok);
-        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
-                                                "SELECT nom FROM projectes;")),
+        QCOMPARE(sqlite3_or_reason(live(),
+                                   QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
+                                                  "SELECT nom FROM projectes;")),
                  QStringLiteral("projectes\ntempdia\ntemps\nSol"));
     }
 
@@ -349,56 +356,70 @@ private slots:
         QTest::addColumn<QString>("reason");      // a piece of the failure's reason
 
         const QString db = QStringLiteral("good.db");
-        QTest::newRow("not a ZIP") << "Veltrum_backup.zip" << "text" << QStringList() << "" << "is not a ZIP archive";
-        QTest::newRow("member inside a folder")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"copia/veltrumbd.db=" + db} << ""
-            << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("not a ZIP") << "Veltrum_backup.zip"
+                                   << "text" << QStringList() << ""
+                                   << "is not a ZIP archive";
+        QTest::newRow("member inside a folder") << "Veltrum_backup.zip"
+                                                << "deflate" << QStringList{"copia/veltrumbd.db=" + db} << ""
+                                                << "holds no member \"veltrumbd.db\"";
         QTest::newRow("legacy name holding only the current member")
-            << "Orbalis_backup.zip" << "deflate" << QStringList{"veltrumbd.db=" + db} << ""
+            << "Orbalis_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=" + db} << ""
             << "holds no member \"orbalisbd.db\"";
-        QTest::newRow("legacy name in other case")
-            << "orbalis_backup.zip" << "deflate" << QStringList{"orbalisbd.db=" + db} << ""
-            << "holds no member \"veltrumbd.db\"";
-        QTest::newRow("member name in other case")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"Veltrumbd.db=" + db} << ""
-            << "holds no member \"veltrumbd.db\"";
-        QTest::newRow("encrypted member") << "Veltrum_backup.zip" << "zip" << QStringList{"veltrumbd.db=" + db}
-                                          << "encrypt" << "is encrypted";
-        QTest::newRow("corrupted stored member") << "Veltrum_backup.zip" << "stored"
-                                                 << QStringList{"veltrumbd.db=" + db} << "corrupt" << "CRC";
-        QTest::newRow("corrupted deflated member") << "Veltrum_backup.zip" << "deflate"
-                                                   << QStringList{"veltrumbd.db=" + db} << "corrupt" << "veltrumbd.db";
-        QTest::newRow("member longer than declared") << "Veltrum_backup.zip" << "deflate"
-                                                     << QStringList{"veltrumbd.db=" + db} << "shrink"
+        QTest::newRow("legacy name in other case") << "orbalis_backup.zip"
+                                                   << "deflate" << QStringList{"orbalisbd.db=" + db} << ""
+                                                   << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("member name in other case") << "Veltrum_backup.zip"
+                                                   << "deflate" << QStringList{"Veltrumbd.db=" + db} << ""
+                                                   << "holds no member \"veltrumbd.db\"";
+        QTest::newRow("encrypted member") << "Veltrum_backup.zip"
+                                          << "zip" << QStringList{"veltrumbd.db=" + db} << "encrypt"
+                                          << "is encrypted";
+        QTest::newRow("corrupted stored member") << "Veltrum_backup.zip"
+                                                 << "stored" << QStringList{"veltrumbd.db=" + db} << "corrupt"
+                                                 << "CRC";
+        QTest::newRow("corrupted deflated member") << "Veltrum_backup.zip"
+                                                   << "deflate" << QStringList{"veltrumbd.db=" + db} << "corrupt"
+                                                   << "veltrumbd.db";
+        QTest::newRow("member longer than declared") << "Veltrum_backup.zip"
+                                                     << "deflate" << QStringList{"veltrumbd.db=" + db} << "shrink"
                                                      << "longer than the archive says";
         // Told by the member's first bytes, before anything is written.
-        QTest::newRow("member that is not a database")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=notes.txt"} << ""
-            << "the member \"veltrumbd.db\" is not an SQLite 3 database";
+        QTest::newRow("member that is not a database") << "Veltrum_backup.zip"
+                                                       << "deflate" << QStringList{"veltrumbd.db=notes.txt"} << ""
+                                                       << "the member \"veltrumbd.db\" is not an SQLite 3 database";
         QTest::newRow("member that is not a database, larger than one read")
-            << "Veltrum_backup.zip" << "stored" << QStringList{"veltrumbd.db=big_notes.txt"} << ""
+            << "Veltrum_backup.zip"
+            << "stored" << QStringList{"veltrumbd.db=big_notes.txt"} << ""
             << "the member \"veltrumbd.db\" is not an SQLite 3 database";
-        QTest::newRow("empty member") << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=empty.db"}
-                                      << "" << "the member \"veltrumbd.db\" is not an SQLite 3 database";
+        QTest::newRow("empty member") << "Veltrum_backup.zip"
+                                      << "deflate" << QStringList{"veltrumbd.db=empty.db"} << ""
+                                      << "the member \"veltrumbd.db\" is not an SQLite 3 database";
         QTest::newRow("member longer than declared, larger than one read")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=big.db"} << "shrink"
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=big.db"} << "shrink"
             << "the member \"veltrumbd.db\" is longer than the archive says";
         QTest::newRow("corrupted stored member, larger than one read")
-            << "Veltrum_backup.zip" << "stored" << QStringList{"veltrumbd.db=big.db"} << "corrupt" << "CRC";
-        QTest::newRow("truncated database") << "Veltrum_backup.zip" << "deflate"
-                                            << QStringList{"veltrumbd.db=truncated.db"} << "" << "malformed";
+            << "Veltrum_backup.zip"
+            << "stored" << QStringList{"veltrumbd.db=big.db"} << "corrupt"
+            << "CRC";
+        QTest::newRow("truncated database") << "Veltrum_backup.zip"
+                                            << "deflate" << QStringList{"veltrumbd.db=truncated.db"} << ""
+                                            << "malformed";
         QTest::newRow("damage the quick check reports as rows")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=damaged_cell.db"} << ""
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=damaged_cell.db"} << ""
             << "damaged: On tree page 13 cell 0: Offset 5000 out of range";
-        QTest::newRow("recursive view in place of projectes")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=view.db"} << ""
-            << "`projectes` is a view, not a table";
+        QTest::newRow("recursive view in place of projectes") << "Veltrum_backup.zip"
+                                                              << "deflate" << QStringList{"veltrumbd.db=view.db"} << ""
+                                                              << "`projectes` is a view, not a table";
         QTest::newRow("trigger that aborts a Stop's insert")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=trigger.db"} << ""
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=trigger.db"} << ""
             << "the trigger `no_stop` acts on the table `temps`";
-        QTest::newRow("table without a column in use")
-            << "Veltrum_backup.zip" << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
-            << "the table `tempdia` has no column `temps`";
+        QTest::newRow("table without a column in use") << "Veltrum_backup.zip"
+                                                       << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
+                                                       << "the table `tempdia` has no column `temps`";
     }
 
     void import_refusedArchiveLeavesTheDatabase()
@@ -411,15 +432,16 @@ private slots:
 
         // The sources: a sound database of many pages, one cut to half its length, notes, an empty file.
         const QString src = m_work->file(QStringLiteral("src"));
-        QVERIFY(makeDatabase(src + QStringLiteral("/good.db"),
-                             yearSql()
-                                 + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                                                  "WHERE x < 3000) INSERT INTO temps(dia, projecte, temps) "
-                                                  "SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' FROM n;")));
+        QVERIFY(
+            makeDatabase(src + QStringLiteral("/good.db"),
+                         yearSql() + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                    "WHERE x < 3000) INSERT INTO temps(dia, projecte, temps) "
+                                                    "SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' FROM n;")));
         const QByteArray good = readFile(src + QStringLiteral("/good.db"));
         QVERIFY(good.size() > 40000);
         QVERIFY(writeFile(src + QStringLiteral("/truncated.db"), good.left(good.size() / 2)));
-        QVERIFY(writeFile(src + QStringLiteral("/notes.txt"), QByteArray("these are notes, not a database\n").repeated(200)));
+        QVERIFY(writeFile(src + QStringLiteral("/notes.txt"),
+                          QByteArray("these are notes, not a database\n").repeated(200)));
         QVERIFY(writeFile(src + QStringLiteral("/empty.db"), QByteArray()));
         // The others only where a row uses them.
         auto used = [&members](const QString &source) {
@@ -437,11 +459,11 @@ private slots:
         // Larger than one read of the extraction, so that its bounds are met in the middle of a member.
         if (used(QStringLiteral("big.db"))) {
             QVERIFY(makeDatabase(src + QStringLiteral("/big.db"),
-                                 yearSql()
-                                     + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                                                      "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
-                                                      "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
-                                                      "'00:10:00' FROM n;")));
+                                 yearSql() +
+                                     QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                    "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
+                                                    "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
+                                                    "'00:10:00' FROM n;")));
             QVERIFY(QFileInfo(src + QStringLiteral("/big.db")).size() > 2 * kExtractReadSize);
         }
         if (used(QStringLiteral("big_notes.txt"))) {
@@ -454,8 +476,8 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
         QStringList pairs;
         for (const QString &m : members) {
-            pairs.append(m.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + src + QLatin1Char('/')
-                         + m.section(QLatin1Char('='), 1));
+            pairs.append(m.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + src + QLatin1Char('/') +
+                         m.section(QLatin1Char('='), 1));
         }
         if (method == QLatin1String("text")) {
             QVERIFY(writeFile(archive, "PK this only looks like an archive\n"));
@@ -463,9 +485,9 @@ private slots:
             // zip names the member after the file: copy the source to that name first.
             QVERIFY(QDir().mkpath(src + QStringLiteral("/named")));
             QVERIFY(QFile::copy(src + QStringLiteral("/good.db"), src + QStringLiteral("/named/veltrumbd.db")));
-            const Run r = run(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-P"),
-                                                      QStringLiteral("secret"), archive,
-                                                      src + QStringLiteral("/named/veltrumbd.db")});
+            const Run r =
+                run(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-P"), QStringLiteral("secret"),
+                                            archive, src + QStringLiteral("/named/veltrumbd.db")});
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             QVERIFY(python(kDescribe, {archive}).out.contains(QLatin1String("encrypted")));
         } else {
@@ -492,28 +514,28 @@ private slots:
         // The folder of the extraction stays, with nothing of the refused member in it.
         QVERIFY(QFileInfo(QStringLiteral("temp_restore")).isDir());
         QCOMPARE(entries(QStringLiteral("temp_restore")), QStringList());
-        QCOMPARE(m_log.messages(), QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
+        QCOMPARE(m_log.messages(),
+                 QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
     }
 
     void import_memberLargerThanTheFreeSpace_refusedBeforeWriting()
     {
         // A sound database of some 3 MiB, and a folder of extraction with 256 KiB free.
         const QString big = m_work->file(QStringLiteral("src/veltrumbd.db"));
-        QVERIFY(makeDatabase(big, yearSql()
-                                      + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                                                       "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
-                                                       "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
-                                                       "'00:10:00' FROM n;")));
+        QVERIFY(makeDatabase(big, yearSql() +
+                                      QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                     "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
+                                                     "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
+                                                     "'00:10:00' FROM n;")));
         const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
         makeZip(archive, QStringLiteral("deflate"), {QStringLiteral("veltrumbd.db=") + big});
         makeYearDatabase(live());
         const QByteArray before = readFile(live());
         QVERIFY(QDir().mkpath(QStringLiteral("temp_restore")));
         const QString folder = m_work->file(QStringLiteral("temp_restore"));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                         QStringLiteral("-o"), QStringLiteral("size=256k"),
-                                                         QStringLiteral("tmpfs"), folder})
-            != 0) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder}) != 0) {
             QSKIP("a small tmpfs cannot be mounted here (it needs root)");
         }
         struct Unmount {

@@ -31,7 +31,8 @@ QString box(const QString &kind, const QString &title, const QString &text)
 
 // The working directory's folder that takes no new file for as long as this lives (where chattr can do it).
 struct Immutable {
-    explicit Immutable(const QString &folder) : path(folder)
+    explicit Immutable(const QString &folder)
+        : path(folder)
     {
         set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), path}).exitCode == 0;
     }
@@ -51,7 +52,7 @@ class TestCopiaSeguretat : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
     ScriptedBoxes m_boxes;
@@ -68,7 +69,7 @@ private:
         QVERIFY(setModified(live(), m_dbTime));
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -116,8 +117,9 @@ private slots:
         QVERIFY(writeFile(copy(), "an earlier copy"));
 
         fer_copia_seguretat(opcio, shortTexts(), m_boxes.boxes());
-        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("information"), QStringLiteral("not_copia_seguretat_titol"),
-                                                QStringLiteral("not_copia_seguretat_text"))});
+        QCOMPARE(m_boxes.shown,
+                 QStringList{box(QStringLiteral("information"), QStringLiteral("not_copia_seguretat_titol"),
+                                 QStringLiteral("not_copia_seguretat_text"))});
         QCOMPARE(m_opened, QList<QUrl>(pagesOpened, QUrl(kUrl)));
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
         QCOMPARE(QFileInfo(copy()).lastModified(), m_dbTime);
@@ -139,11 +141,11 @@ private slots:
     void copyCutShortByAFullDisk_earlierCopyStaysAndNoPartFile()
     {
         // A database of some 400 kB; a process that may write files of 64 kB at most.
-        QVERIFY(makeDatabase(live(), yearSql()
-                                         + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                                                          "FROM n WHERE x < 8000) INSERT INTO temps(dia, projecte, "
-                                                          "temps) SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' "
-                                                          "FROM n;")));
+        QVERIFY(
+            makeDatabase(live(), yearSql() + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                            "FROM n WHERE x < 8000) INSERT INTO temps(dia, projecte, "
+                                                            "temps) SELECT '1/1/2024', 'Projecte ' || x, '00:10:00' "
+                                                            "FROM n;")));
         QVERIFY(QFileInfo(live()).size() > qint64(256) * 1024);
         QVERIFY(makeDatabase(copy(), yearSql()));
         const QByteArray earlier = readFile(copy());
@@ -234,7 +236,7 @@ private slots:
         QVERIFY(make_pre_update_copy().ok);
         // Times recorded after the click, with this version.
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
-                                                "VALUES('2/1/2025', 'Beta', '02:00:00');")),
+                                                          "VALUES('2/1/2025', 'Beta', '02:00:00');")),
                  QString());
 
         QVERIFY(setModified(live(), QDateTime(QDate(2025, 1, 2), QTime(9, 15, 0))));
@@ -247,20 +249,21 @@ private slots:
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("information"), QStringLiteral("not_restaura_copia_titol"),
                                  QStringLiteral("not_restaura_copia_text fitxer=veltrumbd_2025-01-02_10-00-00.zip"))});
-        QCOMPARE(m_log.messages(), QStringList{QStringLiteral(
-                                    "INFO - Base de dades desada abans de restaurar la còpia prèvia a l'actualització: "
+        QCOMPARE(m_log.messages(),
+                 QStringList{
+                     QStringLiteral("INFO - Base de dades desada abans de restaurar la còpia prèvia a l'actualització: "
                                     "Backup/veltrumbd_2025-01-02_10-00-00.zip")});
         QCOMPARE(allRows(live()), yearRows());
         QCOMPARE(zipListing(result.kept), QStringList{QStringLiteral("veltrumbd.db|True|2025-01-02 09:15:00")});
         QVERIFY(unzipMember(result.kept, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
         const QString newer = QStringLiteral("temps|1|30/12/2024|Alfa|01:30:00\n"
-                                "temps|2|31/12/2024|Àrea|00:45:10\n"
-                                "temps|3|2/1/2025|Beta|02:00:00\n"
-                                "tempdia|1|30/12/2024|01:30:00\n"
-                                "tempdia|2|31/12/2024|00:45:10\n"
-                                "projectes|1|Alfa\n"
-                                "projectes|2|Beta\n"
-                                "projectes|3|Àrea");
+                                             "temps|2|31/12/2024|Àrea|00:45:10\n"
+                                             "temps|3|2/1/2025|Beta|02:00:00\n"
+                                             "tempdia|1|30/12/2024|01:30:00\n"
+                                             "tempdia|2|31/12/2024|00:45:10\n"
+                                             "projectes|1|Alfa\n"
+                                             "projectes|2|Beta\n"
+                                             "projectes|3|Àrea");
         QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), newer);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
                  QStringList{QStringLiteral("veltrumbd_2025-01-02_10-00-00.zip")});
@@ -273,7 +276,8 @@ private slots:
     void restore_databaseHeldByAnotherProgram_nothingReplaced_data()
     {
         QTest::addColumn<QByteArray>("sql");
-        QTest::newRow("a writer's open transaction") << QByteArray("BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
+        QTest::newRow("a writer's open transaction")
+            << QByteArray("BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
         QTest::newRow("an exclusive lock") << QByteArray("BEGIN EXCLUSIVE; INSERT INTO projectes(nom) VALUES('Seu');");
     }
 
@@ -294,7 +298,8 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("bd/veltrumbd.db is in use by another program"));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
-        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")), QStringLiteral("Seu"));
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT nom FROM projectes WHERE nom = 'Seu';")),
+                 QStringLiteral("Seu"));
         // The copy waits for the next start.
         QCOMPARE(readFile(copy()), pending);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
@@ -308,13 +313,14 @@ private slots:
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Failed);
-        QVERIFY2(result.error.endsWith(QLatin1String("; it was set aside as Backup/backup_temp_2025-01-02_10-00-00.db")),
-                 qPrintable(result.error));
+        QVERIFY2(
+            result.error.endsWith(QLatin1String("; it was set aside as Backup/backup_temp_2025-01-02_10-00-00.db")),
+            qPrintable(result.error));
         QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_restaura_copia_titol"),
                                                 QStringLiteral("not_err_restaura_copia_text e=") + result.error)});
-        QCOMPARE(m_log.messages(), QStringList{QStringLiteral(
-                                    "ERROR - Error en restaurar la còpia prèvia a l'actualització: ")
-                                    + result.error});
+        QCOMPARE(m_log.messages(),
+                 QStringList{QStringLiteral("ERROR - Error en restaurar la còpia prèvia a l'actualització: ") +
+                             result.error});
         QCOMPARE(readFile(live()), before);
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
                  QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});

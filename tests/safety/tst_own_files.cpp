@@ -14,11 +14,11 @@ class TestOwnFiles : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -54,32 +54,57 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("own"); // empty: not the program's
 
-        QTest::newRow("the database") << "bd/veltrumbd.db" << "bd/veltrumbd.db";
-        QTest::newRow("the database by an absolute path") << "@/bd/veltrumbd.db" << "bd/veltrumbd.db";
-        QTest::newRow("the database through ..") << "out/../bd/./veltrumbd.db" << "bd/veltrumbd.db";
-        QTest::newRow("a link to the database") << "link.zip" << "bd/veltrumbd.db";
-        QTest::newRow("a linked folder") << "bdlink/veltrumbd.db" << "bd/veltrumbd.db";
-        QTest::newRow("a second name of the database") << "out/hard.zip" << "bd/veltrumbd.db";
-        QTest::newRow("a new name in a linked folder") << "bdlink/veltrumbd.db-wal" << "bd";
-        QTest::newRow("the database's journal, not there") << "bd/veltrumbd.db-journal" << "bd";
-        QTest::newRow("the checkpoint") << "bd/session.checkpoint" << "bd";
-        QTest::newRow("the settings") << "config.ini" << "config.ini";
-        QTest::newRow("a year copy") << "Backup/veltrumbd_2024.db" << "Backup";
-        QTest::newRow("a new name in Backup") << "Backup/Veltrum_backup.zip" << "Backup";
-        QTest::newRow("a link to nothing yet in Backup") << "dangling.zip" << "Backup";
-        QTest::newRow("a second name of a year copy") << "out/year.zip" << "Backup/veltrumbd_2024.db";
-        QTest::newRow("a text table") << "lang/ca_ES.json" << "lang";
-        QTest::newRow("the import's folder") << "temp_restore/veltrumbd.db" << "temp_restore";
-        QTest::newRow("the log") << "@log" << "@logdir";
-        QTest::newRow("the program itself") << "@program" << "@program";
+        QTest::newRow("the database") << "bd/veltrumbd.db"
+                                      << "bd/veltrumbd.db";
+        QTest::newRow("the database by an absolute path") << "@/bd/veltrumbd.db"
+                                                          << "bd/veltrumbd.db";
+        QTest::newRow("the database through ..") << "out/../bd/./veltrumbd.db"
+                                                 << "bd/veltrumbd.db";
+        QTest::newRow("a link to the database") << "link.zip"
+                                                << "bd/veltrumbd.db";
+        QTest::newRow("a linked folder") << "bdlink/veltrumbd.db"
+                                         << "bd/veltrumbd.db";
+        QTest::newRow("a second name of the database") << "out/hard.zip"
+                                                       << "bd/veltrumbd.db";
+        QTest::newRow("a new name in a linked folder") << "bdlink/veltrumbd.db-wal"
+                                                       << "bd";
+        QTest::newRow("the database's journal, not there") << "bd/veltrumbd.db-journal"
+                                                           << "bd";
+        QTest::newRow("the checkpoint") << "bd/session.checkpoint"
+                                        << "bd";
+        QTest::newRow("the settings") << "config.ini"
+                                      << "config.ini";
+        QTest::newRow("a year copy") << "Backup/veltrumbd_2024.db"
+                                     << "Backup";
+        QTest::newRow("a new name in Backup") << "Backup/Veltrum_backup.zip"
+                                              << "Backup";
+        QTest::newRow("a link to nothing yet in Backup") << "dangling.zip"
+                                                         << "Backup";
+        QTest::newRow("a second name of a year copy") << "out/year.zip"
+                                                      << "Backup/veltrumbd_2024.db";
+        QTest::newRow("a text table") << "lang/ca_ES.json"
+                                      << "lang";
+        QTest::newRow("the import's folder") << "temp_restore/veltrumbd.db"
+                                             << "temp_restore";
+        QTest::newRow("the log") << "@log"
+                                 << "@logdir";
+        QTest::newRow("the program itself") << "@program"
+                                            << "@program";
 
-        QTest::newRow("a new archive") << "Veltrum_backup.zip" << "";
-        QTest::newRow("an archive of the user's") << "out/old.zip" << "";
-        QTest::newRow("a folder whose name begins like Backup") << "Backups/a.zip" << "";
-        QTest::newRow("settings of the same name elsewhere") << "out/config.ini" << "";
-        QTest::newRow("a database folder of the same name elsewhere") << "other/bd/veltrumbd.db" << "";
-        QTest::newRow("a name beginning like the database") << "bd.zip" << "";
-        QTest::newRow("links that lead to one another") << "loop-a.zip" << "";
+        QTest::newRow("a new archive") << "Veltrum_backup.zip"
+                                       << "";
+        QTest::newRow("an archive of the user's") << "out/old.zip"
+                                                  << "";
+        QTest::newRow("a folder whose name begins like Backup") << "Backups/a.zip"
+                                                                << "";
+        QTest::newRow("settings of the same name elsewhere") << "out/config.ini"
+                                                             << "";
+        QTest::newRow("a database folder of the same name elsewhere") << "other/bd/veltrumbd.db"
+                                                                      << "";
+        QTest::newRow("a name beginning like the database") << "bd.zip"
+                                                            << "";
+        QTest::newRow("links that lead to one another") << "loop-a.zip"
+                                                        << "";
     }
 
     void own()

@@ -37,8 +37,8 @@ QByteArray rewrittenConfig(const QString &year)
            "urlver = http://127.0.0.1:9/version\n"
            "segons_autoestop = 300\n"
            "language = ca_ES\n"
-           "any_actual = "
-        + year.toUtf8() + "\n\n";
+           "any_actual = " +
+           year.toUtf8() + "\n\n";
 }
 
 const QString kClearedRows = QStringLiteral("projectes|1|Alfa\nprojectes|2|Beta\nprojectes|3|Àrea");
@@ -49,7 +49,7 @@ class TestRollover : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_logDir;
     std::unique_ptr<WorkDir> m_work;
     ScriptedBoxes m_boxes;
@@ -74,7 +74,7 @@ private:
         QCOMPARE(variables().any_actual, std::optional<QString>(stored));
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -146,12 +146,15 @@ private slots:
     void checkYear_keyRemovedFromTheFile_noQuestion()
     {
         setUpYear(QStringLiteral("2024"));
-        QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), config_ini({{QStringLiteral("any_actual"), {}}})));
+        QVERIFY(
+            writeFile(m_work->file(QStringLiteral("config.ini")), config_ini({{QStringLiteral("any_actual"), {}}})));
 
         QCOMPARE(check_year(shortTexts(), m_boxes.boxes()).end, RolloverEnd::SameYear);
         QCOMPARE(canvi_any(shortTexts(), m_boxes.boxes()).end, RolloverEnd::SameYear);
-        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any2_text"))});
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), config_ini({{QStringLiteral("any_actual"), {}}}));
+        QCOMPARE(m_boxes.shown,
+                 QStringList{box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any2_text"))});
+        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))),
+                 config_ini({{QStringLiteral("any_actual"), {}}}));
     }
 
     void checkYear_no_nothingChanges()
@@ -200,7 +203,8 @@ private slots:
         setUpYear(QStringLiteral("2025"));
 
         QCOMPARE(canvi_any(shortTexts(), m_boxes.boxes()).end, RolloverEnd::SameYear);
-        QCOMPARE(m_boxes.shown, QStringList{box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any2_text"))});
+        QCOMPARE(m_boxes.shown,
+                 QStringList{box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any2_text"))});
         verifyUnchanged(QStringLiteral("2025"));
     }
 
@@ -277,7 +281,8 @@ private slots:
         QTest::addColumn<bool>("database");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("no database file yet") << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file");
+        QTest::newRow("no database file yet")
+            << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file");
         QTest::newRow("Backup is a file") << true << QStringLiteral("the folder Backup cannot be created: ");
     }
 
@@ -330,10 +335,11 @@ private slots:
         QVERIFY(holder.release());
 
         QCOMPARE(result.end, RolloverEnd::ClearFailed);
-        QCOMPARE(m_boxes.shown, QStringList({box(QStringLiteral("question"), kTitle,
-                                                 QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
-                                             box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                                 QStringLiteral("not_err_canvi_any_text2 e=database is locked"))}));
+        QCOMPARE(m_boxes.shown,
+                 QStringList({box(QStringLiteral("question"), kTitle,
+                                  QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                              box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                                  QStringLiteral("not_err_canvi_any_text2 e=database is locked"))}));
         verifyUnchanged(QStringLiteral("2024"));
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
@@ -352,18 +358,19 @@ private slots:
         QFETCH(QString, table);
         setUpYear(QStringLiteral("2024"));
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 "
-                                                "BEGIN SELECT RAISE(ABORT, 'kept by a trigger'); END;")
-                                     .arg(table)),
+                                                          "BEGIN SELECT RAISE(ABORT, 'kept by a trigger'); END;")
+                                               .arg(table)),
                  QString());
         QVERIFY(setModified(live(), m_dbTime));
         m_boxes.answers = {true};
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RolloverEnd::ClearFailed);
-        QCOMPARE(m_boxes.shown, QStringList({box(QStringLiteral("question"), kTitle,
-                                                 QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
-                                             box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                                 QStringLiteral("not_err_canvi_any_text2 e=kept by a trigger"))}));
+        QCOMPARE(m_boxes.shown,
+                 QStringList({box(QStringLiteral("question"), kTitle,
+                                  QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                              box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                                  QStringLiteral("not_err_canvi_any_text2 e=kept by a trigger"))}));
         verifyUnchanged(QStringLiteral("2024"));
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
     }
@@ -386,7 +393,7 @@ private slots:
                                   QStringLiteral("not_err_canvi_any_text e=%1 is in use by another program")
                                       .arg(QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db"))))}));
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
-                                                "SELECT nom FROM projectes WHERE id = 4;")),
+                                                          "SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\n2\nSeu"));
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));

@@ -42,11 +42,11 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 char *toString(const NoticeState &s)
 {
     static const char *const kinds[] = {"Created", "Asking", "Newer", "UpToDate", "Failed"};
-    const QString text = QStringLiteral("{%1, \"%2\", %3, cursor %4, %5, latest \"%6\"}")
-                             .arg(QLatin1String(kinds[int(s.kind)]), s.text, s.colour)
-                             .arg(int(s.cursor))
-                             .arg(s.clickable ? QStringLiteral("clickable") : QStringLiteral("not clickable"),
-                                  s.latest);
+    const QString text =
+        QStringLiteral("{%1, \"%2\", %3, cursor %4, %5, latest \"%6\"}")
+            .arg(QLatin1String(kinds[int(s.kind)]), s.text, s.colour)
+            .arg(int(s.cursor))
+            .arg(s.clickable ? QStringLiteral("clickable") : QStringLiteral("not clickable"), s.latest);
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -67,26 +67,25 @@ TextTable noticeTable(const QString &link = QStringLiteral("Nova versió {verUlt
 
 const QString kAccentName = test_colours::kAccent.name();
 const QString kErrorName = test_colours::kError.name();
-const NoticeState kCreated{NoticeKind::Created, QStringLiteral("Comprovació de versió"), kAccentName,
-                           Qt::ArrowCursor, false, QString()};
-const NoticeState kAsking{NoticeKind::Asking, QStringLiteral("Connectant…"), kAccentName,
-                          Qt::ArrowCursor, false, QString()};
-const NoticeState kUpToDate{NoticeKind::UpToDate, QString(), kAccentName, Qt::ArrowCursor, false,
-                            QString()};
-const NoticeState kFailed{NoticeKind::Failed, QStringLiteral("Sense connexió"), kErrorName,
-                          Qt::ArrowCursor, false, QString()};
+const NoticeState kCreated{
+    NoticeKind::Created, QStringLiteral("Comprovació de versió"), kAccentName, Qt::ArrowCursor, false, QString()};
+const NoticeState kAsking{NoticeKind::Asking, QStringLiteral("Connectant…"), kAccentName, Qt::ArrowCursor, false,
+                          QString()};
+const NoticeState kUpToDate{NoticeKind::UpToDate, QString(), kAccentName, Qt::ArrowCursor, false, QString()};
+const NoticeState kFailed{NoticeKind::Failed, QStringLiteral("Sense connexió"), kErrorName, Qt::ArrowCursor, false,
+                          QString()};
 
 NoticeState newer(const char *version)
 {
     const QString v = QString::fromUtf8(version);
-    return {NoticeKind::Newer, QStringLiteral("Nova versió %1: clic").arg(v), kAccentName,
-            Qt::PointingHandCursor, true, v};
+    return {
+        NoticeKind::Newer, QStringLiteral("Nova versió %1: clic").arg(v), kAccentName, Qt::PointingHandCursor, true, v};
 }
 
 // The test's version endpoint: tests/safety/version_server.py on a free port of 127.0.0.1.
 class VersionServer
 {
-public:
+  public:
     bool start()
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
@@ -147,7 +146,7 @@ public:
         return takeRequests();
     }
 
-private:
+  private:
     void readLines()
     {
         m_process.waitForReadyRead(0);
@@ -168,8 +167,11 @@ private:
 // The messages of the log lines written since the last call.
 class LogReader
 {
-public:
-    explicit LogReader(QString path) : m_path(std::move(path)) {}
+  public:
+    explicit LogReader(QString path)
+        : m_path(std::move(path))
+    {
+    }
 
     QStringList take()
     {
@@ -190,7 +192,7 @@ public:
         return messages;
     }
 
-private:
+  private:
     QString m_path;
     qint64 m_offset = 0;
 };
@@ -198,7 +200,7 @@ private:
 // A listening socket on 127.0.0.1 that tells whether anybody connected to it.
 class Listener
 {
-public:
+  public:
     Listener()
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -206,8 +208,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-            || ::listen(m_fd, 8) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
             return;
         }
         m_port = ntohs(addr.sin_port);
@@ -242,7 +244,7 @@ public:
         }
     }
 
-private:
+  private:
     int m_fd = -1;
     int m_port = 0;
 };
@@ -250,7 +252,7 @@ private:
 // Stands for the main window as the receiver of posts.
 class Receiver : public QObject
 {
-public:
+  public:
     UiCallTarget target{this};
 };
 
@@ -265,7 +267,7 @@ class TestVersionCheck : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         // Requests go straight to 127.0.0.1, whatever proxy the machine names.
@@ -331,18 +333,26 @@ private slots:
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order"); // -1: a is earlier, 0: same, 1: a is later
 
-        QTest::newRow("equal") << "3.0.5" << "3.0.5" << 0;
-        QTest::newRow("last piece earlier") << "3.0.4" << "3.0.5" << -1;
-        QTest::newRow("last piece later") << "3.0.6" << "3.0.5" << 1;
-        QTest::newRow("numeric, not text: 10 after 9") << "3.0.10" << "3.0.9" << 1;
-        QTest::newRow("first piece decides") << "4" << "3.99.99" << 1;
-        QTest::newRow("leading part is earlier") << "3.0.5" << "3.0.5.0" << -1;
-        QTest::newRow("longer is later") << "3.1.0" << "3.1" << 1;
-        QTest::newRow("leading zeros do not count") << "3.0.05" << "3.0.5" << 0;
-        QTest::newRow("long numbers by value")
-            << "3.99999999999999999999" << "3.100000000000000000000" << -1;
-        QTest::newRow("long numbers of equal length")
-            << "3.100000000000000000001" << "3.100000000000000000000" << 1;
+        QTest::newRow("equal") << "3.0.5"
+                               << "3.0.5" << 0;
+        QTest::newRow("last piece earlier") << "3.0.4"
+                                            << "3.0.5" << -1;
+        QTest::newRow("last piece later") << "3.0.6"
+                                          << "3.0.5" << 1;
+        QTest::newRow("numeric, not text: 10 after 9") << "3.0.10"
+                                                       << "3.0.9" << 1;
+        QTest::newRow("first piece decides") << "4"
+                                             << "3.99.99" << 1;
+        QTest::newRow("leading part is earlier") << "3.0.5"
+                                                 << "3.0.5.0" << -1;
+        QTest::newRow("longer is later") << "3.1.0"
+                                         << "3.1" << 1;
+        QTest::newRow("leading zeros do not count") << "3.0.05"
+                                                    << "3.0.5" << 0;
+        QTest::newRow("long numbers by value") << "3.99999999999999999999"
+                                               << "3.100000000000000000000" << -1;
+        QTest::newRow("long numbers of equal length") << "3.100000000000000000001"
+                                                      << "3.100000000000000000000" << 1;
     }
 
     void versionOrder()
@@ -376,12 +386,18 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text"); // empty: the key is left out
 
-        QTest::newRow("nova_versio missing") << "nova_versio" << "";
-        QTest::newRow("connectant missing") << "connectant" << "";
-        QTest::newRow("nova_versio_link missing") << "nova_versio_link" << "";
-        QTest::newRow("err_connexio missing") << "err_connexio" << "";
-        QTest::newRow("link names another field") << "nova_versio_link" << "Nova {projecte}";
-        QTest::newRow("link with a lone brace") << "nova_versio_link" << "Nova {verUltim";
+        QTest::newRow("nova_versio missing") << "nova_versio"
+                                             << "";
+        QTest::newRow("connectant missing") << "connectant"
+                                            << "";
+        QTest::newRow("nova_versio_link missing") << "nova_versio_link"
+                                                  << "";
+        QTest::newRow("err_connexio missing") << "err_connexio"
+                                              << "";
+        QTest::newRow("link names another field") << "nova_versio_link"
+                                                  << "Nova {projecte}";
+        QTest::newRow("link with a lone brace") << "nova_versio_link"
+                                                << "Nova {verUltim";
     }
 
     void noticeTextsNeedTheirKeys()
@@ -407,15 +423,14 @@ private slots:
     void check_data()
     {
         QTest::addColumn<std::optional<QString>>("url"); // {base}: the server, {sentinel}: a listener that must
-                                                          // see no connection, {closed}: a port nobody listens on,
-                                                          // {file}: a local file holding "9.9"
+                                                         // see no connection, {closed}: a port nobody listens on,
+                                                         // {file}: a local file holding "9.9"
         QTest::addColumn<bool>("shortTimeouts");
         QTest::addColumn<NoticeState>("final");
         QTest::addColumn<QString>("log"); // the one log line expected; empty for none; "..." at the end: a prefix
         QTest::addColumn<QStringList>("requests");
 
-        const auto body = [](const char *name, const char *encoded, const NoticeState &state,
-                             const char *log = "") {
+        const auto body = [](const char *name, const char *encoded, const NoticeState &state, const char *log = "") {
             QTest::newRow(name) << std::optional<QString>(QStringLiteral("{base}/body/") + QLatin1String(encoded))
                                 << false << state << QString::fromUtf8(log)
                                 << QStringList{QStringLiteral("/body/") + QLatin1String(encoded)};
@@ -454,8 +469,7 @@ private slots:
         QTest::newRow("redirect twice, to a 204")
             << std::optional<QString>("{base}/redirect/%2Fredirect%2F%252Fstatus%252F204") << false << kFailed
             << "Error en obtenir la versió actual: 204"
-            << QStringList{"/redirect/%2Fredirect%2F%252Fstatus%252F204", "/redirect/%2Fstatus%2F204",
-                           "/status/204"};
+            << QStringList{"/redirect/%2Fredirect%2F%252Fstatus%252F204", "/redirect/%2Fstatus%2F204", "/status/204"};
         QTest::newRow("redirect to a 404")
             << std::optional<QString>("{base}/redirect/%2Fstatus%2F404") << false << kFailed
             << "ERROR DE CONNEXIO: HTTP status 404" << QStringList{"/redirect/%2Fstatus%2F404", "/status/404"};
@@ -470,48 +484,43 @@ private slots:
             << std::optional<QString>("{base}/big/1024") << false
             << NoticeState{NoticeKind::Newer,
                            QStringLiteral("Nova versió ") + QString(1024, QLatin1Char('3')) + QStringLiteral(": clic"),
-                           kAccentName, Qt::PointingHandCursor, true, QString(1024, QLatin1Char('3'))}
+                           kAccentName,
+                           Qt::PointingHandCursor,
+                           true,
+                           QString(1024, QLatin1Char('3'))}
             << "" << QStringList{"/big/1024"};
         QTest::newRow("answer over 1024 bytes")
             << std::optional<QString>("{base}/big/1025") << false << kFailed
             << "ERROR DE CONNEXIO: the version answer is longer than 1024 bytes" << QStringList{"/big/1025"};
         QTest::newRow("chunked answer over 1024 bytes")
             << std::optional<QString>("{base}/bigchunked/100000") << false << kFailed
-            << "ERROR DE CONNEXIO: the version answer is longer than 1024 bytes"
-            << QStringList{"/bigchunked/100000"};
+            << "ERROR DE CONNEXIO: the version answer is longer than 1024 bytes" << QStringList{"/bigchunked/100000"};
 
         QTest::newRow("no address (the setting could not be read)")
-            << std::optional<QString>() << false << kFailed << "ERROR DE CONNEXIO: no version address"
-            << QStringList{};
-        QTest::newRow("empty address")
-            << std::optional<QString>("") << false << kFailed << "ERROR DE CONNEXIO: no version address"
-            << QStringList{};
-        QTest::newRow("not an address")
-            << std::optional<QString>("not an address") << false << kFailed
-            << "ERROR DE CONNEXIO: malformed version address 'not an address'..." << QStringList{};
+            << std::optional<QString>() << false << kFailed << "ERROR DE CONNEXIO: no version address" << QStringList{};
+        QTest::newRow("empty address") << std::optional<QString>("") << false << kFailed
+                                       << "ERROR DE CONNEXIO: no version address" << QStringList{};
+        QTest::newRow("not an address") << std::optional<QString>("not an address") << false << kFailed
+                                        << "ERROR DE CONNEXIO: malformed version address 'not an address'..."
+                                        << QStringList{};
         QTest::newRow("scheme without host")
             << std::optional<QString>("http://") << false << kFailed
             << "ERROR DE CONNEXIO: malformed version address 'http://'..." << QStringList{};
-        QTest::newRow("no scheme: nothing guessed")
-            << std::optional<QString>("127.0.0.1:{sentinel}/body/9.9") << false << kFailed
-            << "ERROR DE CONNEXIO: ..." << QStringList{};
-        QTest::newRow("ftp address refused")
-            << std::optional<QString>("ftp://127.0.0.1:{sentinel}/") << true << kFailed
-            << "ERROR DE CONNEXIO: ..." << QStringList{};
-        QTest::newRow("file address refused")
-            << std::optional<QString>("{file-decoded}") << false << kFailed << "ERROR DE CONNEXIO: ..."
-            << QStringList{};
-        QTest::newRow("nobody listening")
-            << std::optional<QString>("http://127.0.0.1:{closed}/body/9.9") << false << kFailed
-            << "ERROR DE CONNEXIO: ..." << QStringList{};
+        QTest::newRow("no scheme: nothing guessed") << std::optional<QString>("127.0.0.1:{sentinel}/body/9.9") << false
+                                                    << kFailed << "ERROR DE CONNEXIO: ..." << QStringList{};
+        QTest::newRow("ftp address refused") << std::optional<QString>("ftp://127.0.0.1:{sentinel}/") << true << kFailed
+                                             << "ERROR DE CONNEXIO: ..." << QStringList{};
+        QTest::newRow("file address refused") << std::optional<QString>("{file-decoded}") << false << kFailed
+                                              << "ERROR DE CONNEXIO: ..." << QStringList{};
+        QTest::newRow("nobody listening") << std::optional<QString>("http://127.0.0.1:{closed}/body/9.9") << false
+                                          << kFailed << "ERROR DE CONNEXIO: ..." << QStringList{};
         QTest::newRow("headers never come: the stall time-out")
-            << std::optional<QString>("{base}/silent") << true << kFailed
-            << "ERROR DE CONNEXIO: Operation too slow..." << QStringList{"/silent"};
+            << std::optional<QString>("{base}/silent") << true << kFailed << "ERROR DE CONNEXIO: Operation too slow..."
+            << QStringList{"/silent"};
         // The wait is for the next byte, not an average rate: a byte every 4 s is read to its end with the
         // program's own 6 s, where a low-speed limit of 1 byte a second over 6 s gives up.
         QTest::newRow("a byte every 4 s is read to its end")
-            << std::optional<QString>("{base}/slow/4/3.1") << false << newer("3.1") << ""
-            << QStringList{"/slow/4/3.1"};
+            << std::optional<QString>("{base}/slow/4/3.1") << false << newer("3.1") << "" << QStringList{"/slow/4/3.1"};
         QTest::newRow("a pause in the body longer than the wait")
             << std::optional<QString>("{base}/slow/3/3.1") << true << kFailed
             << "ERROR DE CONNEXIO: Operation too slow..." << QStringList{"/slow/3/3.1"};
@@ -554,8 +563,11 @@ private slots:
         m_server.takeRequests();
         m_log->take();
 
-        VersionCheck check{QStringLiteral("3.0.5"), url, NoticeTexts(noticeTable()),
-                           shortTimeouts ? shortStall() : VersionCheckTimeouts{}, {}};
+        VersionCheck check{QStringLiteral("3.0.5"),
+                           url,
+                           NoticeTexts(noticeTable()),
+                           shortTimeouts ? shortStall() : VersionCheckTimeouts{},
+                           {}};
         QList<NoticeState> posted;
         comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
 
@@ -584,9 +596,11 @@ private slots:
     {
         m_server.takeRequests();
         m_log->take();
-        VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/trickle"),
+        VersionCheck check{QStringLiteral("3.0.5"),
+                           m_server.base() + QStringLiteral("/trickle"),
                            NoticeTexts(noticeTable()),
-                           {std::chrono::seconds(6), std::chrono::seconds(30), std::chrono::seconds(2)}, {}};
+                           {std::chrono::seconds(6), std::chrono::seconds(30), std::chrono::seconds(2)},
+                           {}};
         QList<NoticeState> posted;
         comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
 
@@ -605,8 +619,11 @@ private slots:
         Receiver window;
         QList<NoticeState> shown;
         bool offUiThread = false;
-        VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/body/3.0.6"),
-                           NoticeTexts(noticeTable()), {}, {}};
+        VersionCheck check{QStringLiteral("3.0.5"),
+                           m_server.base() + QStringLiteral("/body/3.0.6"),
+                           NoticeTexts(noticeTable()),
+                           {},
+                           {}};
         start_version_check(check, [&window, &shown, &offUiThread](const NoticeState &state) {
             ui_call(&window, [&shown, &offUiThread, state] {
                 offUiThread = offUiThread || QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -630,8 +647,10 @@ private slots:
                                        << "ERROR DE CONNEXIO: the version helper did not answer within 6 s";
         QTest::newRow("answers without end") << "echo $$ > \"$PIDFILE\"; exec yes status 200"
                                              << "ERROR DE CONNEXIO: the version helper's answer is longer than ...";
-        QTest::newRow("no answer line") << "printf 3.1" << "ERROR DE CONNEXIO: the version helper gave no answer";
-        QTest::newRow("ends with a failure status") << "exit 3" << "ERROR DE CONNEXIO: the version helper ...";
+        QTest::newRow("no answer line") << "printf 3.1"
+                                        << "ERROR DE CONNEXIO: the version helper gave no answer";
+        QTest::newRow("ends with a failure status") << "exit 3"
+                                                    << "ERROR DE CONNEXIO: the version helper ...";
     }
 
     void helperBounded()
@@ -648,9 +667,11 @@ private slots:
             QVERIFY(safety_write(helper, "#!/bin/sh\n" + script.toUtf8() + "\n"));
         }
         m_log->take();
-        VersionCheck check{QStringLiteral("3.0.5"), m_server.base() + QStringLiteral("/body/3.1"),
+        VersionCheck check{QStringLiteral("3.0.5"),
+                           m_server.base() + QStringLiteral("/body/3.1"),
                            NoticeTexts(noticeTable()),
-                           {std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::seconds(1)}, helper};
+                           {std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::seconds(1)},
+                           helper};
         QList<NoticeState> posted;
         comversio(check, [&posted](const NoticeState &state) { posted.append(state); });
 
@@ -686,7 +707,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alive(helpers.first()), 5000);
     }
 
-private:
+  private:
     // The processes whose parent is `parent` (from /proc).
     static QList<pid_t> children(pid_t parent)
     {
@@ -725,8 +746,8 @@ private:
     static bool safety_write(const QString &path, const QByteArray &content)
     {
         QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size()
-            && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() &&
+               f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     static QByteArray safety_read(const QString &path)
@@ -747,7 +768,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--hold-helper") == 0) {
         QCoreApplication app(argc, argv);
-        VersionCheck check{QStringLiteral("3.0.5"), QString::fromLocal8Bit(argv[2]), NoticeTexts(noticeTable()), {}, {}};
+        VersionCheck check{
+            QStringLiteral("3.0.5"), QString::fromLocal8Bit(argv[2]), NoticeTexts(noticeTable()), {}, {}};
         comversio(check, {});
         return 0;
     }

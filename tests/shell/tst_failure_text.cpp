@@ -35,7 +35,7 @@ class TestFailureText : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cause_data()
     {
         QTest::addColumn<QString>("error");
@@ -49,9 +49,11 @@ private slots:
         const int other = int(FailureCause::Other);
         QTest::newRow("SQLite busy") << sqlite_text(SQLITE_BUSY) << locked;
         QTest::newRow("SQLite locked table") << sqlite_text(SQLITE_LOCKED) << locked;
-        QTest::newRow("start-up check: held") << QStringLiteral("locked by another program for more than 5 s") << locked;
+        QTest::newRow("start-up check: held")
+            << QStringLiteral("locked by another program for more than 5 s") << locked;
         QTest::newRow("Windows: held by another program")
-            << QStringLiteral("The process cannot access the file because it is being used by another process.") << locked;
+            << QStringLiteral("The process cannot access the file because it is being used by another process.")
+            << locked;
         QTest::newRow("SQLite full") << sqlite_text(SQLITE_FULL) << full;
         QTest::newRow("system: no space, after a path")
             << QStringLiteral("Backup/2024.zip: ") + system_text(ENOSPC) << full;
@@ -72,9 +74,8 @@ private slots:
             << QStringLiteral("temp_restore/veltrumbd.db: not an SQLite 3 database") << notDb;
         QTest::newRow("start-up check: not a database") << QStringLiteral("not an SQLite database") << notDb;
         QTest::newRow("letter case does not matter") << QStringLiteral("DATABASE IS LOCKED") << locked;
-        QTest::newRow("two causes: the first in order") << sqlite_text(SQLITE_BUSY) + QStringLiteral("; ") +
-                                                               sqlite_text(SQLITE_FULL)
-                                                        << locked;
+        QTest::newRow("two causes: the first in order")
+            << sqlite_text(SQLITE_BUSY) + QStringLiteral("; ") + sqlite_text(SQLITE_FULL) << locked;
         QTest::newRow("damaged database") << QStringLiteral("damaged: ") + sqlite_text(SQLITE_CORRUPT) << other;
         QTest::newRow("no member") << QStringLiteral("arxiu.zip holds no member \"veltrumbd.db\"") << other;
         QTest::newRow("CRC error") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error") << other;

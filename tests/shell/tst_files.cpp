@@ -16,7 +16,7 @@ class TestFiles : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void readWholeFile_data()
     {
         QTest::addColumn<QString>("kind");
@@ -32,24 +32,23 @@ private slots:
         QTest::newRow("one byte over the cap")
             << "file" << QByteArray(sixteen + "\n") << QStringLiteral("is larger than 16 bytes (17 bytes)") << false;
         // Its size reads 0, so only the bounded read can see that it is too large.
-        QTest::newRow("link to a file whose size reads 0") << "link to /proc/self/maps" << QByteArray()
-                                                           << QStringLiteral("is larger than 16 bytes") << false;
-        QTest::newRow("FIFO") << "fifo" << QByteArray()
-                              << QStringLiteral("is a FIFO (named pipe), not a regular file") << false;
+        QTest::newRow("link to a file whose size reads 0")
+            << "link to /proc/self/maps" << QByteArray() << QStringLiteral("is larger than 16 bytes") << false;
+        QTest::newRow("FIFO") << "fifo" << QByteArray() << QStringLiteral("is a FIFO (named pipe), not a regular file")
+                              << false;
         QTest::newRow("link to a FIFO") << "link to fifo" << QByteArray()
                                         << QStringLiteral("is a FIFO (named pipe), not a regular file") << false;
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << QByteArray()
-                                           << QStringLiteral("is a device, not a regular file") << false;
+        QTest::newRow("link to /dev/zero")
+            << "link to /dev/zero" << QByteArray() << QStringLiteral("is a device, not a regular file") << false;
         QTest::newRow("folder") << "folder" << QByteArray() << QStringLiteral("is a folder, not a file") << false;
-        QTest::newRow("link to a folder") << "link to folder" << QByteArray()
-                                          << QStringLiteral("is a folder, not a file") << false;
+        QTest::newRow("link to a folder")
+            << "link to folder" << QByteArray() << QStringLiteral("is a folder, not a file") << false;
         QTest::newRow("nothing there") << "nothing" << QByteArray() << QStringLiteral("is not there") << true;
-        QTest::newRow("link to nothing") << "link to nothing" << QByteArray() << QStringLiteral("is not there")
-                                         << true;
-        QTest::newRow("below a file, not a folder") << "below a file" << QByteArray()
-                                                    << QStringLiteral("is not there") << true;
-        QTest::newRow("no permission to read") << "unreadable" << sixteen
-                                               << QStringLiteral("cannot be read: ") << false;
+        QTest::newRow("link to nothing") << "link to nothing" << QByteArray() << QStringLiteral("is not there") << true;
+        QTest::newRow("below a file, not a folder")
+            << "below a file" << QByteArray() << QStringLiteral("is not there") << true;
+        QTest::newRow("no permission to read")
+            << "unreadable" << sixteen << QStringLiteral("cannot be read: ") << false;
     }
 
     void readWholeFile()
@@ -121,8 +120,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(2 * 1024 * 1024 + 1));
         f.close();
-        QCOMPARE(read_whole_file(path, 2 * kMiB).error,
-                 QStringLiteral("is larger than 2 MiB (2097153 bytes)"));
+        QCOMPARE(read_whole_file(path, 2 * kMiB).error, QStringLiteral("is larger than 2 MiB (2097153 bytes)"));
         QCOMPARE(read_whole_file(path, 3 * kMiB).content, QByteArray(2 * 1024 * 1024 + 1, '\0'));
     }
 };

@@ -3,9 +3,9 @@
 // never reaches the caller, a signal's emitter or the event loop.
 
 #include "db/sql.h"
+#include "log_reader.h"
 #include "shell/guard.h"
 #include "shell/log.h"
-#include "log_reader.h"
 #include "test_support.h"
 #include "thrown.h"
 

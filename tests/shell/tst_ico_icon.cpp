@@ -4,13 +4,13 @@
 #include "shell/ico_icon.h"
 #include "shell/look.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QStyle>
 #include <QPixmap>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -101,7 +101,7 @@ class TestIcoIcon : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // The program's own icon, every size of it, read without any image plugin: the window's, the secondary
     // windows' and the notifications' icon all come from here. First, before anything of this test draws or
     // writes an image.
@@ -150,10 +150,8 @@ private slots:
         const QByteArray truncated = ico({{png(16)}, {png(32)}});
         QTest::newRow("three PNG entries") << ico({{png(16)}, {png(32)}, {png(48)}}) << QList<int>{16, 32, 48};
         QTest::newRow("a bitmap entry is left out") << ico({{png(16)}, {dib(24)}, {png(32)}}) << QList<int>{16, 32};
-        QTest::newRow("an entry past the end of the file")
-            << ico({{png(16)}, {png(32), 0, 100000}}) << QList<int>{16};
-        QTest::newRow("an entry longer than the file") << ico({{png(16), 0, 0}, {png(32), 5000, 0}})
-                                                       << QList<int>{16};
+        QTest::newRow("an entry past the end of the file") << ico({{png(16)}, {png(32), 0, 100000}}) << QList<int>{16};
+        QTest::newRow("an entry longer than the file") << ico({{png(16), 0, 0}, {png(32), 5000, 0}}) << QList<int>{16};
         QTest::newRow("file cut in the last entry") << truncated.left(truncated.size() - 10) << QList<int>{16};
         QTest::newRow("PNG signature, broken data")
             << ico({{QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(60, 'x')}, {png(32)}}) << QList<int>{32};

@@ -104,8 +104,8 @@ QJsonObject dump_section(const ini::Document &doc, const ini::Section &s, bool w
         own.append(QJsonArray{e.key, e.raw});
         values.insert(e.key, json_value(doc.value(s.name, e.key)));
     }
-    return QJsonObject{{QStringLiteral("name"), s.name}, {QStringLiteral("own"), own},
-                       {QStringLiteral("values"), values}};
+    return QJsonObject{
+        {QStringLiteral("name"), s.name}, {QStringLiteral("own"), own}, {QStringLiteral("values"), values}};
 }
 
 // Our reading, in the reference script's form.
@@ -139,7 +139,6 @@ const QByteArray kInstalled = "[General]\n"
                               "segons_autoestop = 300\n"
                               "language = ca_ES\n"
                               "any_actual = 2026\n";
-
 
 // --- a full disk, made real in a child process -------------------------------------------------------------------
 
@@ -232,9 +231,9 @@ QString mount_small_tmpfs(const QString &where)
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
             return errno_text("unshare");
         }
-        if (!write_proc_file("/proc/self/setgroups", "deny")
-            || !write_proc_file("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
-            || !write_proc_file("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
+        if (!write_proc_file("/proc/self/setgroups", "deny") ||
+            !write_proc_file("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1") ||
+            !write_proc_file("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
             return errno_text("user namespace map");
         }
     }
@@ -271,14 +270,12 @@ QJsonObject language_switch_result(const QString &path)
         ini::set_value(path, QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("es_ES")), error);
     QFile file(path);
     const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    return QJsonObject{
-        {QStringLiteral("ok"), ok},
-        {QStringLiteral("error"), error},
-        {QStringLiteral("after"), QString::fromLatin1(after.toBase64())},
-        {QStringLiteral("files"),
-         QJsonArray::fromStringList(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                     | QDir::NoDotAndDotDot,
-                                                                 QDir::Name))}};
+    return QJsonObject{{QStringLiteral("ok"), ok},
+                       {QStringLiteral("error"), error},
+                       {QStringLiteral("after"), QString::fromLatin1(after.toBase64())},
+                       {QStringLiteral("files"),
+                        QJsonArray::fromStringList(QFileInfo(path).dir().entryList(
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))}};
 }
 
 } // namespace
@@ -287,7 +284,7 @@ class TestIni : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
@@ -323,14 +320,12 @@ private slots:
         QTest::newRow("empty value") << QByteArray("[General]\nk =\nj=\nl :  \n") << true;
         QTest::newRow("line without separator") << QByteArray("[General]\njust text\n") << false;
         QTest::newRow("empty key") << QByteArray("[General]\n = v\n") << false;
-        QTest::newRow("continuation lines") << QByteArray("[General]\nk = first\n  second\n\n  third\nnext = x\n")
-                                            << true;
+        QTest::newRow("continuation lines")
+            << QByteArray("[General]\nk = first\n  second\n\n  third\nnext = x\n") << true;
         QTest::newRow("continuation after a comment") << QByteArray("[General]\nk = a\n# c\n  b\n") << true;
         QTest::newRow("continuation of an empty value") << QByteArray("[General]\nk =\n  b\n") << true;
-        QTest::newRow("indented settings after section") << QByteArray("[General]\n  k = a\n  j = b\nl = c\n")
-                                                         << true;
-        QTest::newRow("indented setting continues the one above") << QByteArray("[General]\nk = a\n  j = b\n")
-                                                                  << true;
+        QTest::newRow("indented settings after section") << QByteArray("[General]\n  k = a\n  j = b\nl = c\n") << true;
+        QTest::newRow("indented setting continues the one above") << QByteArray("[General]\nk = a\n  j = b\n") << true;
         QTest::newRow("indented section continues a value") << QByteArray("[General]\nk = a\n  [Other]\n") << true;
         QTest::newRow("trailing blank lines") << QByteArray("[General]\nk = a\n\n\n") << true;
         QTest::newRow("CRLF line ends") << QByteArray("[General]\r\nk = a\r\nj = b\r\n") << true;
@@ -377,14 +372,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fault");
-        QTest::newRow("DEFAULT given twice")
-            << QByteArray("[DEFAULT]\na = 1\n[General]\n[DEFAULT]\nb = 2\n") << QStringLiteral("line 4: section [DEFAULT] given twice");
+        QTest::newRow("DEFAULT given twice") << QByteArray("[DEFAULT]\na = 1\n[General]\n[DEFAULT]\nb = 2\n")
+                                             << QStringLiteral("line 4: section [DEFAULT] given twice");
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[General]\n")
                                          << QStringLiteral("line 1: begins with a byte-order mark");
         QTest::newRow("duplicate key") << QByteArray("[General]\n\nlanguage = a\nLANGUAGE = b\n")
                                        << QStringLiteral("line 4: key \"language\" given twice in section [General]");
-        QTest::newRow("before any section") << QByteArray("\n\ndebug = True\n")
-                                            << QStringLiteral("line 3: a line before the first section");
+        QTest::newRow("before any section")
+            << QByteArray("\n\ndebug = True\n") << QStringLiteral("line 3: a line before the first section");
     }
 
     void faultsNameTheLine()

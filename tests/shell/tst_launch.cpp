@@ -61,12 +61,13 @@ class TestLaunch : public QObject
     static void prepare(const WorkDir &work)
     {
         QVERIFY(QDir().mkpath(work.file(QStringLiteral("home"))));
-        work.write(QStringLiteral("program/veltrum"), "#!/bin/sh\npwd > \"$0.started\"\necho \"$#\" >> \"$0.started\"\n");
+        work.write(QStringLiteral("program/veltrum"),
+                   "#!/bin/sh\npwd > \"$0.started\"\necho \"$#\" >> \"$0.started\"\n");
         QVERIFY(QFile::setPermissions(work.file(QStringLiteral("program/veltrum")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-private slots:
+  private slots:
     void answersAndRefuses_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -80,18 +81,18 @@ private slots:
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString();
         QTest::newRow("--help after a folder") << QStringList{"Folder", "--help"} << 0 << usage << QString();
         QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
-        QTest::newRow("--help and --version: the first") << QStringList{"--version", "--help"} << 0 << version
-                                                          << QString();
-        QTest::newRow("unknown long option") << QStringList{"--verbose"} << 2 << QString()
-                                             << QStringLiteral("veltrum: unknown option '--verbose'");
-        QTest::newRow("option with a value") << QStringList{"--version=2"} << 2 << QString()
-                                             << QStringLiteral("veltrum: unknown option '--version=2'");
+        QTest::newRow("--help and --version: the first")
+            << QStringList{"--version", "--help"} << 0 << version << QString();
+        QTest::newRow("unknown long option")
+            << QStringList{"--verbose"} << 2 << QString() << QStringLiteral("veltrum: unknown option '--verbose'");
+        QTest::newRow("option with a value")
+            << QStringList{"--version=2"} << 2 << QString() << QStringLiteral("veltrum: unknown option '--version=2'");
         QTest::newRow("unknown short option before a folder")
             << QStringList{"-x", "Folder"} << 2 << QString() << QStringLiteral("veltrum: unknown option '-x'");
         QTest::newRow("two folders") << QStringList{"One", "Two"} << 2 << QString()
                                      << QStringLiteral("veltrum: one working folder at most, 2 given");
-        QTest::newRow("an empty folder name") << QStringList{""} << 2 << QString()
-                                              << QStringLiteral("veltrum: the working folder is an empty name");
+        QTest::newRow("an empty folder name")
+            << QStringList{""} << 2 << QString() << QStringLiteral("veltrum: the working folder is an empty name");
     }
 
     // Nothing is made anywhere and the program is not started.

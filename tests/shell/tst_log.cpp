@@ -59,8 +59,8 @@ QStringList logFiles(const QString &folder)
 
 QString lineFor(const QDateTime &at, const char *level, const QString &message)
 {
-    return at.toString(QStringLiteral("dd-MM-yy HH:mm:ss")) + QStringLiteral(" - veltrum - ") + QLatin1String(level)
-           + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    return at.toString(QStringLiteral("dd-MM-yy HH:mm:ss")) + QStringLiteral(" - veltrum - ") + QLatin1String(level) +
+           QStringLiteral(" - ") + message + QLatin1Char('\n');
 }
 } // namespace
 
@@ -68,12 +68,12 @@ class TestLog : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir *m_dir = nullptr;
     QString folder() const { return m_dir->path(); }
     QString logPath() const { return m_dir->filePath(QStringLiteral("file.log")); }
 
-private slots:
+  private slots:
     void init()
     {
         m_dir = new QTemporaryDir;
@@ -99,9 +99,10 @@ private slots:
             << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) << false
             << QStringLiteral("Ruta base de dades: bd/veltrumbd.db")
             << QByteArray("05-03-24 14:07:09 - veltrum - INFO - Ruta base de dades: bd/veltrumbd.db\n");
-        QTest::newRow("midnight, error")
-            << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)) << true << QStringLiteral("Error onLoad: disk I/O error")
-            << QByteArray("01-01-25 00:00:00 - veltrum - ERROR - Error onLoad: disk I/O error\n");
+        QTest::newRow("midnight, error") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)) << true
+                                         << QStringLiteral("Error onLoad: disk I/O error")
+                                         << QByteArray(
+                                                "01-01-25 00:00:00 - veltrum - ERROR - Error onLoad: disk I/O error\n");
         QTest::newRow("no fractions of a second")
             << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59, 999)) << false << QStringLiteral("x")
             << QByteArray("31-12-23 23:59:59 - veltrum - INFO - x\n");
@@ -139,7 +140,8 @@ private slots:
         Log log;
         QVERIFY(bool(log.open(folder())));
         log.info(QStringLiteral("later line"));
-        QCOMPARE(readAll(logPath()), QByteArray("earlier line\n") + lineFor(kStart, "INFO", "later line").toLocal8Bit());
+        QCOMPARE(readAll(logPath()),
+                 QByteArray("earlier line\n") + lineFor(kStart, "INFO", "later line").toLocal8Bit());
     }
 
     void linesFromThreadsNeverInterleave()
@@ -333,9 +335,8 @@ private slots:
     void defaultFolderIsPerUser()
     {
         // The application's own folder right under the per-user data folder: no organisation level between.
-        QCOMPARE(Log::defaultFolder(),
-                 QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                     .filePath(QStringLiteral("Veltrum")));
+        QCOMPARE(Log::defaultFolder(), QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                           .filePath(QStringLiteral("Veltrum")));
     }
 };
 

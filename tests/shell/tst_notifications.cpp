@@ -57,11 +57,11 @@ class FakeNotificationServer : public QObject, protected QDBusContext
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
-public:
+  public:
     QList<NotifyCall> calls;
     bool silent = false;
 
-public slots:
+  public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expire_timeout)
     {
@@ -179,7 +179,7 @@ class TestNotifications : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     FakeNotificationServer m_server;
     QDBusConnection m_serverBus{QString()};
 
@@ -204,7 +204,7 @@ private:
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         // The server has a connection of its own, so calls reach it through the bus daemon like any other.
@@ -237,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("timeout");
 
-        QTest::newRow("start notification") << QStringLiteral("Veltrum") << QStringLiteral("Projecte iniciat: Web")
-                                            << 8 << false << QStringLiteral("Projecte iniciat: Web") << 8000;
+        QTest::newRow("start notification") << QStringLiteral("Veltrum") << QStringLiteral("Projecte iniciat: Web") << 8
+                                            << false << QStringLiteral("Projecte iniciat: Web") << 8000;
         QTest::newRow("markup in the body arrives escaped")
             << QStringLiteral("Title <i>kept</i>") << QStringLiteral("<b>&") << 5 << false
             << QStringLiteral("&lt;b&gt;&amp;") << 5000;
@@ -356,9 +356,9 @@ private slots:
         show_notification(QStringLiteral("Start"), QStringLiteral("<b>&"), 8);
         std::thread worker([] { show_notification(QStringLiteral("Stop"), QStringLiteral("from a worker")); });
         worker.join();
-        QCOMPARE(recorded, (QList<std::tuple<QString, QString, int>>{{QStringLiteral("Start"), QStringLiteral("<b>&"), 8},
-                                                                     {QStringLiteral("Stop"),
-                                                                      QStringLiteral("from a worker"), 5}}));
+        QCOMPARE(recorded, (QList<std::tuple<QString, QString, int>>{
+                               {QStringLiteral("Start"), QStringLiteral("<b>&"), 8},
+                               {QStringLiteral("Stop"), QStringLiteral("from a worker"), 5}}));
 
         // A recorder that fails does not fail the caller.
         set_notification_recorder([](const QString &, const QString &, int) { throw std::runtime_error("full"); });

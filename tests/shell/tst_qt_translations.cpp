@@ -32,7 +32,7 @@ class TestQtTranslations : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup()
     {
         logger().close();

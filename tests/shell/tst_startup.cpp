@@ -13,7 +13,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { logger().close(); }
 
     // A log that cannot be opened ends the start-up before the settings are read.
@@ -21,10 +21,10 @@ private slots:
     {
         QTest::addColumn<QString>("blocker"); // what stands where the log needs a folder or a file
         QTest::addColumn<QString>("fault");
-        QTest::newRow("log folder is a file") << QStringLiteral("file")
-                                              << QStringLiteral("cannot open the log: cannot create the log folder ");
-        QTest::newRow("file.log is a folder") << QStringLiteral("folder")
-                                              << QStringLiteral("cannot open the log: cannot open the log file ");
+        QTest::newRow("log folder is a file")
+            << QStringLiteral("file") << QStringLiteral("cannot open the log: cannot create the log folder ");
+        QTest::newRow("file.log is a folder")
+            << QStringLiteral("folder") << QStringLiteral("cannot open the log: cannot open the log file ");
     }
 
     void unopenableLogEndsTheStartup()
@@ -89,8 +89,8 @@ private slots:
         QTest::newRow("lone percent") << QStringLiteral("es%")
                                       << QStringLiteral("/config.ini: the value of key \"language\" in section "
                                                         "[General] cannot be read: a '%' not written \"%%\"");
-        QTest::newRow("no table of that language") << QStringLiteral("fr_FR")
-                                                   << QStringLiteral("/lang/fr_FR.json: text table not found");
+        QTest::newRow("no table of that language")
+            << QStringLiteral("fr_FR") << QStringLiteral("/lang/fr_FR.json: text table not found");
     }
 
     void unreadableLanguageEndsTheStartup()

@@ -15,19 +15,19 @@ class TestTexts : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void loadLanguage_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("content"); // no value: no file
-        QTest::addColumn<QString>("fault");                    // empty: loads
+        QTest::addColumn<QString>("fault");                     // empty: loads
 
         QTest::newRow("missing file") << std::optional<QByteArray>() << QStringLiteral("text table not found");
         QTest::newRow("byte-order mark") << std::optional<QByteArray>("\xEF\xBB\xBF{\"app_name\": \"Veltrum\"}")
                                          << QStringLiteral("begins with a byte-order mark");
         QTest::newRow("invalid JSON") << std::optional<QByteArray>("{\"app_name\": \"Veltrum\",}")
                                       << QStringLiteral("not valid JSON");
-        QTest::newRow("text after the object") << std::optional<QByteArray>("{\"a\": \"b\"} x")
-                                               << QStringLiteral("not valid JSON");
+        QTest::newRow("text after the object")
+            << std::optional<QByteArray>("{\"a\": \"b\"} x") << QStringLiteral("not valid JSON");
         QTest::newRow("empty file") << std::optional<QByteArray>("") << QStringLiteral("not valid JSON");
         QTest::newRow("top-level array") << std::optional<QByteArray>("[\"Veltrum\"]")
                                          << QStringLiteral("not a JSON object");
@@ -38,7 +38,8 @@ private slots:
         QTest::newRow("object member") << std::optional<QByteArray>("{\"app_name\": {\"x\": \"y\"}}")
                                        << QStringLiteral("the member \"app_name\" is not a text");
         QTest::newRow("valid") << std::optional<QByteArray>(
-            "{\"app_name\": \"Veltrum\", \"not_start_text\": \"Comen\xC3\xA7" "a {projecte}\"}")
+                                      "{\"app_name\": \"Veltrum\", \"not_start_text\": \"Comen\xC3\xA7"
+                                      "a {projecte}\"}")
                                << QString();
     }
 
@@ -87,7 +88,8 @@ private slots:
         QTest::addColumn<QString>("fault"); // empty: read
 
         QTest::newRow("FIFO") << "fifo" << QStringLiteral("text table is a FIFO (named pipe), not a regular file");
-        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("text table is a device, not a regular file");
+        QTest::newRow("link to /dev/zero")
+            << "/dev/zero" << QStringLiteral("text table is a device, not a regular file");
         QTest::newRow("folder") << "folder" << QStringLiteral("text table is a folder, not a file");
         QTest::newRow("one byte over 8 MiB")
             << "over" << QStringLiteral("text table is larger than 8 MiB (8388609 bytes)");
@@ -144,9 +146,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("filled"); // empty: TextError expected
 
-        QTest::newRow("field") << QStringLiteral("Projecte {projecte} iniciat") << QStringLiteral("Projecte Web iniciat");
+        QTest::newRow("field") << QStringLiteral("Projecte {projecte} iniciat")
+                               << QStringLiteral("Projecte Web iniciat");
         QTest::newRow("repeated field") << QStringLiteral("{projecte}/{projecte}") << QStringLiteral("Web/Web");
-        QTest::newRow("two fields") << QStringLiteral("{any_guardat} -> {any_actual}") << QStringLiteral("2025 -> 2026");
+        QTest::newRow("two fields") << QStringLiteral("{any_guardat} -> {any_actual}")
+                                    << QStringLiteral("2025 -> 2026");
         QTest::newRow("doubled braces") << QStringLiteral("{{projecte}} {{ }}") << QStringLiteral("{projecte} { }");
         QTest::newRow("doubled brace around a field") << QStringLiteral("{{{projecte}}}") << QStringLiteral("{Web}");
         QTest::newRow("no fields") << QStringLiteral("Sense camps: 100%") << QStringLiteral("Sense camps: 100%");

@@ -17,7 +17,7 @@ namespace {
 // Stands for the main window: a receiver registered for as long as it lives.
 class Receiver : public QObject
 {
-public:
+  public:
     UiCallTarget target{this};
 };
 
@@ -31,7 +31,7 @@ class TestUiCall : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void postsFromThreadsRunOnUiThreadInPostingOrder()
     {
         Receiver receiver;

@@ -24,7 +24,7 @@ class TestVariables : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void loadsAllSixAndTheFixedValues()
     {
         WorkDir dir;
@@ -71,7 +71,8 @@ private slots:
     void lonePercentGivesNoValue()
     {
         WorkDir dir;
-        dir.write(QStringLiteral("config.ini"), config_ini({{QStringLiteral("urlact"), QStringLiteral("http://h/50%")}}));
+        dir.write(QStringLiteral("config.ini"),
+                  config_ini({{QStringLiteral("urlact"), QStringLiteral("http://h/50%")}}));
         load_variables();
         QVERIFY(!variables().urlact);
         QVERIFY(variables().urlver);
@@ -86,9 +87,8 @@ private slots:
         QTest::addColumn<QString>("fault");
 
         QTest::newRow("missing file") << std::optional<QByteArray>() << QStringLiteral("settings file not found");
-        QTest::newRow("no section General")
-            << std::optional<QByteArray>(config_ini().replace("[General]", "[Generic]"))
-            << QStringLiteral("section [General] missing");
+        QTest::newRow("no section General") << std::optional<QByteArray>(config_ini().replace("[General]", "[Generic]"))
+                                            << QStringLiteral("section [General] missing");
         QTest::newRow("section name in other case")
             << std::optional<QByteArray>(config_ini().replace("[General]", "[general]"))
             << QStringLiteral("section [General] missing");
@@ -98,9 +98,8 @@ private slots:
                 << std::optional<QByteArray>(config_ini({{k, std::nullopt}}))
                 << QStringLiteral("key \"%1\" missing from section [General]").arg(k);
         }
-        QTest::newRow("setting before the section")
-            << std::optional<QByteArray>("debug = True\n" + config_ini())
-            << QStringLiteral("line 1: a line before the first section");
+        QTest::newRow("setting before the section") << std::optional<QByteArray>("debug = True\n" + config_ini())
+                                                    << QStringLiteral("line 1: a line before the first section");
         QTest::newRow("section twice") << std::optional<QByteArray>(config_ini() + "[General]\n")
                                        << QStringLiteral("line 8: section [General] given twice");
         QTest::newRow("key twice") << std::optional<QByteArray>(config_ini() + "Debug = True\n")
@@ -122,8 +121,8 @@ private slots:
         if (content) {
             dir.write(QStringLiteral("config.ini"), *content);
         }
-        const QString expected = QFileInfo(dir.file(QStringLiteral("config.ini"))).absoluteFilePath()
-            + QLatin1String(": ") + fault;
+        const QString expected =
+            QFileInfo(dir.file(QStringLiteral("config.ini"))).absoluteFilePath() + QLatin1String(": ") + fault;
         try {
             load_variables(QStringLiteral("config.ini"));
             QFAIL("no ConfigError");
@@ -141,7 +140,8 @@ private slots:
         QTest::addColumn<QString>("fault"); // empty: read
 
         QTest::newRow("FIFO") << "fifo" << QStringLiteral("settings file is a FIFO (named pipe), not a regular file");
-        QTest::newRow("link to /dev/zero") << "/dev/zero" << QStringLiteral("settings file is a device, not a regular file");
+        QTest::newRow("link to /dev/zero")
+            << "/dev/zero" << QStringLiteral("settings file is a device, not a regular file");
         QTest::newRow("folder") << "folder" << QStringLiteral("settings file is a folder, not a file");
         QTest::newRow("one byte over 1 MiB")
             << "over" << QStringLiteral("settings file is larger than 1 MiB (1048577 bytes)");
@@ -177,7 +177,8 @@ private slots:
         if (fault.isEmpty()) {
             load_variables(QStringLiteral("config.ini"));
             QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2031")));
-            QCOMPARE(window_language(), kind == QLatin1String("link") ? QStringLiteral("es_ES") : QStringLiteral("ca_ES"));
+            QCOMPARE(window_language(),
+                     kind == QLatin1String("link") ? QStringLiteral("es_ES") : QStringLiteral("ca_ES"));
             return;
         }
         const QString expected = QFileInfo(path).absoluteFilePath() + QLatin1String(": ") + fault;
@@ -232,19 +233,20 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("content");
         QTest::addColumn<QString>("language"); // empty: ConfigError expected
 
-        QTest::newRow("Spanish") << std::optional<QByteArray>(config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}))
+        QTest::newRow("Spanish") << std::optional<QByteArray>(
+                                        config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}))
                                  << QStringLiteral("es_ES");
-        QTest::newRow("key in other case") << std::optional<QByteArray>("[General]\nLANGUAGE = es_ES\n")
-                                           << QStringLiteral("es_ES");
-        QTest::newRow("key missing") << std::optional<QByteArray>(config_ini({{QStringLiteral("language"), std::nullopt}}))
+        QTest::newRow("key in other case")
+            << std::optional<QByteArray>("[General]\nLANGUAGE = es_ES\n") << QStringLiteral("es_ES");
+        QTest::newRow("key missing") << std::optional<QByteArray>(
+                                            config_ini({{QStringLiteral("language"), std::nullopt}}))
                                      << QStringLiteral("ca_ES");
         QTest::newRow("section missing") << std::optional<QByteArray>("[Other]\nlanguage = es_ES\n")
                                          << QStringLiteral("ca_ES");
         QTest::newRow("empty file") << std::optional<QByteArray>("") << QStringLiteral("ca_ES");
         QTest::newRow("no file") << std::optional<QByteArray>() << QStringLiteral("ca_ES");
         QTest::newRow("lone percent") << std::optional<QByteArray>("[General]\nlanguage = es%\n") << QString();
-        QTest::newRow("malformed") << std::optional<QByteArray>("[General]\nlanguage = a\nlanguage = b\n")
-                                   << QString();
+        QTest::newRow("malformed") << std::optional<QByteArray>("[General]\nlanguage = a\nlanguage = b\n") << QString();
     }
 
     void windowLanguage()
@@ -263,8 +265,9 @@ private slots:
             window_language();
             QFAIL("no ConfigError");
         } catch (const ConfigError &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(dir.file(QStringLiteral("config.ini")) + QLatin1String(": ")),
-                     e.what());
+            QVERIFY2(
+                QString::fromUtf8(e.what()).startsWith(dir.file(QStringLiteral("config.ini")) + QLatin1String(": ")),
+                e.what());
         }
     }
 
@@ -284,7 +287,8 @@ private slots:
             << QByteArray("[DEFAULT]\nlanguage = es_ES\n" + config_ini({{QStringLiteral("language"), std::nullopt}}))
             << QStringLiteral("es_ES");
         QTest::newRow("General's key before DEFAULT's")
-            << QByteArray("[DEFAULT]\nlanguage = ca_ES\n" + config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}))
+            << QByteArray("[DEFAULT]\nlanguage = ca_ES\n" +
+                          config_ini({{QStringLiteral("language"), QStringLiteral("es_ES")}}))
             << QStringLiteral("es_ES");
         QTest::newRow("lone percent") << config_ini({{QStringLiteral("language"), QStringLiteral("es%")}}) << QString();
     }
@@ -307,9 +311,9 @@ private slots:
             QFAIL("no ConfigError");
         } catch (const ConfigError &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     dir.file(QStringLiteral("config.ini"))
-                         + QLatin1String(": the value of key \"language\" in section [General] cannot be read: a "
-                                         "'%' not written \"%%\""));
+                     dir.file(QStringLiteral("config.ini")) +
+                         QLatin1String(": the value of key \"language\" in section [General] cannot be read: a "
+                                       "'%' not written \"%%\""));
         }
     }
 

@@ -18,7 +18,7 @@ namespace {
 // Holds jobs until opened.
 class Gate
 {
-public:
+  public:
     void open()
     {
         std::lock_guard lock(m_mutex);
@@ -31,7 +31,7 @@ public:
         m_changed.wait(lock, [this] { return m_open; });
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
@@ -42,7 +42,7 @@ class TestWorkers : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { QVERIFY(wait_for_workers(10s)); }
 
     // A wait ends only once every job has ended; before that it gives up at its limit.

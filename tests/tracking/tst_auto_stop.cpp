@@ -10,7 +10,7 @@ class TestAutoStop : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void counterFollowsThePointer()
     {
         int counter = 7;

@@ -74,7 +74,7 @@ class TestAutocompleteCombobox : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -95,7 +95,7 @@ private slots:
     void accessibleNameIsTheShownName_data();
     void accessibleNameIsTheShownName();
 
-private:
+  private:
     // Builds a shown, active window holding a selector with `names` (as after a list load) and a line edit.
     void build(const QStringList &names);
     QWidget *receiver() const;
@@ -109,11 +109,11 @@ private:
     std::unique_ptr<QWidget> window;
     AutocompleteCombobox *combo = nullptr;
     QLineEdit *other = nullptr;
-    QStringList names;       // the owner's copy of the list
-    int index = 0;           // the owner's stepping position
-    QStringList chosen;      // the owner's stepping choices, in order
-    QStringList offered;     // the key presses offered to the owner, by their text
-    QStringList released;    // the key releases handed to the owner, by their text
+    QStringList names;    // the owner's copy of the list
+    int index = 0;        // the owner's stepping position
+    QStringList chosen;   // the owner's stepping choices, in order
+    QStringList offered;  // the key presses offered to the owner, by their text
+    QStringList released; // the key releases handed to the owner, by their text
 };
 
 void TestAutocompleteCombobox::init()
@@ -217,19 +217,27 @@ void TestAutocompleteCombobox::workedTable_data()
     QTest::addColumn<int>("indexAfterRelease");
 
     const QStringList a_names{"Alba", "Alfa"};
-    QTest::newRow("a") << QStringList{} << "a" << "a" << a_names << "Alba" << "Alfa" << QStringList{"Alfa"} << 1;
-    QTest::newRow("a again, no name begins with aa")
-        << QStringList{"a"} << "a" << "aa" << a_names << "Alfa" << "Alba" << QStringList{"Alba"} << 0;
-    QTest::newRow("b") << QStringList{"a", "a"} << "b" << "aab" << a_names << "Alba" << "Bosc" << QStringList{"Bosc"}
-                       << 1;
-    QTest::newRow("c") << QStringList{"a", "a", "b"} << "c" << "aabc" << a_names << "Bosc" << "Cel"
-                       << QStringList{"Cel"} << 0;
-    QTest::newRow("first Backspace") << QStringList{"a", "a", "b", "c"} << "Backspace" << "aab" << a_names << "Cel"
+    QTest::newRow("a") << QStringList{} << "a"
+                       << "a" << a_names << "Alba"
+                       << "Alfa" << QStringList{"Alfa"} << 1;
+    QTest::newRow("a again, no name begins with aa") << QStringList{"a"} << "a"
+                                                     << "aa" << a_names << "Alfa"
+                                                     << "Alba" << QStringList{"Alba"} << 0;
+    QTest::newRow("b") << QStringList{"a", "a"} << "b"
+                       << "aab" << a_names << "Alba"
+                       << "Bosc" << QStringList{"Bosc"} << 1;
+    QTest::newRow("c") << QStringList{"a", "a", "b"} << "c"
+                       << "aabc" << a_names << "Bosc"
+                       << "Cel" << QStringList{"Cel"} << 0;
+    QTest::newRow("first Backspace") << QStringList{"a", "a", "b", "c"} << "Backspace"
+                                     << "aab" << a_names << "Cel"
                                      << "Cel" << QStringList{} << 0;
-    QTest::newRow("second Backspace") << QStringList{"a", "a", "b", "c", "Backspace"} << "Backspace" << "aa"
-                                      << a_names << "Cel" << "Cel" << QStringList{} << 0;
+    QTest::newRow("second Backspace") << QStringList{"a", "a", "b", "c", "Backspace"} << "Backspace"
+                                      << "aa" << a_names << "Cel"
+                                      << "Cel" << QStringList{} << 0;
     QTest::newRow("third Backspace") << QStringList{"a", "a", "b", "c", "Backspace", "Backspace"} << "Backspace"
-                                     << "a" << a_names << "Alba" << "Alba" << QStringList{} << 0;
+                                     << "a" << a_names << "Alba"
+                                     << "Alba" << QStringList{} << 0;
 }
 
 void TestAutocompleteCombobox::workedTable()
@@ -291,15 +299,13 @@ void TestAutocompleteCombobox::typing_data()
         << QStringList{"Àrea"};
     QTest::newRow("plain key misses the accented name")
         << QStringList{"Àrea"} << QStringList{"a"} << "a" << QStringList{"Àrea"} << "" << false << QStringList{};
-    QTest::newRow("digit narrows but chooses nothing")
-        << QStringList{"Alba", "1 Pis"} << QStringList{"1"} << "1" << QStringList{"1 Pis"} << "1 Pis" << true
-        << QStringList{};
+    QTest::newRow("digit narrows but chooses nothing") << QStringList{"Alba", "1 Pis"} << QStringList{"1"} << "1"
+                                                       << QStringList{"1 Pis"} << "1 Pis" << true << QStringList{};
     QTest::newRow("space narrows but chooses nothing")
-        << QStringList{"Alba", "Al Mar"} << QStringList{"a", "l", "Space"} << "al " << QStringList{"Al Mar"}
-        << "Al Mar" << true << QStringList{"Al Mar"};
-    QTest::newRow("punctuation narrows but chooses nothing")
-        << QStringList{"Alba", ".web"} << QStringList{"."} << "." << QStringList{".web"} << ".web" << true
-        << QStringList{};
+        << QStringList{"Alba", "Al Mar"} << QStringList{"a", "l", "Space"} << "al " << QStringList{"Al Mar"} << "Al Mar"
+        << true << QStringList{"Al Mar"};
+    QTest::newRow("punctuation narrows but chooses nothing") << QStringList{"Alba", ".web"} << QStringList{"."} << "."
+                                                             << QStringList{".web"} << ".web" << true << QStringList{};
     QTest::newRow("control characters and keys without a character do nothing")
         << ab << QStringList{"Ctrl+A", "Shift", "F2"} << "" << ab << "" << false << QStringList{};
     QTest::newRow("Left and Right do nothing")
@@ -343,25 +349,38 @@ void TestAutocompleteCombobox::nextByInitial_data()
     QTest::addColumn<int>("indexAfter");
 
     const QStringList aab{"Alba", "Alfa", "Beta"};
-    QTest::newRow("first press after a load takes the second") << aab << 0 << "a" << "Alfa" << 1;
-    QTest::newRow("second press wraps to the first") << aab << 1 << "a" << "Alba" << 0;
+    QTest::newRow("first press after a load takes the second") << aab << 0 << "a"
+                                                               << "Alfa" << 1;
+    QTest::newRow("second press wraps to the first") << aab << 1 << "a"
+                                                     << "Alba" << 0;
     QTest::newRow("index left by another letter") << QStringList{"Alba", "Alfa", "Ara", "Beta"} << 1 << "a"
                                                   << "Ara" << 2;
-    QTest::newRow("single match, from any index") << aab << 7 << "b" << "Beta" << 0;
-    QTest::newRow("upper case") << aab << 0 << "A" << "Alfa" << 1;
-    QTest::newRow("no match leaves the index") << aab << 1 << "z" << "" << 1;
-    QTest::newRow("digit") << QStringList{"1 Pis"} << 0 << "1" << "" << 0;
-    QTest::newRow("space") << QStringList{" Alba"} << 0 << " " << "" << 0;
-    QTest::newRow("punctuation") << QStringList{".web"} << 0 << "." << "" << 0;
-    QTest::newRow("no character") << aab << 0 << "" << "" << 0;
-    QTest::newRow("control character") << aab << 0 << "\x01" << "" << 0;
-    QTest::newRow("more than one character") << aab << 0 << "al" << "" << 0;
-    QTest::newRow("accented letter finds the accented name") << QStringList{"Alba", "Àrea"} << 0 << "à" << "Àrea"
-                                                             << 0;
-    QTest::newRow("accented capital") << QStringList{"Alba", "àrea"} << 0 << "À" << "àrea" << 0;
-    QTest::newRow("plain letter misses the accented name") << QStringList{"Àrea", "Alba"} << 0 << "a" << "Alba"
-                                                           << 0;
-    QTest::newRow("no names") << QStringList{} << 0 << "a" << "" << 0;
+    QTest::newRow("single match, from any index") << aab << 7 << "b"
+                                                  << "Beta" << 0;
+    QTest::newRow("upper case") << aab << 0 << "A"
+                                << "Alfa" << 1;
+    QTest::newRow("no match leaves the index") << aab << 1 << "z"
+                                               << "" << 1;
+    QTest::newRow("digit") << QStringList{"1 Pis"} << 0 << "1"
+                           << "" << 0;
+    QTest::newRow("space") << QStringList{" Alba"} << 0 << " "
+                           << "" << 0;
+    QTest::newRow("punctuation") << QStringList{".web"} << 0 << "."
+                                 << "" << 0;
+    QTest::newRow("no character") << aab << 0 << ""
+                                  << "" << 0;
+    QTest::newRow("control character") << aab << 0 << "\x01"
+                                       << "" << 0;
+    QTest::newRow("more than one character") << aab << 0 << "al"
+                                             << "" << 0;
+    QTest::newRow("accented letter finds the accented name") << QStringList{"Alba", "Àrea"} << 0 << "à"
+                                                             << "Àrea" << 0;
+    QTest::newRow("accented capital") << QStringList{"Alba", "àrea"} << 0 << "À"
+                                      << "àrea" << 0;
+    QTest::newRow("plain letter misses the accented name") << QStringList{"Àrea", "Alba"} << 0 << "a"
+                                                           << "Alba" << 0;
+    QTest::newRow("no names") << QStringList{} << 0 << "a"
+                              << "" << 0;
 }
 
 void TestAutocompleteCombobox::nextByInitial()
@@ -452,11 +471,14 @@ void TestAutocompleteCombobox::returnChoosesTheShownName_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("choice");
 
-    QTest::newRow("repeated digit finds no name") << QStringList{"1a", "1b"} << QStringList{"1", "1"} << "1a" << "1a";
-    QTest::newRow("stepping choice") << QStringList{"Alba", "Alfa"} << QStringList{"a"} << "Alfa" << "Alfa";
+    QTest::newRow("repeated digit finds no name") << QStringList{"1a", "1b"} << QStringList{"1", "1"} << "1a"
+                                                  << "1a";
+    QTest::newRow("stepping choice") << QStringList{"Alba", "Alfa"} << QStringList{"a"} << "Alfa"
+                                     << "Alfa";
     // Beta is not in the narrowed list, so the list keeps its own highlight.
     QTest::newRow("stepping choice outside the narrowed list")
-        << QStringList{"Alba", "Alfa", "Beta"} << QStringList{"a", "b"} << "Beta" << "Alfa";
+        << QStringList{"Alba", "Alfa", "Beta"} << QStringList{"a", "b"} << "Beta"
+        << "Alfa";
 }
 
 void TestAutocompleteCombobox::returnChoosesTheShownName()

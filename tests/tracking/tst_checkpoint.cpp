@@ -6,9 +6,9 @@
 
 #include "db/db_manager.h"
 
+#include "log_reader.h"
 #include "shell/log.h"
 #include "shell/variables.h"
-#include "log_reader.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
@@ -52,17 +52,18 @@ QStringList tempdiaRows()
 // The database as the program makes it, with the given rows ("dia|temps" and "dia|projecte|temps").
 void makeDatabase(const QStringList &tempdia, const QStringList &temps = {})
 {
-    QString sql = QStringLiteral(
-        "CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
-        "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
-        "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);");
+    QString sql =
+        QStringLiteral("CREATE TABLE `temps`(`id` integer PRIMARY KEY, `dia` text, `projecte` text, `temps` text);"
+                       "CREATE TABLE `tempdia`(`id` integer PRIMARY KEY, `dia` text, `temps` text);"
+                       "CREATE TABLE `projectes`(`id` integer PRIMARY KEY, `nom` text);");
     for (const QString &row : tempdia) {
         const QStringList f = row.split(QLatin1Char('|'));
         sql += QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('%1', '%2');").arg(f[0], f[1]);
     }
     for (const QString &row : temps) {
         const QStringList f = row.split(QLatin1Char('|'));
-        sql += QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('%1', '%2', '%3');").arg(f[0], f[1], f[2]);
+        sql +=
+            QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('%1', '%2', '%3');").arg(f[0], f[1], f[2]);
     }
     const QStringList out = run_sqlite(sql);
     if (!out.isEmpty()) {
@@ -94,7 +95,8 @@ QByteArray checkpointJson(const QByteArray &project, const QByteArray &day, cons
 
 QStringList checkpointFiles()
 {
-    return QDir(QStringLiteral("bd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+    return QDir(QStringLiteral("bd"))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
         .filter(QStringLiteral("checkpoint"));
 }
 
@@ -106,7 +108,7 @@ inline constexpr int kShortLockWaitMs = 200;
 
 class ExclusiveLock
 {
-public:
+  public:
     explicit ExclusiveLock(bool reading = false)
         : m_lock(kDb, reading ? "BEGIN; SELECT count(*) FROM temps;" : "BEGIN EXCLUSIVE;")
     {
@@ -117,7 +119,7 @@ public:
     ExclusiveLock &operator=(const ExclusiveLock &) = delete;
     bool held() const { return m_lock.held(); }
 
-private:
+  private:
     SqliteLock m_lock;
 };
 
@@ -131,7 +133,7 @@ class TestCheckpoint : public QObject
     std::unique_ptr<WorkDir> m_work;
     LogReader m_log;
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -318,9 +320,9 @@ private slots:
             << QStringList{QStringLiteral("4/3/2024|03:00:00")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
             << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
             << QStringList{QStringLiteral("4/3/2024|03:00:00"), QStringLiteral("5/3/2024|00:12:34")};
-        QTest::newRow("the project No")
-            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"No\"", "5/3/2024", "754")
-            << QStringList{earlier} << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("the project No") << QStringList{QStringLiteral("5/3/2024|01:00:00")}
+                                        << checkpointJson("\"No\"", "5/3/2024", "754") << QStringList{earlier}
+                                        << QStringList{QStringLiteral("5/3/2024|01:12:34")};
         // Only "No" itself is the no-project.
         QTest::newRow("a project named no")
             << QStringList{QStringLiteral("5/3/2024|01:00:00")} << checkpointJson("\"no\"", "5/3/2024", "754")
@@ -339,10 +341,10 @@ private slots:
             << QStringList{QStringLiteral("5/3/2024|soon")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
             << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
             << QStringList{QStringLiteral("5/3/2024|00:12:34")};
-        QTest::newRow("more than a day")
-            << QStringList{QStringLiteral("5/3/2024|20:00:00")} << checkpointJson("\"Alfa\"", "5/3/2024", "90061")
-            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|25:01:01")}
-            << QStringList{QStringLiteral("5/3/2024|45:01:01")};
+        QTest::newRow("more than a day") << QStringList{QStringLiteral("5/3/2024|20:00:00")}
+                                         << checkpointJson("\"Alfa\"", "5/3/2024", "90061")
+                                         << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|25:01:01")}
+                                         << QStringList{QStringLiteral("5/3/2024|45:01:01")};
     }
 
     void recordsSessionAndRaisesDayTotal()
@@ -417,16 +419,15 @@ private slots:
 
         const QStringList recordedTemps{QStringLiteral("5/3/2024|Gamma|01:00:00"),
                                         QStringLiteral("5/3/2024|Alfa|00:12:34")};
-        QTest::newRow("committed")
-            << QStringList{QStringLiteral("5/3/2024|01:12:34")} << recordedTemps
-            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
-                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
-            << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
-        QTest::newRow("not committed")
-            << QStringList{QStringLiteral("5/3/2024|01:00:00")} << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")}
-            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
-                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
-            << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("committed") << QStringList{QStringLiteral("5/3/2024|01:12:34")} << recordedTemps
+                                   << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                                                     ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+                                   << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
+        QTest::newRow("not committed") << QStringList{QStringLiteral("5/3/2024|01:00:00")}
+                                       << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")}
+                                       << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                                                         ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+                                       << recordedTemps << QStringList{QStringLiteral("5/3/2024|01:12:34")};
         QTest::newRow("its row id taken by another session")
             << QStringList{QStringLiteral("5/3/2024|02:00:00")}
             << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Beta|01:00:00")}
@@ -437,11 +438,13 @@ private slots:
             << QStringList{QStringLiteral("5/3/2024|02:12:34")};
         QTest::newRow("the project No, committed")
             << QStringList{QStringLiteral("5/3/2024|01:12:34")} << QStringList()
-            << checkpointJson("\"No\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
+            << checkpointJson("\"No\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
             << QStringList() << QStringList{QStringLiteral("5/3/2024|01:12:34")};
         QTest::newRow("the project No, not committed")
             << QStringList{QStringLiteral("5/3/2024|01:00:00")} << QStringList()
-            << checkpointJson("\"No\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
+            << checkpointJson("\"No\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:12:34\"}")
             << QStringList() << QStringList{QStringLiteral("5/3/2024|01:12:34")};
     }
 
@@ -476,7 +479,8 @@ private slots:
         QCOMPARE(result.recorded.size(), 1);
         QCOMPARE(result.recorded.front().projecte, QStringLiteral("Al") + QChar(0) + QStringLiteral("fa"));
         QCOMPARE(run_sqlite(QStringLiteral("SELECT dia, hex(projecte), temps FROM temps ORDER BY id")),
-                 (QStringList{QStringLiteral("5/3/2024|47616D6D61|01:00:00"), QStringLiteral("5/3/2024|416C006661|00:12:34")}));
+                 (QStringList{QStringLiteral("5/3/2024|47616D6D61|01:00:00"),
+                              QStringLiteral("5/3/2024|416C006661|00:12:34")}));
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
         QCOMPARE(checkpointFiles(), QStringList());
     }
@@ -501,10 +505,10 @@ private slots:
         QTest::newRow("years of seconds") << checkpointJson("\"Alfa\"", "5/3/2024", "99999999999");
         QTest::newRow("empty project") << checkpointJson("\"\"", "5/3/2024", "754");
         QTest::newRow("project not a text") << checkpointJson("5", "5/3/2024", "754");
-        QTest::newRow("record without a row for a project")
-            << checkpointJson("\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:00:00\"}");
-        QTest::newRow("record with a bad total")
-            << checkpointJson("\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 3, \"tempdia\": \"soon\"}");
+        QTest::newRow("record without a row for a project") << checkpointJson(
+            "\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 0, \"tempdia\": \"01:00:00\"}");
+        QTest::newRow("record with a bad total") << checkpointJson(
+            "\"Alfa\"", "5/3/2024", "754", ", \"registre\": {\"temps_id\": 3, \"tempdia\": \"soon\"}");
     }
 
     void damagedCheckpointIsSetAside()
@@ -530,8 +534,8 @@ private slots:
         SessionCheckpoint().recover(Connexio());
         QDir().mkpath(kCheckpoint + QStringLiteral("/inside")); // a folder where the file should be
         QCOMPARE(SessionCheckpoint().recover(Connexio()).set_aside, 1);
-        QCOMPARE(checkpointFiles(),
-                 (QStringList{QStringLiteral("session.checkpoint.damaged"), QStringLiteral("session.checkpoint.damaged-2")}));
+        QCOMPARE(checkpointFiles(), (QStringList{QStringLiteral("session.checkpoint.damaged"),
+                                                 QStringLiteral("session.checkpoint.damaged-2")}));
         QCOMPARE(readFile(QStringLiteral("bd/session.checkpoint.damaged")), QByteArray("first"));
         QVERIFY(QFileInfo(QStringLiteral("bd/session.checkpoint.damaged-2/inside")).isDir());
         QCOMPARE(tempsRows(), QStringList());
@@ -605,14 +609,16 @@ private slots:
             QCOMPARE(result.kept, 1);
             atCommit = readFile(kCheckpoint);
         }
-        const QJsonObject registre = QJsonDocument::fromJson(atCommit).object().value(QStringLiteral("registre")).toObject();
+        const QJsonObject registre =
+            QJsonDocument::fromJson(atCommit).object().value(QStringLiteral("registre")).toObject();
         QVERIFY2(!registre.isEmpty(), atCommit.constData());
         QCOMPARE(registre.value(QStringLiteral("temps_id")).toInteger(), 2);
         QCOMPARE(registre.value(QStringLiteral("tempdia")).toString(), QStringLiteral("01:12:34"));
         QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00")});
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:00:00")});
 
-        const QStringList recordedTemps{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:12:34")};
+        const QStringList recordedTemps{QStringLiteral("5/3/2024|Gamma|01:00:00"),
+                                        QStringLiteral("5/3/2024|Alfa|00:12:34")};
         QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
         QCOMPARE(tempsRows(), recordedTemps);
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:34")});
@@ -639,7 +645,8 @@ private slots:
         QCOMPARE(readFile(kCheckpoint), leftover);
         QVERIFY(running.write(QStringLiteral("Beta"), QStringLiteral("5/3/2024"), 0.0));
         QVERIFY(running.write(QStringLiteral("Beta"), QStringLiteral("5/3/2024"), 120.0));
-        QCOMPARE(checkpointFiles(), (QStringList{QStringLiteral("session-1.checkpoint"), QStringLiteral("session.checkpoint")}));
+        QCOMPARE(checkpointFiles(),
+                 (QStringList{QStringLiteral("session-1.checkpoint"), QStringLiteral("session.checkpoint")}));
         QCOMPARE(readFile(QStringLiteral("bd/session-1.checkpoint")), leftover);
         // The running session's own checkpoint is not recorded while it runs.
         QCOMPARE(running.recover(Connexio()).recorded.size(), 1);
@@ -648,7 +655,8 @@ private slots:
         const CheckpointRecovery next = SessionCheckpoint().recover(Connexio());
         QCOMPARE(next.recorded.size(), 1);
         QCOMPARE(next.recorded[0].projecte, QStringLiteral("Beta"));
-        QCOMPARE(tempsRows(), (QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00"), QStringLiteral("5/3/2024|Beta|00:02:00")}));
+        QCOMPARE(tempsRows(),
+                 (QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00"), QStringLiteral("5/3/2024|Beta|00:02:00")}));
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:00")});
         QCOMPARE(checkpointFiles(), QStringList());
     }

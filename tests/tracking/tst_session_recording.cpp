@@ -34,7 +34,7 @@ class TestSessionRecording : public QObject
 
     std::unique_ptr<WorkDir> m_dir;
 
-private slots:
+  private slots:
     void init()
     {
         m_dir = std::make_unique<WorkDir>();
@@ -56,8 +56,10 @@ private slots:
         QTest::newRow("a project") << QStringLiteral("Alfa") << QStringList{QStringLiteral("5/3/2024|Alfa|01:02:03")};
         QTest::newRow("the project named No") << QStringLiteral("No") << QStringList();
         // Only "No" itself is the no-project: other spellings are projects of their own.
-        QTest::newRow("a project named no") << QStringLiteral("no") << QStringList{QStringLiteral("5/3/2024|no|01:02:03")};
-        QTest::newRow("a project named NO") << QStringLiteral("NO") << QStringList{QStringLiteral("5/3/2024|NO|01:02:03")};
+        QTest::newRow("a project named no")
+            << QStringLiteral("no") << QStringList{QStringLiteral("5/3/2024|no|01:02:03")};
+        QTest::newRow("a project named NO")
+            << QStringLiteral("NO") << QStringList{QStringLiteral("5/3/2024|NO|01:02:03")};
         QTest::newRow("a project named No with a space")
             << QStringLiteral("No ") << QStringList{QStringLiteral("5/3/2024|No |01:02:03")};
     }
@@ -67,8 +69,8 @@ private slots:
         QFETCH(QString, project);
         QFETCH(QStringList, sessions);
         const Connexio db;
-        const RecordResult result = record_session_rows(db, {QStringLiteral("5/3/2024"), project,
-                                                             QStringLiteral("01:02:03"), QStringLiteral("02:00:00")});
+        const RecordResult result = record_session_rows(
+            db, {QStringLiteral("5/3/2024"), project, QStringLiteral("01:02:03"), QStringLiteral("02:00:00")});
         QVERIFY(result.saved);
         QVERIFY(result.session_stored);
         // A second Stop the same day replaces the day's total instead of adding a row.
@@ -83,8 +85,8 @@ private slots:
         const Connexio db;
         sql(db.db_path, QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
                                        "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
-        const RecordResult result = record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
-                                                             QStringLiteral("00:00:09"), std::nullopt});
+        const RecordResult result = record_session_rows(
+            db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"), std::nullopt});
         QVERIFY(!result.saved);
         // The session's own row is there: its checkpoint may go.
         QVERIFY(result.session_stored);
@@ -97,12 +99,13 @@ private slots:
     {
         // The session row cannot be written: the day's total must not count it either.
         const Connexio db;
-        sql(db.db_path, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
-                                       "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
-                                       "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"
-                                       "CREATE TRIGGER refuse BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        const RecordResult result = record_session_rows(
-            db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"), QStringLiteral("01:00:09")});
+        sql(db.db_path,
+            QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+                           "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                           "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        const RecordResult result = record_session_rows(db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"),
+                                                             QStringLiteral("00:00:09"), QStringLiteral("01:00:09")});
         QVERIFY(!result.saved);
         QVERIFY(!result.session_stored);
         QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
@@ -116,14 +119,15 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString total = QStringLiteral("ERROR - Error guardant tempdia: ");
         const QString session = QStringLiteral("ERROR - Error guardant temps projecte: ");
-        QTest::newRow("a project and the total") << QStringLiteral("Alfa") << std::optional<QString>(QStringLiteral("00:00:09"))
-                                                 << QStringList{total, session};
-        QTest::newRow("a project without the total") << QStringLiteral("Alfa") << std::optional<QString>()
-                                                     << QStringList{session};
+        QTest::newRow("a project and the total")
+            << QStringLiteral("Alfa") << std::optional<QString>(QStringLiteral("00:00:09"))
+            << QStringList{total, session};
+        QTest::newRow("a project without the total")
+            << QStringLiteral("Alfa") << std::optional<QString>() << QStringList{session};
         QTest::newRow("the project No") << QStringLiteral("No") << std::optional<QString>(QStringLiteral("00:00:09"))
                                         << QStringList{total};
-        QTest::newRow("the project No without the total") << QStringLiteral("No") << std::optional<QString>()
-                                                          << QStringList();
+        QTest::newRow("the project No without the total")
+            << QStringLiteral("No") << std::optional<QString>() << QStringList();
     }
 
     void failedWritesAreReportedAndLogged()

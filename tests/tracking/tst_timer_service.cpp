@@ -38,7 +38,7 @@ int threadSerial()
 // Records every tick: the reported total, the worker's thread and when it came.
 class Ticks
 {
-public:
+  public:
     struct Tick {
         double seconds;
         int worker;
@@ -60,7 +60,8 @@ public:
     }
 
     // Waits until at least n ticks have come; false if they did not within the given time.
-    bool waitFor(std::size_t n, std::chrono::milliseconds within = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience))
+    bool waitFor(std::size_t n,
+                 std::chrono::milliseconds within = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience))
     {
         std::unique_lock lk(m_mutex);
         return m_cv.wait_for(lk, within, [&] { return m_ticks.size() >= n; });
@@ -78,7 +79,7 @@ public:
         return m_ticks.size();
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<Tick> m_ticks;
@@ -89,8 +90,9 @@ void verifyOneStream(const std::vector<Ticks::Tick> &ticks, std::size_t from = 0
 {
     for (std::size_t i = from + 1; i < ticks.size(); ++i) {
         QCOMPARE(ticks[i].worker, ticks[from].worker);
-        QVERIFY2(ticks[i].seconds - ticks[i - 1].seconds >= kInterval - kEps,
-                 qPrintable(QStringLiteral("tick %1 grew by %2 s").arg(i).arg(ticks[i].seconds - ticks[i - 1].seconds)));
+        QVERIFY2(
+            ticks[i].seconds - ticks[i - 1].seconds >= kInterval - kEps,
+            qPrintable(QStringLiteral("tick %1 grew by %2 s").arg(i).arg(ticks[i].seconds - ticks[i - 1].seconds)));
     }
 }
 
@@ -100,7 +102,7 @@ class TestTimerService : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void newService_isIdleAtZero();
     void startTwice_startsOneWorker();
     void pauseRightAfterStart_addsNothing_data();

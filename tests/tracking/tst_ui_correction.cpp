@@ -15,15 +15,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 
 Toplevel5 *open_correction(Toplevel1 *w)
 {
@@ -99,28 +98,31 @@ class TestUiCorrection : public QObject
         QTest::addColumn<QStringList>("sessionsAfterStop");
         QTest::addColumn<QStringList>("totalsAfterStop");
 
-        QTest::newRow("longer") << "edit 0 1:30:00 5/3/2024" << "01:30:05"
-                                << QStringList{"5/3/2024|Alfa|01:30:00", "5/3/2024|Beta|00:00:05"}
+        QTest::newRow("longer") << "edit 0 1:30:00 5/3/2024"
+                                << "01:30:05" << QStringList{"5/3/2024|Alfa|01:30:00", "5/3/2024|Beta|00:00:05"}
                                 << QStringList{"5/3/2024|01:30:05"};
-        QTest::newRow("moved to yesterday") << "edit 0 01:00:00 4/3/2024" << "00:00:05"
-                                            << QStringList{"4/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
-                                            << QStringList{"5/3/2024|00:00:05", "4/3/2024|01:00:00"};
-        QTest::newRow("an hour added by hand") << "add 1:00:00 5/3/2024" << "02:00:05"
-                                               << QStringList{"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|01:00:00",
-                                                              "5/3/2024|Beta|00:00:05"}
-                                               << QStringList{"5/3/2024|02:00:05"};
-        QTest::newRow("added to another day") << "add 1:00:00 1/3/2024" << "01:00:05"
-                                              << QStringList{"5/3/2024|Alfa|01:00:00", "1/3/2024|Alfa|01:00:00",
-                                                             "5/3/2024|Beta|00:00:05"}
-                                              << QStringList{"5/3/2024|01:00:05", "1/3/2024|01:00:00"};
-        QTest::newRow("deleted") << "delete 0" << "00:00:05" << QStringList{"5/3/2024|Beta|00:00:05"}
+        QTest::newRow("moved to yesterday")
+            << "edit 0 01:00:00 4/3/2024"
+            << "00:00:05" << QStringList{"4/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
+            << QStringList{"5/3/2024|00:00:05", "4/3/2024|01:00:00"};
+        QTest::newRow("an hour added by hand")
+            << "add 1:00:00 5/3/2024"
+            << "02:00:05" << QStringList{"5/3/2024|Alfa|01:00:00", "5/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
+            << QStringList{"5/3/2024|02:00:05"};
+        QTest::newRow("added to another day")
+            << "add 1:00:00 1/3/2024"
+            << "01:00:05" << QStringList{"5/3/2024|Alfa|01:00:00", "1/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
+            << QStringList{"5/3/2024|01:00:05", "1/3/2024|01:00:00"};
+        QTest::newRow("deleted") << "delete 0"
+                                 << "00:00:05" << QStringList{"5/3/2024|Beta|00:00:05"}
                                  << QStringList{"5/3/2024|00:00:05"};
-        QTest::newRow("undone") << "edit 0 3:00:00 5/3/2024, undo" << "01:00:05"
-                                << QStringList{"5/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
+        QTest::newRow("undone") << "edit 0 3:00:00 5/3/2024, undo"
+                                << "01:00:05" << QStringList{"5/3/2024|Alfa|01:00:00", "5/3/2024|Beta|00:00:05"}
                                 << QStringList{"5/3/2024|01:00:05"};
-        QTest::newRow("undone and redone") << "edit 0 3:00:00 5/3/2024, undo, redo" << "03:00:05"
-                                           << QStringList{"5/3/2024|Alfa|03:00:00", "5/3/2024|Beta|00:00:05"}
-                                           << QStringList{"5/3/2024|03:00:05"};
+        QTest::newRow("undone and redone")
+            << "edit 0 3:00:00 5/3/2024, undo, redo"
+            << "03:00:05" << QStringList{"5/3/2024|Alfa|03:00:00", "5/3/2024|Beta|00:00:05"}
+            << QStringList{"5/3/2024|03:00:05"};
     }
 
     void todayCorrectedDuringSession()
@@ -189,16 +191,20 @@ class TestUiCorrection : public QObject
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("message");
-        QTest::newRow("minutes past 59") << "1:75:00" << "5/3/2024"
+        QTest::newRow("minutes past 59") << "1:75:00"
+                                         << "5/3/2024"
                                          << "«1:75:00» no és una durada. Escriu-la com H:MM:SS, per exemple 1:30:00. "
                                             "No s'ha desat res.";
-        QTest::newRow("hours and minutes only") << "1:30" << "5/3/2024"
+        QTest::newRow("hours and minutes only") << "1:30"
+                                                << "5/3/2024"
                                                 << "«1:30» no és una durada. Escriu-la com H:MM:SS, per exemple "
                                                    "1:30:00. No s'ha desat res.";
-        QTest::newRow("no such day") << "1:00:00" << "30/2/2024"
+        QTest::newRow("no such day") << "1:00:00"
+                                     << "30/2/2024"
                                      << "«30/2/2024» no és un dia. Escriu-lo com D/M/AAAA, per exemple 5/3/2024. "
                                         "No s'ha desat res.";
-        QTest::newRow("day in another form") << "1:00:00" << "2024-03-05"
+        QTest::newRow("day in another form") << "1:00:00"
+                                             << "2024-03-05"
                                              << "«2024-03-05» no és un dia. Escriu-lo com D/M/AAAA, per exemple "
                                                 "5/3/2024. No s'ha desat res.";
     }
@@ -283,9 +289,10 @@ class TestUiCorrection : public QObject
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
         // The reason in the user's words, not SQLite's English ones.
-        QCOMPARE(f.dialogs->shown[0].text,
-                 QStringLiteral("No s'ha pogut desar el canvi a la base de dades; no s'ha desat res.\n\n"
-                                "Un altre programa té el fitxer en ús. Tanca'l o espera que acabi i torna-ho a provar."));
+        QCOMPARE(
+            f.dialogs->shown[0].text,
+            QStringLiteral("No s'ha pogut desar el canvi a la base de dades; no s'ha desat res.\n\n"
+                           "Un altre programa té el fitxer en ús. Tanca'l o espera que acabi i torna-ho a provar."));
         QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"01:00:00", "01:00:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("01:00:00"));
@@ -306,9 +313,10 @@ class TestUiCorrection : public QObject
         const TextTable ca = load_language(QStringLiteral("ca_ES"));
         set_startup_texts({ca, ca, ca, ca});
         f.addProjects({QStringLiteral("Alfa"), QStringLiteral("Beta")});
-        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Beta', '02:00:00'),"
-                             "('4/3/2024', 'Alfa', '01:00:00');"
-                             "INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '01:00:00'), ('5/3/2024', '02:00:00');"));
+        f.sql(QStringLiteral(
+            "INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Beta', '02:00:00'),"
+            "('4/3/2024', 'Alfa', '01:00:00');"
+            "INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '01:00:00'), ('5/3/2024', '02:00:00');"));
         QVERIFY(f.startUp());
         Toplevel1 *w = f.window();
         Toplevel5 *c = open_correction(w);

@@ -5,8 +5,8 @@
 #include "sqlite_tool.h"
 
 #include "shell/variables.h"
-#include "tracking/checkpoint.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/checkpoint.h"
 
 #include <QAction>
 #include <QDir>
@@ -61,7 +61,7 @@ class TestUiDatabase : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void exportWritesTheArchiveWithItsExtension();
     void exportFailureIsToldInABox();
     void exportOverAnOwnFileIsRefused_data();
@@ -115,12 +115,18 @@ void TestUiDatabase::exportOverAnOwnFileIsRefused_data()
     QTest::addColumn<QString>("target"); // as typed in the dialog, relative to the working directory
     QTest::addColumn<QString>("file");   // the file that must stay as it was
 
-    QTest::newRow("the database") << "bd/veltrumbd.db" << "bd/veltrumbd.db";
-    QTest::newRow("the database without its extension") << "bd/veltrumbd" << "bd/veltrumbd.db";
-    QTest::newRow("the database through ..") << "Backup/../bd/veltrumbd.db" << "bd/veltrumbd.db";
-    QTest::newRow("the settings") << "config.ini" << "config.ini";
-    QTest::newRow("a year copy") << "Backup/veltrumbd_2023.db" << "Backup/veltrumbd_2023.db";
-    QTest::newRow("a text table") << "lang/ca_ES.json" << "lang/ca_ES.json";
+    QTest::newRow("the database") << "bd/veltrumbd.db"
+                                  << "bd/veltrumbd.db";
+    QTest::newRow("the database without its extension") << "bd/veltrumbd"
+                                                        << "bd/veltrumbd.db";
+    QTest::newRow("the database through ..") << "Backup/../bd/veltrumbd.db"
+                                             << "bd/veltrumbd.db";
+    QTest::newRow("the settings") << "config.ini"
+                                  << "config.ini";
+    QTest::newRow("a year copy") << "Backup/veltrumbd_2023.db"
+                                 << "Backup/veltrumbd_2023.db";
+    QTest::newRow("a text table") << "lang/ca_ES.json"
+                                  << "lang/ca_ES.json";
 }
 
 void TestUiDatabase::exportOverAnOwnFileIsRefused()
@@ -141,8 +147,8 @@ void TestUiDatabase::exportOverAnOwnFileIsRefused()
 
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("error")}));
     QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Error en exportar"));
-    QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("«%1").arg(f.dir.path()))
-                 && f.dialogs->shown[1].text.contains(QStringLiteral("és un fitxer del mateix programa")),
+    QVERIFY2(f.dialogs->shown[1].text.startsWith(QStringLiteral("«%1").arg(f.dir.path())) &&
+                 f.dialogs->shown[1].text.contains(QStringLiteral("és un fitxer del mateix programa")),
              qPrintable(f.dialogs->shown[1].text));
     QVERIFY(f.notifications.isEmpty());
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -157,13 +163,14 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     f.tickInterval = 3600.0; // ticks are the test's to give
     const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
     QDir().mkpath(QFileInfo(other).absolutePath());
-    sqlite3_lines(other, QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
-                                   "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
-                                   "CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
-                                   "INSERT INTO projectes(nom) VALUES('Beta'), ('Gamma');"
-                                   "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
+    sqlite3_lines(other,
+                  QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+                                 "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                                 "CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                                 "INSERT INTO projectes(nom) VALUES('Beta'), ('Gamma');"
+                                 "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
     QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
-                                                        f.dir.file(QStringLiteral("arxiu.zip")), other}),
+                                                       f.dir.file(QStringLiteral("arxiu.zip")), other}),
              0);
 
     f.addProjects({QStringLiteral("Alfa")});
@@ -183,7 +190,8 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
 
     QVERIFY(!w->entry_running);
     QTRY_COMPARE(w->projectes_llista, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
-    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")),
+             (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     // The counter follows the imported rows, so the exit does not write the old total over them.
     QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:00"));
     // The replaced database, with the session recorded just before, is kept in Backup as an archive, and the box
@@ -194,10 +202,12 @@ void TestUiDatabase::importRecordsTheRunningSessionFirstAndReloads()
     QCOMPARE(f.dialogs->shown[1].title, QStringLiteral("Còpia restaurada"));
     QVERIFY2(f.dialogs->shown[1].text.contains(kept), qPrintable(f.dialogs->shown[1].text));
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
-    QCOMPARE(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), f.dir.file(QStringLiteral("Backup/") + kept),
-                                                          QStringLiteral("-d"), f.dir.file(QStringLiteral("kept"))}),
-             0);
-    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("kept/veltrumbd.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), f.dir.file(QStringLiteral("Backup/") + kept),
+                                                    QStringLiteral("-d"), f.dir.file(QStringLiteral("kept"))}),
+        0);
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("kept/veltrumbd.db")),
+                           QStringLiteral("SELECT projecte, temps FROM temps")),
              QStringList{QStringLiteral("Alfa|00:00:30")});
     w->onExit();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
@@ -212,9 +222,9 @@ void TestUiDatabase::keptArchiveIsPutBackFromTheMenu()
     const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
     QDir().mkpath(QFileInfo(other).absolutePath());
     sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
-                                   "INSERT INTO projectes(nom) VALUES('Beta');"));
+                                        "INSERT INTO projectes(nom) VALUES('Beta');"));
     QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
-                                                        f.dir.file(QStringLiteral("arxiu.zip")), other}),
+                                                       f.dir.file(QStringLiteral("arxiu.zip")), other}),
              0);
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
@@ -237,17 +247,22 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning_data()
                                           // "database" (a sound archive); empty for the rollover
     QTest::addColumn<bool>("held");       // another program has begun writing the database
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("rollover in the current year")
-        << "menu_fiany" << "2024" << true << "" << false << QStringList{"information"};
-    QTest::newRow("rollover answered no") << "menu_fiany" << "2023" << false << "" << false << QStringList{"question"};
+    QTest::newRow("rollover in the current year") << "menu_fiany"
+                                                  << "2024" << true << "" << false << QStringList{"information"};
+    QTest::newRow("rollover answered no") << "menu_fiany"
+                                          << "2023" << false << "" << false << QStringList{"question"};
     QTest::newRow("rollover while another program writes the database")
-        << "menu_fiany" << "2023" << true << "" << true << QStringList{"question", "error"};
+        << "menu_fiany"
+        << "2023" << true << "" << true << QStringList{"question", "error"};
     QTest::newRow("import of a file that is not a ZIP")
-        << "menu_restaura" << "2024" << false << "text" << false << QStringList{"open", "error"};
+        << "menu_restaura"
+        << "2024" << false << "text" << false << QStringList{"open", "error"};
     QTest::newRow("import of an archive without the database")
-        << "menu_restaura" << "2024" << false << "empty" << false << QStringList{"open", "error"};
+        << "menu_restaura"
+        << "2024" << false << "empty" << false << QStringList{"open", "error"};
     QTest::newRow("import while another program writes the database")
-        << "menu_restaura" << "2024" << false << "database" << true << QStringList{"open", "error"};
+        << "menu_restaura"
+        << "2024" << false << "database" << true << QStringList{"open", "error"};
 }
 
 void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
@@ -270,8 +285,9 @@ void TestUiDatabase::commandThatChangesNothingLeavesTheSessionRunning()
         const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
         QDir().mkpath(QFileInfo(other).absolutePath());
         sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
-                                       "INSERT INTO projectes(nom) VALUES('Beta');"));
-        QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zipped, other}), 0);
+                                            "INSERT INTO projectes(nom) VALUES('Beta');"));
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zipped, other}),
+                 0);
     }
     f.dialogs->answers = {false}; // not at start-up
     QVERIFY(f.startUp());
@@ -328,7 +344,8 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     // The reason in the user's words; the reader's own in the log.
     QVERIFY2(f.dialogs->shown[1].text.endsWith(QStringLiteral("\n\nEl fitxer no és un arxiu ZIP.")),
              qPrintable(f.dialogs->shown[1].text));
-    QVERIFY2(!f.logLines().filter(QStringLiteral("is not a ZIP archive")).isEmpty(), qPrintable(f.logLines().join('\n')));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("is not a ZIP archive")).isEmpty(),
+             qPrintable(f.logLines().join('\n')));
     QCOMPARE(f.notifications.size(), 1);
     QCOMPARE(f.sql(QStringLiteral("SELECT * FROM projectes")), before);
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
@@ -359,7 +376,8 @@ void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
     w->action(QStringLiteral("menu_fiany"))->trigger();
 
     QVERIFY(!w->entry_running);
-    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT projecte, temps FROM temps")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")),
+                           QStringLiteral("SELECT projecte, temps FROM temps")),
              QStringList{QStringLiteral("Alfa|00:00:42")});
     QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
@@ -382,7 +400,8 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
 
     // The copy went back first, then the year was closed: the rollover is not undone by the restore.
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
-    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")), QStringLiteral("SELECT temps FROM temps")),
+    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")),
+                           QStringLiteral("SELECT temps FROM temps")),
              QStringList{QStringLiteral("02:00:00")});
     QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     QCOMPARE(f.dialogs->shown.first().kind, QStringLiteral("question"));
@@ -420,15 +439,17 @@ void TestUiDatabase::noticeClickCopiesThenOpensTheDownloadPage()
     const QByteArray port = out.split(' ').value(1).trimmed();
     QVERIFY(!port.isEmpty());
 
-    MainWindowFixture f({{QStringLiteral("urlver"), QStringLiteral("http://127.0.0.1:%1/body/9.9.9").arg(QString::fromLatin1(port))}});
+    MainWindowFixture f(
+        {{QStringLiteral("urlver"), QStringLiteral("http://127.0.0.1:%1/body/9.9.9").arg(QString::fromLatin1(port))}});
     f.addProjects({QStringLiteral("Alfa")});
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
     QTRY_VERIFY_WITH_TIMEOUT(w->Label3->text().contains(QStringLiteral("9.9.9")), 15000);
     QCOMPARE(w->Label3->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(w->Label3, Qt::LeftButton);
-    QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/backup_temp.db")), QStringLiteral("SELECT nom FROM projectes")),
-             QStringList{QStringLiteral("Alfa")});
+    QCOMPARE(
+        sqlite3_lines(f.dir.file(QStringLiteral("Backup/backup_temp.db")), QStringLiteral("SELECT nom FROM projectes")),
+        QStringList{QStringLiteral("Alfa")});
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("information")});
     QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://veltrum.example.com/"))});
     server.closeWriteChannel();
@@ -459,7 +480,8 @@ void TestUiDatabase::checkpointLeftBehindIsRecordedAtStart()
     f.addProjects({QStringLiteral("Alfa")});
     f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00')"));
     // What a run killed two minutes into a session leaves behind.
-    QVERIFY(SessionCheckpoint(f.dir.file(QStringLiteral("bd"))).write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 120.0));
+    QVERIFY(SessionCheckpoint(f.dir.file(QStringLiteral("bd")))
+                .write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 120.0));
     QVERIFY(f.startUp());
     QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
              QStringList{QStringLiteral("5/3/2024|Alfa|00:02:00")});
@@ -479,10 +501,12 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     Toplevel1 *w = f.build();
     w->init_threads();
     QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
-    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("bd/veltrumbd.db")),
+             qPrintable(f.dialogs->shown[0].text));
     QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("El fitxer no és una base de dades.")),
              qPrintable(f.dialogs->shown[0].text));
-    QVERIFY2(!f.logLines().filter(QStringLiteral("not an SQLite database")).isEmpty(), qPrintable(f.logLines().join('\n')));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("not an SQLite database")).isEmpty(),
+             qPrintable(f.logLines().join('\n')));
     // The program goes on; a session cannot be saved, is told so, and the file stays as it was.
     w->projectes->setText(QStringLiteral("Alfa"));
     w->select_combobox();
@@ -505,8 +529,9 @@ void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
     QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
     QVERIFY(f.startUp());
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
-    QVERIFY(f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ")
-                                              + f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
+    QVERIFY(
+        f.logLines().join(u'\n').contains(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: ") +
+                                          f.dir.file(QStringLiteral("bd/veltrumbd.db.part-0badc0de"))));
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
 }
 
@@ -524,13 +549,16 @@ void TestUiDatabase::namesThatCannotBeBookedAreRefused()
     QCOMPARE(w->projectes->count(), 1);
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Noms de projecte no vàlids"));
-    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"Nul\\0Hidden\"")), qPrintable(f.dialogs->shown[0].text));
-    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"A\uFFFDB\uFFFD\"")), qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"Nul\\0Hidden\"")),
+             qPrintable(f.dialogs->shown[0].text));
+    QVERIFY2(f.dialogs->shown[0].text.contains(QStringLiteral("\"A\uFFFDB\uFFFD\"")),
+             qPrintable(f.dialogs->shown[0].text));
 
     // The one name offered is booked exactly as stored.
     run_session(w, QStringLiteral("Nul"), 4.0);
     w->onclick_btn_stop();
-    QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")), QStringList{QStringLiteral("4E756C|00:00:04")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT hex(projecte), temps FROM temps")),
+             QStringList{QStringLiteral("4E756C|00:00:04")});
 
     // A reload that finds the same names says nothing more.
     // (On the UI thread the read runs at once; its posts follow.)
@@ -547,12 +575,11 @@ void TestUiDatabase::windowComesBeforeTheDatabaseSteps_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("selectable"); // the project list loads once the steps are done
     QTest::newRow("nothing to ask") << QStringLiteral("none") << QStringList() << true;
-    QTest::newRow("a database that cannot be used") << QStringLiteral("unusable") << QStringList{QStringLiteral("error")}
-                                                    << false;
+    QTest::newRow("a database that cannot be used")
+        << QStringLiteral("unusable") << QStringList{QStringLiteral("error")} << false;
     QTest::newRow("a year to close") << QStringLiteral("year") << QStringList{QStringLiteral("question")} << true;
     QTest::newRow("a pre-update copy, then a year to close")
-        << QStringLiteral("copy and year")
-        << QStringList{QStringLiteral("question")} << true;
+        << QStringLiteral("copy and year") << QStringList{QStringLiteral("question")} << true;
 }
 
 void TestUiDatabase::windowComesBeforeTheDatabaseSteps()

@@ -11,19 +11,19 @@
 #include "shell/notifications.h"
 #include "tracking/autocomplete_combobox.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QThread>
-#include <QGuiApplication>
-#include <QCursor>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -81,8 +81,9 @@ inline constexpr int kShortLockWaitMs = 200;
 
 class ExclusiveLock
 {
-public:
-    explicit ExclusiveLock(const QString &db) : m_lock(db, "BEGIN EXCLUSIVE;")
+  public:
+    explicit ExclusiveLock(const QString &db)
+        : m_lock(db, "BEGIN EXCLUSIVE;")
     {
         Connexio::set_lock_wait_ms(kShortLockWaitMs);
     }
@@ -94,7 +95,7 @@ public:
         Connexio::set_lock_wait_ms(kBusyTimeoutMs);
     }
 
-private:
+  private:
     SqliteLock m_lock;
 };
 
@@ -103,7 +104,7 @@ private:
 // UI thread records the override cursor's shape (-1 for none).
 class LockWaitCursor
 {
-public:
+  public:
     static void install()
     {
         static sqlite3_vfs watched = [] {
@@ -121,7 +122,7 @@ public:
         return std::exchange(s_shapes, {});
     }
 
-private:
+  private:
     static int sleep(sqlite3_vfs *, int microseconds)
     {
         if (QThread::currentThread() == qApp->thread()) {
@@ -142,7 +143,7 @@ class TestUiFailures : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void brokenTextCostsOnlyItsNotification_data();
     void brokenTextCostsOnlyItsNotification();
     void savedIsToldAfterTheRowsAreStored();
@@ -199,7 +200,8 @@ void TestUiFailures::brokenTextCostsOnlyItsNotification()
     QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
              QStringList{QStringLiteral("5/3/2024|Alfa|00:01:05")});
     QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:01")});
-    QVERIFY2(has_line(f.logLines(), QStringLiteral("ERROR - Error a notificacio: ")), qPrintable(f.logLines().join('\n')));
+    QVERIFY2(has_line(f.logLines(), QStringLiteral("ERROR - Error a notificacio: ")),
+             qPrintable(f.logLines().join('\n')));
     // The notification whose text is sound is still shown.
     QCOMPARE(f.notifications.size(), 1);
 }
@@ -223,7 +225,8 @@ void TestUiFailures::savedIsToldAfterTheRowsAreStored()
         }
     });
     w->onclick_btn_stop();
-    QCOMPARE(rowsWhenTold, (QStringList{QStringLiteral("temps|Alfa|00:00:03"), QStringLiteral("tempdia|5/3/2024|00:00:01")}));
+    QCOMPARE(rowsWhenTold,
+             (QStringList{QStringLiteral("temps|Alfa|00:00:03"), QStringLiteral("tempdia|5/3/2024|00:00:01")}));
 }
 
 void TestUiFailures::failedStopIsToldNotSaved_data()
@@ -281,12 +284,12 @@ void TestUiFailures::unsavedSessionWaitsInItsCheckpoint_data()
     QTest::addColumn<QString>("tempdiaAfterRun"); // what the run left in tempdia once the failure was over
     for (const char *failure : {"lock", "full"}) {
         const QString name = QLatin1String(failure) == QLatin1String("lock") ? QStringLiteral("database held")
-                                                                           : QStringLiteral("disk full");
+                                                                             : QStringLiteral("disk full");
         // The exit after the failed Stop stores a total without the session, which the checkpoint adds later.
         QTest::newRow(qPrintable(name + QStringLiteral(", Stop then exit")))
             << QString::fromLatin1(failure) << QStringLiteral("stop") << QStringLiteral("00:00:00");
-        QTest::newRow(qPrintable(name + QStringLiteral(", exit"))) << QString::fromLatin1(failure)
-                                                                   << QStringLiteral("exit") << QString();
+        QTest::newRow(qPrintable(name + QStringLiteral(", exit")))
+            << QString::fromLatin1(failure) << QStringLiteral("exit") << QString();
         QTest::newRow(qPrintable(name + QStringLiteral(", window-manager close")))
             << QString::fromLatin1(failure) << QStringLiteral("close") << QString();
     }

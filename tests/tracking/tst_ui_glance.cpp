@@ -16,8 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 Toplevel4 *open_project_list()
 {
@@ -99,9 +98,15 @@ class TestUiGlance : public QObject
         QTest::addColumn<QString>("project");
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("running") << true << "Alfa" << "01:02:03" << "Veltrum: Alfa, 01:02:03";
-        QTest::newRow("braces in the name") << true << "{projecte}" << "00:00:01" << "Veltrum: {projecte}, 00:00:01";
-        QTest::newRow("stopped") << false << "Alfa" << "01:02:03" << "Veltrum: cap sessió en marxa";
+        QTest::newRow("running") << true << "Alfa"
+                                 << "01:02:03"
+                                 << "Veltrum: Alfa, 01:02:03";
+        QTest::newRow("braces in the name") << true << "{projecte}"
+                                            << "00:00:01"
+                                            << "Veltrum: {projecte}, 00:00:01";
+        QTest::newRow("stopped") << false << "Alfa"
+                                 << "01:02:03"
+                                 << "Veltrum: cap sessió en marxa";
     }
 
     void trayTooltip()
@@ -125,8 +130,10 @@ class TestUiGlance : public QObject
         QTest::addColumn<QString>("startText");
         QTest::newRow("in the list") << "('1/3/2024', 'Beta', '01:00:00'), ('2/3/2024', 'Alfa', '00:10:00')"
                                      << "\u25B6  Inicia Alfa";
-        QTest::newRow("deleted since") << "('2/3/2024', 'Vell', '00:10:00')" << "\u25B6  Inicia";
-        QTest::newRow("nothing recorded") << "" << "\u25B6  Inicia";
+        QTest::newRow("deleted since") << "('2/3/2024', 'Vell', '00:10:00')"
+                                       << "\u25B6  Inicia";
+        QTest::newRow("nothing recorded") << ""
+                                          << "\u25B6  Inicia";
         // Read whole, the name is not one of the list; cut at its zero byte it would pass for Alfa.
         QTest::newRow("a name with a zero byte") << "('2/3/2024', 'Alfa' || char(0) || 'x', '00:10:00')"
                                                  << "\u25B6  Inicia";

@@ -35,7 +35,7 @@ QWidget *keyboard_receiver()
 // held; "Alt" held adds its modifier, so "+Alt" then "+f" is Alt+F.
 class Keyboard
 {
-public:
+  public:
     void play(const QStringList &steps)
     {
         for (const QString &step : steps) {
@@ -131,7 +131,7 @@ class TestUiKeys : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void escapeInOpenListClosesOnlyTheList();
     void escapeWithListClosedExits_data();
     void escapeWithListClosedExits();
@@ -179,8 +179,8 @@ void TestUiKeys::escapeWithListClosedExits_data()
     QTest::addColumn<QString>("focus"); // the object name of the widget that holds the focus at Escape
 
     QTest::newRow("selector untouched") << QStringList{} << "projectes";
-    QTest::newRow("selector after its list closed with Return") << QStringList{"+a", "-a", "+Return", "-Return"}
-                                                                << "projectes";
+    QTest::newRow("selector after its list closed with Return")
+        << QStringList{"+a", "-a", "+Return", "-Return"} << "projectes";
     QTest::newRow("Start button") << QStringList{"+a", "-a", "+Return", "-Return"} << "btn_start";
 }
 
@@ -223,8 +223,8 @@ void TestUiKeys::everyLetterChoosesAtItsRelease_data()
     QTest::newRow("a letter held while another is typed") << QStringList{"+a", "+b", "-b", "-a"} << "Alba" << 0;
     QTest::newRow("one letter") << QStringList{"+c", "-c"} << "Cel" << 0;
     // Return chooses Alba, the name the press showed, and closes the list; the release of a then steps to Alfa.
-    QTest::newRow("a letter let go after Return closed the list") << QStringList{"+a", "+Return", "-a", "-Return"}
-                                                                  << "Alfa" << 1;
+    QTest::newRow("a letter let go after Return closed the list")
+        << QStringList{"+a", "+Return", "-a", "-Return"} << "Alfa" << 1;
 }
 
 void TestUiKeys::everyLetterChoosesAtItsRelease()

@@ -169,8 +169,8 @@ void check_menus(Toplevel1 *w, const Table &t, bool debug)
     if (QTest::currentTestFailed()) {
         return;
     }
-    check_menu(w->men_bd, {QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")},
-               t);
+    check_menu(w->men_bd,
+               {QStringLiteral("menu_exporta"), QStringLiteral("menu_restaura"), QStringLiteral("menu_fiany")}, t);
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -203,8 +203,9 @@ QString rights_notice(const QString &footer, const QString &year, const QString 
 // Sends this process's standard output to a file until finish().
 class StdoutCapture
 {
-public:
-    explicit StdoutCapture(const QString &path) : m_path(path)
+  public:
+    explicit StdoutCapture(const QString &path)
+        : m_path(path)
     {
         std::fflush(stdout);
         m_saved = ::dup(STDOUT_FILENO);
@@ -224,7 +225,7 @@ public:
         return read_file(m_path);
     }
 
-private:
+  private:
     QString m_path;
     int m_saved = -1;
 };
@@ -249,7 +250,7 @@ class TestUiMenu : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
 
     void menus_byDebugSetting_data();
@@ -359,9 +360,9 @@ void TestUiMenu::ampersandInText_isShownAndMnemonicStillWorks_data()
     QTest::addColumn<QString>("about");
     QTest::newRow("built") << QStringLiteral("ca_ES") << QString() << QStringLiteral("Ajuda & suport")
                            << QStringLiteral("R&D: quant a Veltrum");
-    QTest::newRow("relabelled by a switch") << QStringLiteral("es_ES") << QStringLiteral("menu_idioma_es")
-                                            << QStringLiteral("Ayuda & soporte")
-                                            << QStringLiteral("I&D: acerca de Veltrum");
+    QTest::newRow("relabelled by a switch")
+        << QStringLiteral("es_ES") << QStringLiteral("menu_idioma_es") << QStringLiteral("Ayuda & soporte")
+        << QStringLiteral("I&D: acerca de Veltrum");
 }
 
 void TestUiMenu::ampersandInText_isShownAndMnemonicStillWorks()
@@ -416,7 +417,8 @@ void TestUiMenu::switch_relabelsMainWindow_data()
     QTest::addColumn<QString>("weekday");
     QTest::addColumn<QString>("cancel"); // Qt's own text of the boxes' Cancel button
     QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES")
-                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes") << QStringLiteral("Cancelar");
+                                << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes")
+                                << QStringLiteral("Cancelar");
     QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES")
                                 << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts")
                                 << QStringLiteral("Cancel·la");
@@ -450,9 +452,8 @@ void TestUiMenu::switch_relabelsMainWindow()
 
     QVERIFY(f.dialogs->shown.isEmpty());
     check_labels(w, after);
-    QCOMPARE(w->Label1->text(),
-             QStringLiteral("2024 ") + notice + QStringLiteral(" - ") + after.value("txt_drets") +
-                 QStringLiteral(" - v3.0.5"));
+    QCOMPARE(w->Label1->text(), QStringLiteral("2024 ") + notice + QStringLiteral(" - ") + after.value("txt_drets") +
+                                    QStringLiteral(" - v3.0.5"));
     check_menus(w, after, true);
     QCOMPARE(w->data_txt->text(), weekday + QStringLiteral(" 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
@@ -480,8 +481,11 @@ QHash<QString, int> popped_widths(Toplevel1 *w, QStringList *cut)
         for (QAction *act : menu->actions()) {
             const QString label = shown(act->text());
             if (!act->isSeparator() &&
-                menu->actionGeometry(act).width() < menu->fontMetrics().horizontalAdvance(label) + 2 * menu->fontMetrics().averageCharWidth()) {
-                cut->append(QStringLiteral("%1: \"%2\" in %3 px").arg(menu->objectName(), label).arg(menu->actionGeometry(act).width()));
+                menu->actionGeometry(act).width() <
+                    menu->fontMetrics().horizontalAdvance(label) + 2 * menu->fontMetrics().averageCharWidth()) {
+                cut->append(QStringLiteral("%1: \"%2\" in %3 px")
+                                .arg(menu->objectName(), label)
+                                .arg(menu->actionGeometry(act).width()));
             }
         }
         menu->hide();
@@ -495,8 +499,10 @@ void TestUiMenu::switch_menusFitTheirNewLabels_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES") << QStringLiteral("menu_idioma_es");
-    QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES") << QStringLiteral("menu_idioma_cat");
+    QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES")
+                                << QStringLiteral("menu_idioma_es");
+    QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES")
+                                << QStringLiteral("menu_idioma_cat");
 }
 
 // After a switch, every menu pops up as wide as in a window started in the new language, each label whole; the
@@ -791,8 +797,8 @@ void TestUiMenu::switch_configNotWritable_printsLineOnly()
     const QString out = QString::fromLocal8Bit(capture.finish());
 
     const QStringList lines = out.split(QLatin1Char('\n'));
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [](const QString &l) { return l.startsWith(kConfigPrefix); });
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(kConfigPrefix); });
     QVERIFY2(line != lines.end(), qPrintable(out));
     QVERIFY2(line->size() > kConfigPrefix.size(), qPrintable(*line));
     QVERIFY(f.dialogs->shown.isEmpty());
@@ -965,9 +971,8 @@ void TestUiMenu::dateLabel_weekdayNamesByLanguage_data()
 {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QStringList>("names"); // Monday first
-    QTest::newRow("ca_ES") << QStringLiteral("ca_ES")
-                           << QStringList{"Dilluns", "Dimarts", "Dimecres", "Dijous", "Divendres", "Dissabte",
-                                          "Diumenge"};
+    QTest::newRow("ca_ES") << QStringLiteral("ca_ES") << QStringList{"Dilluns",   "Dimarts",  "Dimecres", "Dijous",
+                                                                     "Divendres", "Dissabte", "Diumenge"};
     QTest::newRow("es_ES") << QStringLiteral("es_ES")
                            << QStringList{"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
     const QStringList english = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};

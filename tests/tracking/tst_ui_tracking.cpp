@@ -55,11 +55,11 @@ void tick(Toplevel1 *w, double seconds)
 // The selector's enabled changes as they happen, with the thread each one happens on.
 class EnabledLog : public QObject
 {
-public:
+  public:
     QList<bool> states;
     QList<QThread *> threads;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::EnabledChange) {
@@ -85,7 +85,7 @@ class TestUiTracking : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initialStateIsNoProject();
     void widgetPlacement_data();
     void widgetPlacement();
@@ -336,8 +336,8 @@ void TestUiTracking::restartRestoresStoredTotal_data()
                                 << QStringLiteral("25:10:01");
     QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
-    QTest::newRow("minutes and seconds of one digit") << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00")
-                                                      << QStringLiteral("00:00:01");
+    QTest::newRow("minutes and seconds of one digit")
+        << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00") << QStringLiteral("00:00:01");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
@@ -778,7 +778,7 @@ void TestUiTracking::typeAheadWorkedTable()
     for (const Row &row : rows) {
         // With the list open the keys go to it, as they do for the user.
         QWidget *target = w->projectes->view()->isVisible() ? static_cast<QWidget *>(w->projectes->view())
-                                                             : static_cast<QWidget *>(w->projectes);
+                                                            : static_cast<QWidget *>(w->projectes);
         QTest::keyClick(target, row.key);
         QCOMPARE(w->projectes->_buffer, row.buffer);
         QCOMPARE(w->projectes->text(), row.text);

@@ -19,7 +19,7 @@ class TestTrayNotifications : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void oneIconForEveryBalloon_data();
     void oneIconForEveryBalloon();
