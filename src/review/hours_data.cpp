@@ -163,7 +163,7 @@ class RowReader
             m_other = std::move(duration);
             return m_other;
         }
-        return *m_durations.insert(key, std::move(duration));
+        return *m_durations.insert(key, duration);
     }
 
     static Duration make_duration(QString text)
