@@ -1,6 +1,7 @@
 #include "db/leftovers.h"
 
 #include "shell/log.h"
+#include "shell/name_rules.h"
 #include "shell/variables.h"
 
 #include <QDateTime>
@@ -8,39 +9,68 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace {
 
+using namespace name_rules;
+
 const QString kNotePrefix = QStringLiteral(".pending-write-");
 
-// The program's own part files: "<name>.part-" and eight hex digits, with the engine's journal of one.
-QString part_pattern(const QString &name)
+// Which file names of a folder are the leftovers to remove.
+using NameRule = std::function<bool(QStringView)>;
+
+// "-journal", the engine's journal of a file, or nothing.
+bool is_journal_or_nothing(QStringView text)
 {
-    return QRegularExpression::escape(name) + QStringLiteral("\\.part-[0-9a-f]{8}(-journal)?");
+    return text.isEmpty() || text == u"-journal";
+}
+
+// ".part-" and eight hex digits, with the engine's journal of one.
+bool is_part_suffix(QStringView text)
+{
+    const QStringView head = u".part-";
+    return text.startsWith(head) && isRun(text.mid(head.size(), 8), 8, isLowerHex) &&
+           is_journal_or_nothing(text.mid(head.size() + 8));
+}
+
+// The program's own part files: "<name>.part-" and eight hex digits, with the engine's journal of one.
+NameRule part_rule(const QString &name)
+{
+    return [name](QStringView file) { return startsThen(file, name, is_part_suffix); };
 }
 
 // The ZIP library's temporary for an archive: "<name>." and six letters or digits (mkstemp), or eight hex digits
 // on Windows.
-QString zip_temp_pattern(const QString &name)
+NameRule zip_temp_rule(const QString &name)
 {
+    return [name](QStringView file) {
+        return startsThen(file, name, [](QStringView rest) {
 #ifdef Q_OS_WIN
-    return QRegularExpression::escape(name) + QStringLiteral("\\.[0-9a-f]{8}");
+            return rest.startsWith(u'.') && isRun(rest.mid(1), 8, isLowerHex);
 #else
-    return QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z0-9]{6}");
+            return rest.startsWith(u'.') && isRun(rest.mid(1), 6, isLetterOrDigit);
 #endif
+        });
+    };
 }
 
-// Removes the files of `folder` whose whole name matches `pattern` (and, with `since` valid, changed since then).
-void remove_matching(const QString &folder, const QString &pattern, const QDateTime &since, QStringList &removed)
+// A part file of any name in the backup folder: a name of at least one character on one line, then the part suffix.
+bool is_any_part_file(QStringView file)
 {
-    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    const qsizetype dot = file.lastIndexOf(u".part-");
+    return dot > 0 && !file.first(dot).contains(u'\n') && is_part_suffix(file.mid(dot));
+}
+
+// Removes the files of `folder` whose name `rule` accepts (and, with `since` valid, changed since then).
+void remove_matching(const QString &folder, const NameRule &rule, const QDateTime &since, QStringList &removed)
+{
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (!whole.match(entry.fileName()).hasMatch() || entry.isSymLink()) {
+        if (!rule(entry.fileName()) || entry.isSymLink()) {
             continue;
         }
         if (since.isValid() && entry.lastModified() < since) {
@@ -96,20 +126,31 @@ QStringList remove_leftovers()
     QStringList removed;
     const QString db_folder = variables().ruta_bd;
     const QString db_name = variables().nom_bd;
-    remove_matching(db_folder, part_pattern(db_name), {}, removed);
-    remove_matching(db_folder, QStringLiteral("\\.veltrum-probe-[A-Za-z0-9]{6}"), {}, removed);
-    remove_matching(QStringLiteral("Backup"), QStringLiteral(".+\\.part-[0-9a-f]{8}(-journal)?"), {}, removed);
-    remove_matching(QStringLiteral("temp_restore"),
-                    QRegularExpression::escape(db_name) + QStringLiteral("(\\.[A-Za-z0-9]{6})?(-journal)?"), {},
-                    removed);
+    remove_matching(db_folder, part_rule(db_name), {}, removed);
+    remove_matching(
+        db_folder,
+        [](QStringView file) {
+            return startsThen(file, u".veltrum-probe-",
+                              [](QStringView rest) { return isRun(rest, 6, isLetterOrDigit); });
+        },
+        {}, removed);
+    remove_matching(QStringLiteral("Backup"), is_any_part_file, {}, removed);
+    // The restore's copy of the database, with or without the six characters of its temporary, and its journal.
+    remove_matching(
+        QStringLiteral("temp_restore"),
+        [db_name](QStringView file) {
+            return startsThen(file, db_name, [](QStringView rest) {
+                return is_journal_or_nothing(rest) ||
+                       (rest.startsWith(u'.') && isRun(rest.mid(1, 6), 6, isLetterOrDigit) &&
+                        is_journal_or_nothing(rest.mid(7)));
+            });
+        },
+        {}, removed);
 
     const QFileInfoList notes =
         QDir(db_folder).entryInfoList({kNotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &note : notes) {
-        if (!QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(kNotePrefix) +
-                                                                    QStringLiteral("[0-9a-f]{8}")))
-                 .match(note.fileName())
-                 .hasMatch()) {
+        if (!startsThen(note.fileName(), kNotePrefix, [](QStringView rest) { return isRun(rest, 8, isLowerHex); })) {
             continue;
         }
         QFile file(note.absoluteFilePath());
@@ -122,8 +163,8 @@ QStringList remove_leftovers()
         if (!target.isEmpty() && info.isAbsolute() && !info.fileName().isEmpty()) {
             // Seconds are what every file system keeps; a temporary made in the note's second is the write's.
             const QDateTime since = note.lastModified().addSecs(-2);
-            remove_matching(info.absolutePath(), part_pattern(info.fileName()), since, removed);
-            remove_matching(info.absolutePath(), zip_temp_pattern(info.fileName()), since, removed);
+            remove_matching(info.absolutePath(), part_rule(info.fileName()), since, removed);
+            remove_matching(info.absolutePath(), zip_temp_rule(info.fileName()), since, removed);
         }
         file.remove();
     }

@@ -8,12 +8,12 @@
 #include "shell/clock.h"
 #include "shell/ini.h"
 #include "shell/log.h"
+#include "shell/name_rules.h"
 #include "shell/variables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -161,11 +161,12 @@ int get_any_actual(const QString &config_path)
     if (!value) {
         return fallback;
     }
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    // A whole number written out: an optional sign and digits 0-9, nothing else.
     const QString text = value->trimmed();
+    const QStringView digits = text.startsWith(u'+') || text.startsWith(u'-') ? QStringView(text).mid(1) : text;
     bool ok = false;
     const int year = text.toInt(&ok);
-    if (!whole.match(text).hasMatch() || !ok) {
+    if (!name_rules::isDigits(digits) || !ok) {
         return fallback;
     }
     return year;

@@ -1,10 +1,10 @@
 #include "shell/log.h"
 
 #include "shell/clock.h"
+#include "shell/name_rules.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -19,8 +19,11 @@ const QString &baseName()
 // Rotated files are "file.log." followed by the local date the period began.
 bool isRotatedName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^file\\.log\\.\\d{4}-\\d{2}-\\d{2}$"));
-    return pattern.match(name).hasMatch();
+    using namespace name_rules;
+    const QStringView date = QStringView(name).mid(baseName().size() + 1);
+    return name.size() == baseName().size() + 11 && name.startsWith(baseName() + QLatin1Char('.')) &&
+           isRun(date.mid(0, 4), 4, isDigit) && date.at(4) == u'-' && isRun(date.mid(5, 2), 2, isDigit) &&
+           date.at(7) == u'-' && isRun(date.mid(8, 2), 2, isDigit);
 }
 } // namespace
 

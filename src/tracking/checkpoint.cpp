@@ -5,6 +5,7 @@
 #include "shell/files.h"
 #include "shell/guard.h"
 #include "shell/log.h"
+#include "shell/name_rules.h"
 #include "shell/variables.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <SQLiteCpp/Statement.h>
@@ -68,14 +68,30 @@ QString quoted(const QString &text)
 
 bool valid_day_text(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch()) {
+    // "d/m/yyyy": one or two digits, one or two digits, four digits.
+    const QList<QStringView> parts = QStringView(text).split(u'/');
+    const auto digits = [](QStringView part, qsizetype low, qsizetype high) {
+        return part.size() >= low && part.size() <= high && name_rules::isDigits(part);
+    };
+    if (parts.size() != 3 || !digits(parts[0], 1, 2) || !digits(parts[1], 1, 2) || !digits(parts[2], 4, 4)) {
         return false;
     }
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate date(parts[2].toInt(), parts[1].toInt(), parts[0].toInt());
     // Written back the same way: no leading zeros, a real date.
     return date.isValid() && day_text(date) == text;
+}
+
+// The files a window writes its checkpoint to: "session.checkpoint", or "session-" and a number for a second
+// window.
+bool is_checkpoint_name(QStringView name)
+{
+    const QStringView head = u"session";
+    const QStringView tail = u".checkpoint";
+    if (!name.startsWith(head) || !name.endsWith(tail) || name.size() < head.size() + tail.size()) {
+        return false;
+    }
+    const QStringView middle = name.mid(head.size(), name.size() - head.size() - tail.size());
+    return middle.isEmpty() || (middle.startsWith(u'-') && name_rules::isDigits(middle.mid(1)));
 }
 
 // A JSON number that is a whole number within [low, high].
@@ -352,12 +368,11 @@ CheckpointRecovery SessionCheckpoint::recover(const Connexio &db)
 {
     CheckpointRecovery result;
     guarded(QStringLiteral("Error recuperant els punts de control de la sessió: "), [&] {
-        static const QRegularExpression name(QStringLiteral("^session(-[0-9]+)?\\.checkpoint$"));
         const QDir folder(m_folder);
         QStringList names =
             folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &entry : names) {
-            if (!name.match(entry).hasMatch()) {
+            if (!is_checkpoint_name(entry)) {
                 continue;
             }
             const QString path = folder.filePath(entry);
