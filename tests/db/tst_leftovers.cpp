@@ -89,11 +89,17 @@ class TestLeftovers : public QObject
     void ownLeftoversGoOthersStay()
     {
         const QStringList leftovers = {
-            QStringLiteral("bd/veltrumbd.db.part-0123abcd"), QStringLiteral("bd/veltrumbd.db.part-0123abcd-journal"),
-            QStringLiteral("bd/.veltrum-probe-Ab12Cd"),      QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeef"),
-            QStringLiteral("temp_restore/veltrumbd.db"),     QStringLiteral("temp_restore/veltrumbd.db.Xy12Ab"),
+            QStringLiteral("bd/veltrumbd.db.part-0123abcd"),
+            QStringLiteral("bd/veltrumbd.db.part-0123abcd-journal"),
+            QStringLiteral("bd/.veltrum-probe-Ab12Cd"),
+            QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeef"),
+            QStringLiteral("temp_restore/veltrumbd.db"),
+            QStringLiteral("temp_restore/veltrumbd.db.Xy12Ab"),
+            QStringLiteral("temp_restore/veltrumbd.db-journal"),
+            QStringLiteral("temp_restore/veltrumbd.db.Xy12Ab-journal"),
+            QStringLiteral("Backup/a.part-0123abcd.part-deadbeef-journal"),
         };
-        const QStringList others = {
+        QStringList others = {
             QStringLiteral("bd/veltrumbd.db"),
             QStringLiteral("bd/session.checkpoint"),
             QStringLiteral("bd/veltrumbd.db.part-0123ABCD"), // not the program's hex digits
@@ -104,9 +110,21 @@ class TestLeftovers : public QObject
             QStringLiteral("Backup/veltrumbd_2024.db"),
             QStringLiteral("Backup/veltrumbd_2024.db.part-dead"),
             QStringLiteral("temp_restore/notes.txt"),
+            QStringLiteral("temp_restore/veltrumbd.db.Xy12A"),  // one character short
+            QStringLiteral("temp_restore/veltrumbd.db.Xy-2Ab"), // not a letter or digit
+            QStringLiteral("temp_restore/veltrumbd.db-journal.Xy12Ab"),
+            QStringLiteral("Backup/.part-deadbeef"), // no name before it
+            QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeef-journal2"),
+            QStringLiteral("Backup/veltrumbd_2024.db.part-deadbeefjournal"),
+            QStringLiteral("bd/.veltrum-probe-Ab12C"),
+            QStringLiteral("bd/.veltrum-probe-Ab12Cd7"),
+            QStringLiteral("bd/.veltrum-probe-Ab\u00e712C"),
             QStringLiteral("Veltrum_backup.zip.abcdef"),  // beside no write the program noted
             QStringLiteral("veltrumbd.db.part-0123abcd"), // not in the database folder
         };
+#ifndef Q_OS_WIN
+        others.append(QStringLiteral("Backup/x\n.part-deadbeef")); // a name on two lines, which Windows does not allow
+#endif
         for (const QString &name : leftovers + others) {
             QVERIFY(writeFile(name, "x"));
         }

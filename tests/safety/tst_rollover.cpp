@@ -109,6 +109,14 @@ class TestRollover : public QObject
         QTest::newRow("empty") << QByteArray("[General]\nany_actual =\n") << 2025;
         QTest::newRow("words") << QByteArray("[General]\nany_actual = dos mil\n") << 2025;
         QTest::newRow("not whole") << QByteArray("[General]\nany_actual = 2024.0\n") << 2025;
+        QTest::newRow("with a sign") << QByteArray("[General]\nany_actual = +2024\n") << 2024;
+        QTest::newRow("a lone sign") << QByteArray("[General]\nany_actual = +\n") << 2025;
+        QTest::newRow("two signs") << QByteArray("[General]\nany_actual = --2024\n") << 2025;
+        QTest::newRow("a sign after") << QByteArray("[General]\nany_actual = 2024-\n") << 2025;
+        QTest::newRow("a blank inside") << QByteArray("[General]\nany_actual = 20 24\n") << 2025;
+        QTest::newRow("digits of another script")
+            << QByteArray("[General]\nany_actual = \xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa4\n") << 2025;
+        QTest::newRow("hexadecimal") << QByteArray("[General]\nany_actual = 0x7e8\n") << 2025;
         QTest::newRow("a lone percent") << QByteArray("[General]\nany_actual = 20%24\n") << 2025;
         QTest::newRow("key missing") << QByteArray("[General]\nlanguage = ca_ES\n") << 2025;
         QTest::newRow("section missing") << QByteArray("[Other]\nany_actual = 2020\n") << 2025;

@@ -279,8 +279,15 @@ class TestLog : public QObject
             writeFile(m_dir->filePath(QStringLiteral("file.log.2024-01-0%1").arg(day)), "older\n");
         }
         // Not rotated files of this log: left alone.
-        const QStringList others{QStringLiteral("file.log.notes"), QStringLiteral("file.log.2024-1-8"),
-                                 QStringLiteral("other.log.2023-01-01")};
+        const QStringList others{QStringLiteral("file.log.notes"),
+                                 QStringLiteral("file.log.2024-1-8"),
+                                 QStringLiteral("other.log.2023-01-01"),
+                                 QStringLiteral("file.log.2024-01-011"),
+                                 QStringLiteral("file.log.2024_01_01"),
+                                 QStringLiteral("file.log.2024-01-0x"),
+                                 QStringLiteral("file.log.\u0662\u0660\u0662\u0664-01-01"),
+                                 QStringLiteral("file.log-2024-01-01"),
+                                 QStringLiteral("xfile.log.2024-01-01")};
         for (const QString &name : others) {
             writeFile(m_dir->filePath(name), "other\n");
         }

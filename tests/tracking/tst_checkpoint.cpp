@@ -226,6 +226,16 @@ class TestCheckpoint : public QObject
         QTest::newRow("empty project") << QString() << QStringLiteral("5/3/2024");
         QTest::newRow("day with leading zeros") << QStringLiteral("Alfa") << QStringLiteral("05/03/2024");
         QTest::newRow("no day") << QStringLiteral("Alfa") << QString();
+        QTest::newRow("day with a sign") << QStringLiteral("Alfa") << QStringLiteral("+5/3/2024");
+        QTest::newRow("two-digit year") << QStringLiteral("Alfa") << QStringLiteral("5/3/24");
+        QTest::newRow("no year") << QStringLiteral("Alfa") << QStringLiteral("5/3");
+        QTest::newRow("four parts") << QStringLiteral("Alfa") << QStringLiteral("5/3/2024/1");
+        QTest::newRow("three-digit day") << QStringLiteral("Alfa") << QStringLiteral("105/3/2024");
+        QTest::newRow("blank inside") << QStringLiteral("Alfa") << QStringLiteral("5/ 3/2024");
+        QTest::newRow("line break after") << QStringLiteral("Alfa") << QStringLiteral("5/3/2024\n");
+        QTest::newRow("digits of another script")
+            << QStringLiteral("Alfa") << QStringLiteral("5/3/\u0662\u0660\u0662\u0664");
+        QTest::newRow("no such date") << QStringLiteral("Alfa") << QStringLiteral("30/2/2024");
     }
 
     void writeRefusesWhatCannotBeRecorded()
@@ -386,6 +396,30 @@ class TestCheckpoint : public QObject
         QCOMPARE(run_sqlite(QStringLiteral("SELECT hex(projecte), dia, temps FROM temps")),
                  QStringList{QString::fromLatin1(expected.toUtf8().toHex().toUpper()) +
                              QStringLiteral("|29/2/2024|00:01:01")});
+    }
+
+    // Only the files a window writes its checkpoint to are recovered; other names in the folder are left alone.
+    void recoversOnlyCheckpointNames()
+    {
+        makeDatabase({});
+        const QStringList recovered{QStringLiteral("session.checkpoint"), QStringLiteral("session-12.checkpoint")};
+        QStringList others{QStringLiteral("session-.checkpoint"),      QStringLiteral("session-1a.checkpoint"),
+                           QStringLiteral("session--1.checkpoint"),    QStringLiteral("session.checkpoint.old"),
+                           QStringLiteral("session1.checkpoint"),      QStringLiteral("xsession.checkpoint"),
+                           QStringLiteral("session-\u0661.checkpoint")};
+#ifndef Q_OS_WIN
+        others.append(QStringLiteral("session.checkpoint\n")); // a name Windows does not allow
+#endif
+        for (const QString &name : recovered + others) {
+            writeFile(QStringLiteral("bd/") + name, checkpointJson("\"Alfa\"", "5/3/2024", "30"));
+        }
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), recovered.size());
+        QCOMPARE(tempsRows(),
+                 (QStringList{QStringLiteral("5/3/2024|Alfa|00:00:30"), QStringLiteral("5/3/2024|Alfa|00:00:30")}));
+        QStringList left = others;
+        left.sort();
+        QCOMPARE(checkpointFiles(), left);
     }
 
     void missingDatabaseIsCreated()
