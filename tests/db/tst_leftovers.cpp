@@ -168,6 +168,10 @@ class TestLeftovers : public QObject
             PendingWrite report(QStringLiteral("out/report.pdf"));
             writeFile(QStringLiteral("out/arch.zip.Ab12Cd"), "PK half an archive");
             writeFile(QStringLiteral("out/report.pdf.part-89abcdef"), "%PDF half a report");
+            // Written during the write but not its temporaries' forms: the user's.
+            writeFile(QStringLiteral("out/arch.zip.Ab12C"), "not six");
+            writeFile(QStringLiteral("out/arch.zip.Ab12Cd7"), "not six either");
+            writeFile(QStringLiteral("out/arch.zip.Ab_2Cd"), "not letters and digits");
             ::raise(SIGKILL);
             _exit(1);
         }
@@ -184,8 +188,9 @@ class TestLeftovers : public QObject
         QCOMPARE(removed,
                  (QStringList{QStringLiteral("out/arch.zip.Ab12Cd"), QStringLiteral("out/report.pdf.part-89abcdef")}));
         // The notes are gone with them; the user's files stay.
-        QCOMPARE(allFiles(),
-                 (QStringList{QStringLiteral("out/arch.zip.backup"), QStringLiteral("out/report.pdf.part-01234567")}));
+        QCOMPARE(allFiles(), (QStringList{QStringLiteral("out/arch.zip.Ab12C"), QStringLiteral("out/arch.zip.Ab12Cd7"),
+                                          QStringLiteral("out/arch.zip.Ab_2Cd"), QStringLiteral("out/arch.zip.backup"),
+                                          QStringLiteral("out/report.pdf.part-01234567")}));
     }
 
     void writeThatEndsLeavesNoNote()
