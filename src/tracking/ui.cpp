@@ -776,9 +776,14 @@ QString Toplevel1::weekday_name(const QDate &date, const QString &lang)
 void Toplevel1::refresh_rellotge()
 {
     const QDateTime now = Clock::now();
-    const QString lang = variables().lang.value_or(QString());
     rellotge_txt->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
-    data_txt->setText(weekday_name(now.date(), lang) + QLatin1Char(' ') + day_text(now.date()));
+    // The day's line changes with the day or the language, not each second.
+    const QString lang = variables().lang.value_or(QString());
+    if (now.date() != m_shownDay || lang != m_shownDayLang) {
+        data_txt->setText(weekday_name(now.date(), lang) + QLatin1Char(' ') + day_text(now.date()));
+        m_shownDay = now.date();
+        m_shownDayLang = lang;
+    }
 }
 
 void Toplevel1::auto_stop_step()

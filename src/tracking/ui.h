@@ -169,6 +169,9 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     QLabel *Label2_5 = nullptr;
     QLabel *temps_dia = nullptr;
     QLabel *data_txt = nullptr;
+    // The day and the language data_txt shows the day's line for.
+    QDate m_shownDay;
+    QString m_shownDayLang;
     QLabel *rellotge_txt = nullptr;
     // Label6: the caption "Project" above the project selector.
     QLabel *Label6 = nullptr;
