@@ -148,7 +148,7 @@ QStringList remove_leftovers()
         {}, removed);
 
     const QFileInfoList notes =
-        QDir(db_folder).entryInfoList({kNotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+        QDir(db_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System); // a name filter is a pattern too
     for (const QFileInfo &note : notes) {
         if (!startsThen(note.fileName(), kNotePrefix, [](QStringView rest) { return isRun(rest, 8, isLowerHex); })) {
             continue;
