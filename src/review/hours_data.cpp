@@ -256,42 +256,35 @@ qint64 left_out_positions(const ListedRows &rows, const Positions &positions)
 template <typename Positions>
 qint64 days_once_positions(const ListedRows &rows, const Positions &positions)
 {
-    QHash<quint32, qint64> largest;
-    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, and
-    // only its largest total is looked up among the days.
-    bool inRun = false;
-    quint32 runDay = 0;
-    qint64 runLargest = 0;
-    const auto endRun = [&] {
-        if (!inRun) {
-            return;
-        }
-        auto it = largest.find(runDay);
-        if (it == largest.end()) {
-            largest.insert(runDay, runLargest);
-        } else if (runLargest > *it) {
-            *it = runLargest;
-        }
+    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, with
+    // its largest total. The runs are then put in order of their day, and each day takes the largest of its runs.
+    struct Run {
+        quint32 day;
+        qint64 largest;
     };
+    std::vector<Run> runs;
     for (const int i : positions) {
         if (i < 0 || size_t(i) >= rows.size() || !rows.counted(size_t(i))) {
             continue;
         }
         const quint32 day = rows.day_key(size_t(i));
         const qint64 seconds = rows.seconds(size_t(i));
-        if (inRun && day == runDay) {
-            runLargest = std::max(runLargest, seconds);
-            continue;
+        if (!runs.empty() && runs.back().day == day) {
+            runs.back().largest = std::max(runs.back().largest, seconds);
+        } else {
+            runs.push_back({day, seconds});
         }
-        endRun();
-        inRun = true;
-        runDay = day;
-        runLargest = seconds;
     }
-    endRun();
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.day < b.day; });
     qint64 sum = 0;
-    for (const qint64 seconds : std::as_const(largest)) {
-        sum = add_saturating(sum, seconds);
+    for (size_t i = 0; i < runs.size();) {
+        qint64 largest = runs[i].largest;
+        size_t next = i + 1;
+        for (; next < runs.size() && runs[next].day == runs[i].day; ++next) {
+            largest = std::max(largest, runs[next].largest);
+        }
+        sum = add_saturating(sum, largest);
+        i = next;
     }
     return sum;
 }
