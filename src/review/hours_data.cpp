@@ -204,12 +204,10 @@ void reserve_for(ListedRows &rows, SQLite::Database &db, const char *table)
 // Adds the statement's row, whose columns are (id, dia, temps); whether it is counted.
 bool append_row(ListedRows &rows, sqlite3_stmt *statement)
 {
-    // The type first: reading a value as text may change the type the engine reports for it.
-    const bool noDay = sqlite3_column_type(statement, 1) == SQLITE_NULL;
-    const bool noTime = sqlite3_column_type(statement, 2) == SQLITE_NULL;
-    const auto *day = noDay ? nullptr : reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+    // A NULL reads as no text (so does an empty BLOB: listed as empty, never counted, like an empty text).
+    const auto *day = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
     const int dayBytes = day ? sqlite3_column_bytes(statement, 1) : 0;
-    const auto *temps = noTime ? nullptr : reinterpret_cast<const char *>(sqlite3_column_text(statement, 2));
+    const auto *temps = reinterpret_cast<const char *>(sqlite3_column_text(statement, 2));
     const int tempsBytes = temps ? sqlite3_column_bytes(statement, 2) : 0;
     return rows.append(sqlite3_column_int64(statement, 0), day, dayBytes, temps, tempsBytes);
 }
