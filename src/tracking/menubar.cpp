@@ -16,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
+#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -232,9 +233,8 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
         return;
     }
     try {
-        // Qt's own texts (the buttons of boxes, the file dialogs) stay in the start-up language, as the boxes'
-        // own texts do until the next start: a box never speaks two languages at once.
         const TextTable table = load_language(code);
+        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.

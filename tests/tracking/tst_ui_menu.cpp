@@ -5,7 +5,6 @@
 
 #include "shell/clock.h"
 #include "shell/log.h"
-#include "shell/qt_translations.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/ui.h"
@@ -662,15 +661,9 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
     const Table ca = installed(QStringLiteral("ca_ES"));
-    // Qt's own texts as the start-up gives them: the buttons of a box, the file dialogs.
-    QVERIFY(use_qt_translations(QStringLiteral("ca_ES")));
-    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
-    QCOMPARE(cancel, QStringLiteral("Cancel·la"));
 
     w->action(QStringLiteral("menu_idioma_es"))->trigger();
     QCOMPARE(w->Label2->text(), installed(QStringLiteral("es_ES")).value("temps_projecte"));
-    // A box after the switch still says its text in Catalan: its buttons do too.
-    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
 
     w->projectes->setText(QStringLiteral("Alfa"));
     w->select_combobox();
