@@ -37,8 +37,6 @@ const Wording kWordings[] = {
     {FailureCause::NotDatabase, "file is not a database"},
     {FailureCause::NotDatabase, "not an sqlite 3 database"},
     {FailureCause::NotDatabase, "not an sqlite database"},
-    // The program's own archive reader: a ZIP without the database's member.
-    {FailureCause::NoDatabase, "holds no member"},
 };
 
 } // namespace
@@ -64,8 +62,6 @@ QString failure_cause_key(FailureCause cause)
         return QStringLiteral("err_motiu_no_zip");
     case FailureCause::NotDatabase:
         return QStringLiteral("err_motiu_no_bd");
-    case FailureCause::NoDatabase:
-        return QStringLiteral("err_motiu_sense_bd");
     case FailureCause::NoPermission:
         return QStringLiteral("err_motiu_permis");
     case FailureCause::Other:

@@ -1,8 +1,8 @@
 #pragma once
 // What an error box says about why something failed: the program's own words, in the user's language, for the
-// causes it knows (a file held by another program, a full disk, a file of the wrong kind, an archive without the
-// database, no permission); the library's words as they stand for everything else. The library's words always go
-// to the log as well (the operation that failed writes them).
+// causes it knows (a file held by another program, a full disk, a file of the wrong kind, no permission); the
+// library's words as they stand for everything else. The library's words always go to the log as well (the
+// operation that failed writes them).
 
 #include "shell/texts.h"
 
@@ -14,7 +14,6 @@ enum class FailureCause {
     DiskFull,     // no space left on the disk, or over the quota
     NotZip,       // the file is not a ZIP archive
     NotDatabase,  // the file is not an SQLite database
-    NoDatabase,   // the archive holds no database of the program (another program's ZIP)
     NoPermission, // no permission to read or write the file or the folder, or a read-only disk
 };
 

@@ -46,7 +46,6 @@ class TestFailureText : public QObject
         const int notZip = int(FailureCause::NotZip);
         const int notDb = int(FailureCause::NotDatabase);
         const int denied = int(FailureCause::NoPermission);
-        const int noDb = int(FailureCause::NoDatabase);
         const int other = int(FailureCause::Other);
         QTest::newRow("SQLite busy") << sqlite_text(SQLITE_BUSY) << locked;
         QTest::newRow("SQLite locked table") << sqlite_text(SQLITE_LOCKED) << locked;
@@ -78,10 +77,7 @@ class TestFailureText : public QObject
         QTest::newRow("two causes: the first in order")
             << sqlite_text(SQLITE_BUSY) + QStringLiteral("; ") + sqlite_text(SQLITE_FULL) << locked;
         QTest::newRow("damaged database") << QStringLiteral("damaged: ") + sqlite_text(SQLITE_CORRUPT) << other;
-        QTest::newRow("archive reader: no database member")
-            << QStringLiteral("arxiu.zip holds no member \"veltrumbd.db\"") << noDb;
-        QTest::newRow("archive reader: no member under the earlier name")
-            << QStringLiteral("Orbalis_backup.zip holds no member \"orbalisbd.db\"") << noDb;
+        QTest::newRow("no member") << QStringLiteral("arxiu.zip holds no member \"veltrumbd.db\"") << other;
         QTest::newRow("CRC error") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error") << other;
         QTest::newRow("empty") << QString() << other;
         QTest::newRow("a project named like a cause is no cause")
@@ -125,12 +121,6 @@ class TestFailureText : public QObject
         QTest::newRow("Spanish: no permission") << QStringLiteral("es_ES") << system_text(EROFS)
                                                 << QStringLiteral("No tienes permiso para usar este archivo o esta "
                                                                   "carpeta.");
-        QTest::newRow("Catalan: no database in the archive")
-            << QStringLiteral("ca_ES") << QStringLiteral("fotos.zip holds no member \"veltrumbd.db\"")
-            << QStringLiteral("L'arxiu ZIP no conté cap còpia de la base de dades del programa.");
-        QTest::newRow("Spanish: no database in the archive")
-            << QStringLiteral("es_ES") << QStringLiteral("fotos.zip holds no member \"veltrumbd.db\"")
-            << QStringLiteral("El archivo ZIP no contiene ninguna copia de la base de datos del programa.");
         QTest::newRow("unknown cause: the library's words")
             << QStringLiteral("ca_ES") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error")
             << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error");
