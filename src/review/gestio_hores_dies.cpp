@@ -156,21 +156,20 @@ void Toplevel3::select_mes()
 
 void Toplevel3::carrega_dades()
 {
-    std::vector<ListedRow> rows;
+    ListedRows rows;
     if (!guarded(QStringLiteral("Error carregant les hores per dia: "),
                  [&] { rows = read_daily_totals(mesSeleccionat); })) {
         return;
     }
     // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
     // shows them (also while the window is being taken down).
-    auto held = std::make_shared<const std::vector<ListedRow>>(std::move(rows));
+    auto held = std::make_shared<const ListedRows>(std::move(rows));
     m_rows = held;
     m_model->setSource(int(held->size()), [held](int row, int column) {
         if (row < 0 || size_t(row) >= held->size()) {
             return QString();
         }
-        const ListedRow &listed = (*held)[size_t(row)];
-        return column == 0 ? listed.dia : listed.temps;
+        return column == 0 ? held->dia(size_t(row)) : held->temps(size_t(row));
     });
 }
 

@@ -56,7 +56,7 @@ class Toplevel3 : public QMainWindow
 
     TableModel *model() const { return m_model; }
     // The rows listed now, in list order.
-    const std::vector<ListedRow> &listed() const { return *m_rows; }
+    const ListedRows &listed() const { return *m_rows; }
 
     // The month texts in list order, January first, and the month number each stands for.
     static const QStringList &month_keys();
@@ -67,5 +67,5 @@ class Toplevel3 : public QMainWindow
     TextTable m_texts;
     TableModel *m_model = nullptr;
     // The rows listed, shared with the table that shows them.
-    std::shared_ptr<const std::vector<ListedRow>> m_rows = std::make_shared<const std::vector<ListedRow>>();
+    std::shared_ptr<const ListedRows> m_rows = std::make_shared<const ListedRows>();
 };

@@ -181,21 +181,20 @@ void Toplevel2::select_mes()
 
 void Toplevel2::carrega_dades()
 {
-    std::vector<ListedRow> rows;
+    ListedRows rows;
     if (!guarded(QStringLiteral("Error carregant les hores del projecte: "),
                  [&] { rows = read_project_sessions(projecteSeleccionat, mesSeleccionat); })) {
         return;
     }
     // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
     // shows them (also while the window is being taken down).
-    auto held = std::make_shared<const std::vector<ListedRow>>(std::move(rows));
+    auto held = std::make_shared<const ListedRows>(std::move(rows));
     m_rows = held;
     m_model->setSource(int(held->size()), [held](int row, int column) {
         if (row < 0 || size_t(row) >= held->size()) {
             return QString();
         }
-        const ListedRow &listed = (*held)[size_t(row)];
-        return column == 0 ? listed.dia : column == 1 ? listed.projecte : listed.temps;
+        return column == 0 ? held->dia(size_t(row)) : column == 1 ? held->projecte() : held->temps(size_t(row));
     });
 }
 
@@ -218,8 +217,8 @@ QList<ReportRow> Toplevel2::report_rows() const
 {
     QList<ReportRow> rows;
     rows.reserve(qsizetype(m_rows->size()));
-    for (const ListedRow &row : *m_rows) {
-        rows.push_back({row.dia, row.projecte, row.temps});
+    for (size_t i = 0; i < m_rows->size(); ++i) {
+        rows.push_back({m_rows->dia(i), m_rows->projecte(), m_rows->temps(i)});
     }
     return rows;
 }

@@ -68,7 +68,7 @@ class Toplevel2 : public QMainWindow
     QMenuBar *menubar2 = nullptr;
 
     TableModel *model() const { return m_model; }
-    const std::vector<ListedRow> &listed() const { return *m_rows; }
+    const ListedRows &listed() const { return *m_rows; }
 
   private:
     // The save dialog of one report kind; none when it was cancelled or the user keeps an existing file.
@@ -79,5 +79,5 @@ class Toplevel2 : public QMainWindow
     TextTable m_texts;
     TableModel *m_model = nullptr;
     // The rows listed, shared with the table that shows them.
-    std::shared_ptr<const std::vector<ListedRow>> m_rows = std::make_shared<const std::vector<ListedRow>>();
+    std::shared_ptr<const ListedRows> m_rows = std::make_shared<const ListedRows>();
 };

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -105,105 +106,89 @@ class Query
     sqlite3_stmt *m_statement = nullptr;
 };
 
-// Reads the rows of a statement whose columns are (id, dia, temps), as stored: a NULL reads as the empty text. A
-// row is counted only when its day and its duration are readable. The texts that repeat down a long list are held
-// once: consecutive rows of one day share its text, every session of a project shares the project's name, and
-// the rows of one duration share its text.
-class RowReader
+// A whole number of at most `most` digits, with no sign and no leading zero unless the number is 0; -1 when the
+// bytes are not one.
+qint64 plain_number(std::string_view digits, size_t most)
 {
-  public:
-    RowReader(const Query &query, QString projecte)
-        : m_statement(query.handle())
-        , m_projecte(std::move(projecte))
-    {
+    if (digits.empty() || digits.size() > most || (digits.size() > 1 && digits[0] == '0')) {
+        return -1;
     }
-
-    ListedRow read()
-    {
-        // The type first: reading a value as text may change the type the engine reports for it.
-        const bool noDay = sqlite3_column_type(m_statement, 1) == SQLITE_NULL;
-        const bool noTime = sqlite3_column_type(m_statement, 2) == SQLITE_NULL;
-        const bool dayReadable = read_day();
-        const Duration &duration = read_duration();
-        // Made whole in one go: each text is shared, not assigned over an empty one.
-        const bool counted = !noDay && !noTime && dayReadable && duration.seconds.has_value();
-        return ListedRow{.id = sqlite3_column_int64(m_statement, 0),
-                         .dia = m_day,
-                         .projecte = m_projecte,
-                         .temps = duration.text,
-                         .seconds = counted ? *duration.seconds : 0,
-                         .counted = counted};
-    }
-
-  private:
-    struct Duration {
-        QString text;
-        std::optional<qint64> seconds;
-    };
-
-    // The row's duration text and what it reads as. A duration of eight bytes ("01:30:00") is held once for every
-    // row that stores it, up to a bound on the number of different ones: years of records hold far fewer different
-    // durations than rows, and each row then costs no text of its own.
-    const Duration &read_duration()
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 2));
-        const int size = bytes ? sqlite3_column_bytes(m_statement, 2) : 0;
-        if (size != int(sizeof(quint64))) {
-            m_other = make_duration(sqlkit::column_text(m_statement, 2));
-            return m_other;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return -1;
         }
-        quint64 key = 0;
-        std::memcpy(&key, bytes, sizeof key);
-        const auto found = m_durations.constFind(key);
-        if (found != m_durations.cend()) {
-            return *found;
-        }
-        Duration duration = make_duration(QString::fromUtf8(bytes, size));
-        if (m_durations.size() >= kSharedDurations) {
-            m_other = std::move(duration);
-            return m_other;
-        }
-        return *m_durations.insert(key, duration);
+        value = value * 10 + (c - '0');
     }
+    return value;
+}
 
-    static Duration make_duration(QString text)
-    {
-        std::optional<qint64> seconds = parse_duration(text);
-        return {std::move(text), seconds};
+// Two digits of 00 to 59; -1 otherwise.
+int sixty(std::string_view two)
+{
+    if (two.size() != 2 || two[0] < '0' || two[0] > '5' || two[1] < '0' || two[1] > '9') {
+        return -1;
     }
+    return (two[0] - '0') * 10 + (two[1] - '0');
+}
 
-    static constexpr qsizetype kSharedDurations = qsizetype(1) << 17;
+constexpr quint32 kNoDay = std::numeric_limits<quint32>::max();
 
-    // Takes the row's day text, the previous row's when the bytes are the same; whether it is a day text.
-    bool read_day()
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
-        const int size = bytes ? sqlite3_column_bytes(m_statement, 1) : 0;
-        const std::string_view stored(bytes ? bytes : "", size_t(size));
-        if (!m_hasDay || stored != m_dayBytes) {
-            // The buffer keeps its room from day to day: a new day costs its text only.
-            m_dayBytes.assign(stored);
-            m_day = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-            m_dayReadable = day_month(m_day).has_value();
-            m_hasDay = true;
+// A day as the program writes it ("13/3/2024": day and month with no leading zero, the year in four digits), as
+// three numbers in one; kNoDay for any other text. Made back into text, it gives exactly the same bytes.
+quint32 packed_day(std::string_view stored)
+{
+    const size_t first = stored.find('/');
+    const size_t second = first == std::string_view::npos ? first : stored.find('/', first + 1);
+    if (second == std::string_view::npos) {
+        return kNoDay;
+    }
+    const std::string_view year = stored.substr(second + 1);
+    const qint64 day = plain_number(stored.substr(0, first), 3);
+    const qint64 month = plain_number(stored.substr(first + 1, second - first - 1), 3);
+    if (day < 0 || day > 255 || month < 0 || month > 255 || year.size() != 4) {
+        return kNoDay;
+    }
+    quint32 y = 0;
+    for (const char c : year) {
+        if (c < '0' || c > '9') {
+            return kNoDay;
         }
-        return m_dayReadable;
+        y = y * 10 + quint32(c - '0');
     }
+    return y << 16 | quint32(month) << 8 | quint32(day);
+}
 
-    sqlite3_stmt *m_statement;
-    QString m_projecte;
-    bool m_hasDay = false;
-    std::string m_dayBytes;
-    QString m_day;
-    bool m_dayReadable = false;
-    QHash<quint64, Duration> m_durations;
-    Duration m_other;
-};
+QString day_text(quint32 packed)
+{
+    char text[16];
+    const int size = std::snprintf(text, sizeof text, "%u/%u/%04u", packed & 0xFF, packed >> 8 & 0xFF, packed >> 16);
+    return QString::fromLatin1(text, size);
+}
+
+// The seconds of a duration as the program writes it (duration_text: the hours in at least two digits, with no
+// leading zero beyond them, then ":MM:SS"); -1 for any other text, which parse_duration then reads.
+qint64 written_duration(std::string_view stored)
+{
+    if (stored.size() < 8 || stored[stored.size() - 6] != ':' || stored[stored.size() - 3] != ':') {
+        return -1;
+    }
+    const std::string_view hours = stored.substr(0, stored.size() - 6);
+    const int minutes = sixty(stored.substr(stored.size() - 5, 2));
+    const int seconds = sixty(stored.substr(stored.size() - 2, 2));
+    // Twelve digits of hours are far from the largest number of seconds.
+    const qint64 h =
+        hours.size() == 2 ? plain_number(hours.substr(hours[0] == '0' ? 1 : 0), 2) : plain_number(hours, 12);
+    if (h < 0 || minutes < 0 || seconds < 0) {
+        return -1;
+    }
+    return h * 3600 + qint64(minutes) * 60 + seconds;
+}
 
 // Room for the rows of `table` before they are read: a list of years of records then fills its vector once instead
 // of copying it at each doubling (every copy of a large block is memory the system must hand out afresh). Bounded,
 // and only asked for: a table larger than that, or room the system refuses, grows as it is read.
-void reserve_for(std::vector<ListedRow> &rows, SQLite::Database &db, const char *table)
+void reserve_for(ListedRows &rows, SQLite::Database &db, const char *table)
 {
     constexpr sqlite3_int64 kMostReserved = sqlite3_int64(1) << 21;
     Query count(db, std::string("SELECT count(*) FROM `") + table + '`');
@@ -216,47 +201,50 @@ void reserve_for(std::vector<ListedRow> &rows, SQLite::Database &db, const char 
     }
 }
 
-// A filter may have left most of the room unused; the list keeps only what it holds.
-void fit(std::vector<ListedRow> &rows)
+// Adds the statement's row, whose columns are (id, dia, temps); whether it is counted.
+bool append_row(ListedRows &rows, sqlite3_stmt *statement)
 {
-    if (rows.capacity() / 2 > rows.size()) {
-        rows.shrink_to_fit();
-    }
+    // A NULL reads as no text (so does an empty BLOB: listed as empty, never counted, like an empty text).
+    const auto *day = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+    const int dayBytes = day ? sqlite3_column_bytes(statement, 1) : 0;
+    const auto *temps = reinterpret_cast<const char *>(sqlite3_column_text(statement, 2));
+    const int tempsBytes = temps ? sqlite3_column_bytes(statement, 2) : 0;
+    return rows.append(sqlite3_column_int64(statement, 0), day, dayBytes, temps, tempsBytes);
 }
 
 // The month field of a stored day for the month filter: the middle one of exactly three fields joined by '/',
 // whatever they hold, so that a day written wrongly still lists under the month it names.
-std::optional<QStringView> month_field(QStringView day)
+std::optional<std::string_view> month_bytes(std::string_view day)
 {
-    const qsizetype first = day.indexOf(QLatin1Char('/'));
-    if (first < 0) {
+    const size_t first = day.find('/');
+    if (first == std::string_view::npos) {
         return std::nullopt;
     }
-    const qsizetype second = day.indexOf(QLatin1Char('/'), first + 1);
-    if (second < 0 || day.indexOf(QLatin1Char('/'), second + 1) >= 0) {
+    const size_t second = day.find('/', first + 1);
+    if (second == std::string_view::npos || day.find('/', second + 1) != std::string_view::npos) {
         return std::nullopt;
     }
-    return day.sliced(first + 1, second - first - 1);
+    return day.substr(first + 1, second - first - 1);
 }
 
 template <typename Positions>
-qint64 sum_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+qint64 sum_positions(const ListedRows &rows, const Positions &positions)
 {
     qint64 sum = 0;
     for (const int i : positions) {
-        if (i >= 0 && size_t(i) < rows.size() && rows[size_t(i)].counted) {
-            sum = add_saturating(sum, rows[size_t(i)].seconds);
+        if (i >= 0 && size_t(i) < rows.size() && rows.counted(size_t(i))) {
+            sum = add_saturating(sum, rows.seconds(size_t(i)));
         }
     }
     return sum;
 }
 
 template <typename Positions>
-qint64 left_out_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+qint64 left_out_positions(const ListedRows &rows, const Positions &positions)
 {
     qint64 count = 0;
     for (const int i : positions) {
-        if (i >= 0 && size_t(i) < rows.size() && !rows[size_t(i)].counted) {
+        if (i >= 0 && size_t(i) < rows.size() && !rows.counted(size_t(i))) {
             ++count;
         }
     }
@@ -264,44 +252,37 @@ qint64 left_out_positions(const std::vector<ListedRow> &rows, const Positions &p
 }
 
 template <typename Positions>
-qint64 days_once_positions(const std::vector<ListedRow> &rows, const Positions &positions)
+qint64 days_once_positions(const ListedRows &rows, const Positions &positions)
 {
-    QHash<QString, qint64> largest;
-    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, and
-    // only its largest total is looked up among the days.
-    const QString *runDay = nullptr;
-    qint64 runLargest = 0;
-    const auto endRun = [&] {
-        if (!runDay) {
-            return;
-        }
-        auto it = largest.find(*runDay);
-        if (it == largest.end()) {
-            largest.insert(*runDay, runLargest);
-        } else if (runLargest > *it) {
-            *it = runLargest;
-        }
+    // The rows of one day follow each other (each Stop of the day wrote one): a run of them is taken as one, with
+    // its largest total. The runs are then put in order of their day, and each day takes the largest of its runs.
+    struct Run {
+        quint32 day;
+        qint64 largest;
     };
+    std::vector<Run> runs;
     for (const int i : positions) {
-        if (i < 0 || size_t(i) >= rows.size()) {
+        if (i < 0 || size_t(i) >= rows.size() || !rows.counted(size_t(i))) {
             continue;
         }
-        const ListedRow &row = rows[size_t(i)];
-        if (!row.counted) {
-            continue;
+        const quint32 day = rows.day_key(size_t(i));
+        const qint64 seconds = rows.seconds(size_t(i));
+        if (!runs.empty() && runs.back().day == day) {
+            runs.back().largest = std::max(runs.back().largest, seconds);
+        } else {
+            runs.push_back({day, seconds});
         }
-        if (runDay && row.dia == *runDay) {
-            runLargest = std::max(runLargest, row.seconds);
-            continue;
-        }
-        endRun();
-        runDay = &row.dia;
-        runLargest = row.seconds;
     }
-    endRun();
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.day < b.day; });
     qint64 sum = 0;
-    for (const qint64 seconds : std::as_const(largest)) {
-        sum = add_saturating(sum, seconds);
+    for (size_t i = 0; i < runs.size();) {
+        qint64 largest = runs[i].largest;
+        size_t next = i + 1;
+        for (; next < runs.size() && runs[next].day == runs[i].day; ++next) {
+            largest = std::max(largest, runs[next].largest);
+        }
+        sum = add_saturating(sum, largest);
+        i = next;
     }
     return sum;
 }
@@ -349,38 +330,117 @@ std::optional<QStringView> day_month(QStringView day)
     return fields[1];
 }
 
-std::vector<ListedRow> read_daily_totals(const QString &mes)
+QString ListedRows::dia(size_t row) const
+{
+    const quint32 day = m_rows[row].day;
+    return day & kText ? m_texts[day & ~kText] : day_text(day);
+}
+
+QString ListedRows::temps(size_t row) const
+{
+    const Row &r = m_rows[row];
+    const quint32 place = r.temps & ~kCounted;
+    return place == 0 ? duration_text(r.seconds) : m_texts[place - 1];
+}
+
+quint32 ListedRows::text_place(QString text)
+{
+    const auto found = m_places.constFind(text);
+    if (found != m_places.cend()) {
+        return *found;
+    }
+    const auto place = quint32(m_texts.size());
+    m_places.insert(text, place);
+    m_texts.push_back(std::move(text));
+    return place;
+}
+
+bool ListedRows::append(qint64 id, const char *day, int dayBytes, const char *temps, int tempsBytes)
+{
+    Row row;
+    row.id = id;
+    const std::string_view dayText(day ? day : "", size_t(dayBytes));
+    // The rows of one day follow each other: the day is read once for them.
+    if (!m_hasLastDay || dayText != std::string_view(m_lastDayBytes.constData(), size_t(m_lastDayBytes.size()))) {
+        m_lastDayBytes = QByteArray(dayText.data(), qsizetype(dayText.size()));
+        const quint32 packed = packed_day(dayText);
+        if (packed != kNoDay) {
+            m_lastDay = packed;
+            m_lastDayReadable = true;
+        } else {
+            const QString text = QString::fromUtf8(dayText.data(), qsizetype(dayText.size()));
+            m_lastDayReadable = day_month(text).has_value();
+            m_lastDay = kText | text_place(text);
+        }
+        m_hasLastDay = true;
+    }
+    row.day = m_lastDay;
+
+    const std::string_view tempsText(temps ? temps : "", size_t(tempsBytes));
+    const qint64 written = written_duration(tempsText);
+    std::optional<qint64> seconds;
+    if (written >= 0) {
+        seconds = written;
+    } else {
+        QString text = QString::fromUtf8(tempsText.data(), qsizetype(tempsText.size()));
+        seconds = parse_duration(text);
+        row.temps = 1 + text_place(std::move(text));
+    }
+    row.seconds = seconds.value_or(0);
+    const bool counted = day && temps && m_lastDayReadable && seconds.has_value();
+    if (counted) {
+        row.temps |= kCounted;
+    }
+    m_rows.push_back(row);
+    return counted;
+}
+
+void ListedRows::fit()
+{
+    // A filter may have left most of the room unused.
+    if (m_rows.capacity() / 2 > m_rows.size()) {
+        m_rows.shrink_to_fit();
+    }
+    m_places = {};
+    m_lastDayBytes = {};
+    m_hasLastDay = false;
+}
+
+ListedRows read_daily_totals(const QString &mes)
 {
     const Connection connection = sqlkit::open_or_throw(Connexio());
     SkippedRows skipped("tempdia");
-    std::vector<ListedRow> rows = sqlkit::engine_guard([&] {
-        std::vector<ListedRow> read;
+    const std::string month = sqlkit::utf8(mes);
+    ListedRows rows = sqlkit::engine_guard([&] {
+        ListedRows read;
         reserve_for(read, *connection, "tempdia");
         Query query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
-        RowReader reader(query, QString());
+        sqlite3_stmt *statement = query.handle();
         while (query.step()) {
-            ListedRow row = reader.read();
-            if (!mes.isEmpty() && month_field(row.dia) != QStringView(mes)) {
-                continue;
+            if (!mes.isEmpty()) {
+                const auto *day = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+                const std::string_view stored(day ? day : "", day ? size_t(sqlite3_column_bytes(statement, 1)) : 0);
+                if (month_bytes(stored) != std::string_view(month)) {
+                    continue;
+                }
             }
-            if (!row.counted) {
-                skipped.add(row.id);
+            if (!append_row(read, statement)) {
+                skipped.add(read.id(read.size() - 1));
             }
-            read.push_back(std::move(row));
         }
-        fit(read);
+        read.fit();
         return read;
     });
     skipped.log();
     return rows;
 }
 
-std::vector<ListedRow> read_project_sessions(const QString &project, const QString &mes)
+ListedRows read_project_sessions(const QString &project, const QString &mes)
 {
     const Connection connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     SkippedRows skipped("temps");
-    std::vector<ListedRow> rows = sqlkit::engine_guard([&] {
+    ListedRows rows = sqlkit::engine_guard([&] {
         return in_transaction(db, [&] {
             // Every row read holds exactly the name asked for (compared byte for byte), so it is not read again.
             std::string sql = "SELECT `id`, `dia`, `temps` FROM `temps` WHERE `projecte` = ?";
@@ -393,17 +453,14 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
             if (!mes.isEmpty()) {
                 query.bind(2, QStringLiteral("%/") + mes + QStringLiteral("/%"));
             }
-            std::vector<ListedRow> read;
+            ListedRows read(project);
             reserve_for(read, db, "temps");
-            RowReader reader(query, project);
             while (query.step()) {
-                ListedRow row = reader.read();
-                if (!row.counted) {
-                    skipped.add(row.id);
+                if (!append_row(read, query.handle())) {
+                    skipped.add(read.id(read.size() - 1));
                 }
-                read.push_back(std::move(row));
             }
-            fit(read);
+            read.fit();
             return read;
         });
     });
@@ -411,32 +468,32 @@ std::vector<ListedRow> read_project_sessions(const QString &project, const QStri
     return rows;
 }
 
-qint64 sum_durations(const std::vector<ListedRow> &rows)
+qint64 sum_durations(const ListedRows &rows)
 {
     return sum_positions(rows, AllPositions{int(rows.size())});
 }
 
-qint64 sum_durations(const std::vector<ListedRow> &rows, const std::vector<int> &positions)
+qint64 sum_durations(const ListedRows &rows, const std::vector<int> &positions)
 {
     return sum_positions(rows, positions);
 }
 
-qint64 sum_days_once(const std::vector<ListedRow> &rows)
+qint64 sum_days_once(const ListedRows &rows)
 {
     return days_once_positions(rows, AllPositions{int(rows.size())});
 }
 
-qint64 sum_days_once(const std::vector<ListedRow> &rows, const std::vector<int> &positions)
+qint64 sum_days_once(const ListedRows &rows, const std::vector<int> &positions)
 {
     return days_once_positions(rows, positions);
 }
 
-qint64 count_left_out(const std::vector<ListedRow> &rows)
+qint64 count_left_out(const ListedRows &rows)
 {
     return left_out_positions(rows, AllPositions{int(rows.size())});
 }
 
-qint64 count_left_out(const std::vector<ListedRow> &rows, const std::vector<int> &positions)
+qint64 count_left_out(const ListedRows &rows, const std::vector<int> &positions)
 {
     return left_out_positions(rows, positions);
 }

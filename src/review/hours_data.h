@@ -1,9 +1,11 @@
 #pragma once
 // The hours the review windows list and add up: the daily totals of `tempdia` and one project's sessions of
-// `temps`, read once per load into a vector, and their totals. Failures reach the caller as DbError.
+// `temps`, read once per load into a compact list, and their totals. Failures reach the caller as DbError.
 
 #include "db/db_manager.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +23,88 @@ struct ListedRow {
     bool counted = false;
 };
 
+// The rows of one load, held in a few bytes each: years of records are a million rows and more. A day written as
+// the program writes it ("13/3/2024") is held as three numbers and a duration written as the program writes it
+// ("01:30:00") as its seconds; their texts are made again when asked for. Every other text is held as stored, once
+// for all the rows that store it. A row read back gives exactly the texts stored.
+class ListedRows
+{
+  public:
+    ListedRows() = default;
+    explicit ListedRows(QString projecte)
+        : m_projecte(std::move(projecte))
+    {
+    }
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+
+    qint64 id(size_t row) const { return m_rows[row].id; }
+    QString dia(size_t row) const;
+    const QString &projecte() const { return m_projecte; }
+    QString temps(size_t row) const;
+    qint64 seconds(size_t row) const { return counted(row) ? m_rows[row].seconds : 0; }
+    bool counted(size_t row) const { return (m_rows[row].temps & kCounted) != 0; }
+    ListedRow operator[](size_t row) const
+    {
+        return {id(row), dia(row), m_projecte, temps(row), seconds(row), counted(row)};
+    }
+    // What the days' total takes as one day: equal for two rows exactly when their day texts are equal.
+    quint32 day_key(size_t row) const { return m_rows[row].day; }
+
+    class const_iterator
+    {
+      public:
+        const_iterator(const ListedRows *rows, size_t row)
+            : m_list(rows)
+            , m_row(row)
+        {
+        }
+        ListedRow operator*() const { return (*m_list)[m_row]; }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_row != other.m_row; }
+
+      private:
+        const ListedRows *m_list;
+        size_t m_row;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_rows.size()}; }
+
+    // Adds a row from its stored texts (UTF-8 bytes; a null `day` or `temps` for a NULL); whether it is counted.
+    bool append(qint64 id, const char *day, int dayBytes, const char *temps, int tempsBytes);
+    void reserve(size_t rows) { m_rows.reserve(rows); }
+    // Gives back what the building needed and the list does not hold.
+    void fit();
+
+  private:
+    struct Row {
+        qint64 id = 0;
+        qint64 seconds = 0; // what the duration reads as, also for a row that is not counted
+        quint32 day = 0;    // the day's three numbers, or kText and the place of its text
+        quint32 temps = 0;  // kCounted, and 0 when the text is made from `seconds`, else 1 + the place of its text
+    };
+    static constexpr quint32 kText = 0x80000000u;
+    static constexpr quint32 kCounted = 0x80000000u;
+
+    // The place of a stored text, the same place for the same text.
+    quint32 text_place(QString text);
+
+    std::vector<Row> m_rows;
+    std::vector<QString> m_texts;
+    QHash<QString, quint32> m_places;
+    QString m_projecte;
+    // The last text held as stored, for the rows of one day that follow each other.
+    QByteArray m_lastDayBytes;
+    quint32 m_lastDay = 0;
+    bool m_lastDayReadable = false;
+    bool m_hasLastDay = false;
+};
+
 // The month field of a stored day ("3" of "13/3/2024"); none when the text is not three whole numbers joined
 // by '/'.
 std::optional<QStringView> day_month(QStringView day);
@@ -28,19 +112,19 @@ std::optional<QStringView> day_month(QStringView day);
 // The daily totals, in storage order: all of them when `mes` is empty, otherwise those whose day has `mes` as its
 // month field, compared as text (every year). Rows whose day or duration is missing or malformed are listed as
 // stored (when their month field still names the month), not counted, and logged.
-std::vector<ListedRow> read_daily_totals(const QString &mes);
+ListedRows read_daily_totals(const QString &mes);
 // One project's sessions (its exact name, letter case included), in storage order: all of them when `mes` is
 // empty, otherwise those of that month in every year (the day text holds "/mes/"). Bad rows as above.
-std::vector<ListedRow> read_project_sessions(const QString &project, const QString &mes);
+ListedRows read_project_sessions(const QString &project, const QString &mes);
 
 // The sum of every counted row's duration, or of the counted rows at the given positions. Sums saturate rather
 // than wrap.
-qint64 sum_durations(const std::vector<ListedRow> &rows);
-qint64 sum_durations(const std::vector<ListedRow> &rows, const std::vector<int> &positions);
+qint64 sum_durations(const ListedRows &rows);
+qint64 sum_durations(const ListedRows &rows, const std::vector<int> &positions);
 // A day's stored total grows with each Stop, and older files hold one row per Stop: count each day once, with
 // the largest total stored for it among the counted rows taken.
-qint64 sum_days_once(const std::vector<ListedRow> &rows);
-qint64 sum_days_once(const std::vector<ListedRow> &rows, const std::vector<int> &positions);
+qint64 sum_days_once(const ListedRows &rows);
+qint64 sum_days_once(const ListedRows &rows, const std::vector<int> &positions);
 // How many of the rows, or of the rows at the given positions, a total leaves out.
-qint64 count_left_out(const std::vector<ListedRow> &rows);
-qint64 count_left_out(const std::vector<ListedRow> &rows, const std::vector<int> &positions);
+qint64 count_left_out(const ListedRows &rows);
+qint64 count_left_out(const ListedRows &rows, const std::vector<int> &positions);

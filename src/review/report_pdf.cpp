@@ -52,7 +52,7 @@ Outcome write_document(const PdfReport &report, const QString &path)
             painter.drawText(QPointF(kLeft, kPageHeight - y), metrics.elidedText(text, Qt::ElideRight, width));
         };
         // A row too wide for the page gives up the end of its project name, then of its day, never its duration
-        // and the word after it; only a duration wider than the page itself is cut.
+        // and the word after it; only a duration wider than the page itself is cut. The line given fits the page.
         auto row_line = [&](const ReportRow &row) {
             const QString separator = QStringLiteral(" - ");
             const QString tail = separator + row.temps + QLatin1Char(' ') + report.rowWord;
@@ -65,7 +65,7 @@ Outcome write_document(const PdfReport &report, const QString &path)
             const QString day = metrics.elidedText(row.dia, Qt::ElideRight, qMax(0.0, room * 0.5));
             const double nameRoom = room - metrics.horizontalAdvance(day + separator);
             const QString name = metrics.elidedText(row.projecte, Qt::ElideRight, qMax(0.0, nameRoom));
-            return day + separator + name + tail;
+            return metrics.elidedText(day + separator + name + tail, Qt::ElideRight, width);
         };
         // The next line at `y`, or at the top of a new page when it would come under the bottom margin.
         auto place = [&](double y) {
@@ -80,7 +80,8 @@ Outcome write_document(const PdfReport &report, const QString &path)
         double y = kFirstRowY;
         for (const ReportRow &row : report.rows) {
             y = place(y);
-            draw(y, row_line(row));
+            // Already fitted: measured once, not again.
+            painter.drawText(QPointF(kLeft, kPageHeight - y), row_line(row));
             y -= kLineStep;
         }
         // The total stands one free line below the rows.

@@ -21,11 +21,11 @@ const ArchiveModule *archive_module(QString *error)
 
 } // namespace
 
-safety::FileResult export_database(const QString &db_location, const QString &backup_path)
+safety::FileResult export_database(const QString &db_location, const QString &backup_path, ArchivePace pace)
 {
     QString error;
     if (const ArchiveModule *module = archive_module(&error)) {
-        return module->export_database(db_location, backup_path);
+        return module->export_database(db_location, backup_path, pace);
     }
     logger().error(QStringLiteral("Error en exportar la base de dades: %1").arg(error));
     return safety::FileResult::failure(error);

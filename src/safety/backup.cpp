@@ -30,6 +30,7 @@ const QString kLegacyMember = QStringLiteral("orbalisbd.db");
 const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 // zlib's own default level; libzip would otherwise take the slowest, level 9.
 constexpr zip_uint32_t kDeflateLevel = 6;
+constexpr zip_uint32_t kQuickDeflateLevel = 1;
 
 // libzip takes UTF-8 paths on Windows and the file system's encoding elsewhere.
 QByteArray zip_path(const QString &path)
@@ -189,7 +190,7 @@ FileResult extract_member(const QString &archive_path, const QString &member, co
 
 } // namespace
 
-FileResult export_database(const QString &db_location, const QString &backup_path)
+FileResult export_database(const QString &db_location, const QString &backup_path, ArchivePace pace)
 {
     const QFileInfo live(db_location);
     if (!live.exists()) {
@@ -237,7 +238,8 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         zip_source_free(source);
         return archive_error();
     }
-    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+    if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                 pace == ArchivePace::Quick ? kQuickDeflateLevel : kDeflateLevel) != 0 ||
         zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
         return archive_error();
     }

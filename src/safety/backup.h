@@ -9,8 +9,11 @@
 
 // Writes the archive at `backup_path` (created, or replaced whole once complete) with one deflated member named
 // after the last path component of `db_location`, holding a consistent copy of that database and carrying its
-// modification time. A failure is logged; its reason is in the result.
-safety::FileResult export_database(const QString &db_location, const QString &backup_path);
+// modification time. A failure is logged; its reason is in the result. `Quick` deflates at the fastest level, for a
+// copy the program keeps aside while the user waits; the archive is the same kind, a little larger.
+enum class ArchivePace { Small, Quick };
+safety::FileResult export_database(const QString &db_location, const QString &backup_path,
+                                   ArchivePace pace = ArchivePace::Small);
 
 // The bytes the import reads from the archive at a time.
 inline constexpr qint64 kExtractReadSize = 1 << 20;

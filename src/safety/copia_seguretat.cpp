@@ -87,7 +87,8 @@ FileResult keep_aside_as_archive(const QString &db_location, const QString &fold
     }
     const QString name = QFileInfo(db_location).completeBaseName() + QLatin1String(".zip");
     const QString target = safety::dated_name(folder, name);
-    FileResult archive = export_database(db_location, target);
+    // The user waits for it: the fastest deflate level.
+    FileResult archive = export_database(db_location, target, ArchivePace::Quick);
     if (!archive) {
         return archive;
     }

@@ -25,6 +25,8 @@ const Wording kWordings[] = {
     {FailureCause::DiskFull, "disk quota exceeded"},
     {FailureCause::DiskFull, "not enough space on the disk"},
     {FailureCause::DiskFull, "disk is full"},
+    // The archive reader: a member larger than the free space.
+    {FailureCause::DiskFull, "bytes free in"},
     // The system (EACCES, EPERM, EROFS) and Windows; SQLite: SQLITE_READONLY.
     {FailureCause::NoPermission, "permission denied"},
     {FailureCause::NoPermission, "operation not permitted"},
@@ -37,6 +39,8 @@ const Wording kWordings[] = {
     {FailureCause::NotDatabase, "file is not a database"},
     {FailureCause::NotDatabase, "not an sqlite 3 database"},
     {FailureCause::NotDatabase, "not an sqlite database"},
+    // The archive reader: no member of the database's name.
+    {FailureCause::NoDatabaseInArchive, "holds no member"},
 };
 
 } // namespace
@@ -64,6 +68,8 @@ QString failure_cause_key(FailureCause cause)
         return QStringLiteral("err_motiu_no_bd");
     case FailureCause::NoPermission:
         return QStringLiteral("err_motiu_permis");
+    case FailureCause::NoDatabaseInArchive:
+        return QStringLiteral("err_motiu_sense_bd");
     case FailureCause::Other:
         break;
     }

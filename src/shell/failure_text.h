@@ -1,20 +1,21 @@
 #pragma once
 // What an error box says about why something failed: the program's own words, in the user's language, for the
-// causes it knows (a file held by another program, a full disk, a file of the wrong kind, no permission); the
-// library's words as they stand for everything else. The library's words always go to the log as well (the
-// operation that failed writes them).
+// causes it knows (a file held by another program, a full disk, a file of the wrong kind, an archive without the
+// database, no permission); the library's words as they stand for everything else. The library's words always go to the
+// log as well (the operation that failed writes them).
 
 #include "shell/texts.h"
 
 #include <QString>
 
 enum class FailureCause {
-    Other,        // none the program knows: the library's words are shown
-    Locked,       // the database (or the file) is held by another program
-    DiskFull,     // no space left on the disk, or over the quota
-    NotZip,       // the file is not a ZIP archive
-    NotDatabase,  // the file is not an SQLite database
-    NoPermission, // no permission to read or write the file or the folder, or a read-only disk
+    Other,               // none the program knows: the library's words are shown
+    Locked,              // the database (or the file) is held by another program
+    DiskFull,            // no space left on the disk, or over the quota
+    NotZip,              // the file is not a ZIP archive
+    NotDatabase,         // the file is not an SQLite database
+    NoPermission,        // no permission to read or write the file or the folder, or a read-only disk
+    NoDatabaseInArchive, // the archive holds no database of the program's
 };
 
 // The cause named by a failure's text, as the libraries and the program's own writers word it (SQLite, libzip,

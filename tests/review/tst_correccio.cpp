@@ -366,8 +366,8 @@ class TestCorreccio : public QObject
         history.perform(correction_of(QStringLiteral("edit 3 7/3/2024|A|00:30:00")));
         history.perform(correction_of(QStringLiteral("add 6/3/2024|A|01:00:00")));
 
-        const std::vector<ListedRow> daily = read_daily_totals(QString());
-        const std::vector<ListedRow> sessions = read_project_sessions(QStringLiteral("A"), QStringLiteral("3"));
+        const ListedRows daily = read_daily_totals(QString());
+        const ListedRows sessions = read_project_sessions(QStringLiteral("A"), QStringLiteral("3"));
         qint64 correctionSum = 0;
         for (const QString &dia :
              {QStringLiteral("5/3/2024"), QStringLiteral("6/3/2024"), QStringLiteral("7/3/2024")}) {

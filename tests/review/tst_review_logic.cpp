@@ -20,7 +20,7 @@ using review_test::ReviewDb;
 
 namespace {
 
-QStringList days(const std::vector<ListedRow> &rows)
+QStringList days(const ListedRows &rows)
 {
     QStringList out;
     for (const ListedRow &r : rows) {
@@ -29,7 +29,7 @@ QStringList days(const std::vector<ListedRow> &rows)
     return out;
 }
 
-QStringList shown(const std::vector<ListedRow> &rows)
+QStringList shown(const ListedRows &rows)
 {
     QStringList out;
     for (const ListedRow &r : rows) {
@@ -148,7 +148,7 @@ class TestReviewLogic : public QObject
         const auto [startup, startupText] = read_daily_total(Connexio(), QStringLiteral("5/3/2024"));
         QCOMPARE(startup, seconds < 0 ? 0.0 : double(seconds));
 
-        for (const std::vector<ListedRow> &rows :
+        for (const ListedRows &rows :
              {read_daily_totals(QString()), read_project_sessions(QStringLiteral("Alfa"), QString())}) {
             QCOMPARE(rows.size(), size_t(1));
             QCOMPARE(rows[0].temps, temps);
@@ -226,7 +226,7 @@ class TestReviewLogic : public QObject
         for (const QString &temps : stored) {
             db.addDay(QStringLiteral("5/3/2024"), temps);
         }
-        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        const ListedRows rows = read_daily_totals(QString());
         QCOMPARE(rows.size(), size_t(stored.size()));
         const QList<qint64> seconds{3600, 3601, 3600, 3600, 360000, 0, 3601};
         for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -235,6 +235,77 @@ class TestReviewLogic : public QObject
             QCOMPARE(rows[size_t(i)].counted, i != 5);
         }
         QCOMPARE(count_left_out(rows), qint64(1));
+    }
+
+    // A day or a duration written as the program writes it is held as numbers and made back into text; every
+    // other text is held as stored. Either way a row reads back exactly as stored, and counts exactly when its day
+    // is a day text and its duration a duration.
+    void storedTextsReadBackExactly_data()
+    {
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("temps");
+        const QString day = QStringLiteral("13/3/2024");
+        const QString time = QStringLiteral("01:30:00");
+        QTest::newRow("as written") << day << time;
+        QTest::newRow("day zero, year zero") << "0/0/0000" << time;
+        QTest::newRow("three-digit day and month") << "255/255/9999" << time;
+        QTest::newRow("day past a byte") << "256/3/2024" << time;
+        QTest::newRow("leading zero in the day") << "05/3/2024" << time;
+        QTest::newRow("leading zero in the month") << "5/03/2024" << time;
+        QTest::newRow("two-digit year") << "5/3/24" << time;
+        QTest::newRow("five-digit year") << "5/3/02024" << time;
+        QTest::newRow("four fields") << "5/3/20/4" << time;
+        QTest::newRow("blank after the year") << "5/3/2024 " << time;
+        QTest::newRow("not a day") << "ahir" << time;
+        QTest::newRow("no hours") << day << ":30:00";
+        QTest::newRow("one-digit hours") << day << "1:30:00";
+        QTest::newRow("hours 00") << day << "00:00:00";
+        QTest::newRow("hours 0x") << day << "0x:00:00";
+        QTest::newRow("three-digit hours") << day << "100:00:00";
+        QTest::newRow("three-digit hours, leading zero") << day << "010:00:00";
+        QTest::newRow("twelve-digit hours") << day << "999999999999:59:59";
+        QTest::newRow("thirteen-digit hours") << day << "1000000000000:00:00";
+        QTest::newRow("minutes past 59") << day << "01:60:00";
+        QTest::newRow("one-digit seconds") << day << "01:30:0";
+        QTest::newRow("a sign") << day << "+1:30:00";
+        QTest::newRow("a blank first") << day << " 1:30:00";
+        QTest::newRow("letters") << day << "una hora";
+        QTest::newRow("not a day and not a duration") << "ahir"
+                                                      << "1:2:3";
+    }
+
+    void storedTextsReadBackExactly()
+    {
+        QFETCH(QString, dia);
+        QFETCH(QString, temps);
+        ReviewDb db;
+        db.addDay(dia, temps);
+        db.addSession(dia, QStringLiteral("Alfa"), temps);
+        const std::optional<qint64> seconds = parse_duration(temps);
+        const bool counted = day_month(dia).has_value() && seconds.has_value();
+        for (const ListedRows &rows :
+             {read_daily_totals(QString()), read_project_sessions(QStringLiteral("Alfa"), QString())}) {
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0].dia, dia);
+            QCOMPARE(rows[0].temps, temps);
+            QCOMPARE(rows[0].counted, counted);
+            QCOMPARE(rows[0].seconds, counted ? *seconds : 0);
+        }
+    }
+
+    // Days held as stored are one day wherever their rows stand, and apart from the day as the program writes it.
+    void daysHeldAsStoredCountedOnce()
+    {
+        ReviewDb db;
+        db.addDay(QStringLiteral("05/03/2024"), QStringLiteral("01:00:00"));
+        db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("1:00:00"));
+        db.addDay(QStringLiteral("05/03/2024"), QStringLiteral("02:00:00"));
+        db.addDay(QStringLiteral("5/3/2024"), QStringLiteral("0004:00:00"));
+        db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("01:30:00"));
+        const ListedRows rows = read_daily_totals(QString());
+        QCOMPARE(sum_days_once(rows), qint64((2 + 1.5 + 4) * 3600));
+        QCOMPARE(sum_days_once(rows, {0, 2}), qint64(2 * 3600));
+        QCOMPARE(sum_days_once(rows, {1, 3}), qint64(5 * 3600));
     }
 
     void dailyTotals_everyRowListedEachDayCountedOnce()
@@ -249,7 +320,7 @@ class TestReviewLogic : public QObject
         // Rows of one day in a row, the larger first.
         db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("04:00:00"));
         db.addDay(QStringLiteral("7/3/2024"), QStringLiteral("02:00:00"));
-        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        const ListedRows rows = read_daily_totals(QString());
         QCOMPARE(shown(rows),
                  QStringList({"5/3/2024  01:00:00", "5/3/2024  03:00:00", "6/3/2024  25:00:00", "5/3/2024  02:30:00",
                               "05/03/2024  00:10:00", "7/3/2024  04:00:00", "7/3/2024  02:00:00"}));
@@ -301,7 +372,7 @@ class TestReviewLogic : public QObject
         db.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES(%1);").arg(insert));
         db.addDay(QStringLiteral("6/3/2024"), QStringLiteral("03:00:00"));
         db.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) SELECT dia, 'Alfa', temps FROM tempdia;"));
-        auto dayAndTime = [](const std::vector<ListedRow> &rows) {
+        auto dayAndTime = [](const ListedRows &rows) {
             QStringList out;
             for (const ListedRow &r : rows) {
                 out.append(r.dia + QLatin1Char(' ') + r.temps);
@@ -312,7 +383,7 @@ class TestReviewLogic : public QObject
         const QStringList march =
             inMarch ? all : QStringList{QStringLiteral("4/3/2024 02:00:00"), QStringLiteral("6/3/2024 03:00:00")};
 
-        const std::vector<ListedRow> daily = read_daily_totals(QString());
+        const ListedRows daily = read_daily_totals(QString());
         QCOMPARE(dayAndTime(daily), all);
         QCOMPARE(daily[1].counted, false);
         QCOMPARE(sum_days_once(daily), qint64(18000));
@@ -322,7 +393,7 @@ class TestReviewLogic : public QObject
         QCOMPARE(count_left_out(daily, {1, 2}), qint64(1));
         QCOMPARE(dayAndTime(read_daily_totals(QStringLiteral("3"))), march);
 
-        const std::vector<ListedRow> sessions = read_project_sessions(QStringLiteral("Alfa"), QString());
+        const ListedRows sessions = read_project_sessions(QStringLiteral("Alfa"), QString());
         QCOMPARE(dayAndTime(sessions), all);
         QCOMPARE(sum_durations(sessions), qint64(18000));
         QCOMPARE(sum_durations(sessions, {1}), qint64(0));
@@ -346,7 +417,7 @@ class TestReviewLogic : public QObject
             sql += QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', 'x');");
         }
         db.sql(sql + QStringLiteral("COMMIT;"));
-        const std::vector<ListedRow> rows = read_daily_totals(QString());
+        const ListedRows rows = read_daily_totals(QString());
         QCOMPARE(rows.size(), size_t(12));
         QCOMPARE(count_left_out(rows), qint64(12));
         QCOMPARE(sum_days_once(rows), qint64(0));
@@ -419,7 +490,7 @@ class TestReviewLogic : public QObject
         db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("25:00:00"));
         db.addSession(QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("01:00:00"));
         db.addSession(QStringLiteral("6/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:30"));
-        const std::vector<ListedRow> rows = read_project_sessions(QStringLiteral("Alfa"), QString());
+        const ListedRows rows = read_project_sessions(QStringLiteral("Alfa"), QString());
         QCOMPARE(shown(rows),
                  QStringList({"5/3/2024 Alfa 25:00:00", "5/3/2024 Alfa 01:00:00", "6/3/2024 Alfa 00:00:30"}));
         QCOMPARE(sum_durations(rows), qint64(93630));

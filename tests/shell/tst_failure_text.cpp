@@ -46,6 +46,7 @@ class TestFailureText : public QObject
         const int notZip = int(FailureCause::NotZip);
         const int notDb = int(FailureCause::NotDatabase);
         const int denied = int(FailureCause::NoPermission);
+        const int noDatabase = int(FailureCause::NoDatabaseInArchive);
         const int other = int(FailureCause::Other);
         QTest::newRow("SQLite busy") << sqlite_text(SQLITE_BUSY) << locked;
         QTest::newRow("SQLite locked table") << sqlite_text(SQLITE_LOCKED) << locked;
@@ -77,7 +78,12 @@ class TestFailureText : public QObject
         QTest::newRow("two causes: the first in order")
             << sqlite_text(SQLITE_BUSY) + QStringLiteral("; ") + sqlite_text(SQLITE_FULL) << locked;
         QTest::newRow("damaged database") << QStringLiteral("damaged: ") + sqlite_text(SQLITE_CORRUPT) << other;
-        QTest::newRow("no member") << QStringLiteral("arxiu.zip holds no member \"veltrumbd.db\"") << other;
+        QTest::newRow("archive reader: no member")
+            << QStringLiteral("arxiu.zip holds no member \"veltrumbd.db\"") << noDatabase;
+        QTest::newRow("archive reader: member larger than the free space")
+            << QStringLiteral("arxiu.zip: the member \"veltrumbd.db\" takes 900 bytes, more than the 12 bytes free in "
+                              "/tmp")
+            << full;
         QTest::newRow("CRC error") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error") << other;
         QTest::newRow("empty") << QString() << other;
         QTest::newRow("a project named like a cause is no cause")
@@ -121,6 +127,12 @@ class TestFailureText : public QObject
         QTest::newRow("Spanish: no permission") << QStringLiteral("es_ES") << system_text(EROFS)
                                                 << QStringLiteral("No tienes permiso para usar este archivo o esta "
                                                                   "carpeta.");
+        QTest::newRow("Catalan: no database in the archive")
+            << QStringLiteral("ca_ES") << QStringLiteral("a.zip holds no member \"veltrumbd.db\"")
+            << QStringLiteral("L'arxiu no conté cap base de dades de Veltrum.");
+        QTest::newRow("Spanish: no database in the archive")
+            << QStringLiteral("es_ES") << QStringLiteral("a.zip holds no member \"veltrumbd.db\"")
+            << QStringLiteral("El archivo no contiene ninguna base de datos de Veltrum.");
         QTest::newRow("unknown cause: the library's words")
             << QStringLiteral("ca_ES") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error")
             << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error");
