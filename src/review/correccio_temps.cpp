@@ -100,6 +100,9 @@ Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, con
 void Toplevel5::build()
 {
     QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel5"), review_look::Modality::Modeless);
+    // The review windows' look for this window's own widgets: the program's look holds it only once a project list
+    // has been opened, and this window may come first.
+    setStyleSheet(styleSheet() + review_look::themed_style_sheet());
     Placer *place = Placer::of(area);
     // Alt and a letter reaches every control; the menu bar's cascades take theirs first.
     QString taken;

@@ -66,6 +66,8 @@ void Toplevel4::build()
     Label2->setObjectName(QStringLiteral("Label2"));
     mark_themed(Label2, kThemedLabel);
     Label2->setFont(look::arial(11));
+    // A caption longer than the frame is wide (the Spanish one) goes on to a second line instead of losing its end.
+    Label2->setWordWrap(true);
     grid->addWidget(Label2, 0, 0, Qt::AlignLeft);
 
     Entry1 = new QLineEdit(Frame1);

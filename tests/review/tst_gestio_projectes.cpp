@@ -109,6 +109,43 @@ class TestGestioProjectes : public QObject
         QCOMPARE(w->Label1->geometry(), QRect(15, 31, 184, 21));
     }
 
+    // The caption above the entry is read whole in either language: a longer one goes on to a second line
+    // inside its frame rather than losing its end at the frame's edge.
+    void newProjectCaption_shownWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Catalan") << QStringLiteral("ca_ES");
+        QTest::newRow("Spanish") << QStringLiteral("es_ES");
+    }
+
+    void newProjectCaption_shownWhole()
+    {
+        QFETCH(QString, code);
+        const TextTable table = load_language(code, QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
+        set_startup_texts({table, table, table, table});
+        MainWindowFixture f;
+        Toplevel4 *w = open_list(f.build());
+        use_catalan_texts();
+        QCOMPARE(w->Label2->text(), table.get(QStringLiteral("proj_nou_text")));
+        // The lines the text takes at the caption's width, against the lines the caption is high.
+        const QFontMetrics metrics = w->Label2->fontMetrics();
+        const QRect room = w->Label2->contentsRect();
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 10000),
+                                                  int(w->Label2->alignment()) | Qt::TextWordWrap, w->Label2->text());
+        const int lines = qRound(double(needed.height()) / metrics.lineSpacing());
+        const int shown = qRound(double(room.height()) / metrics.lineSpacing());
+        QVERIFY2(needed.width() <= room.width() && lines <= shown,
+                 qPrintable(QStringLiteral("\"%1\" takes %2 lines of %3 px, the caption shows %4 lines of %5 px")
+                                .arg(w->Label2->text())
+                                .arg(lines)
+                                .arg(needed.width())
+                                .arg(shown)
+                                .arg(room.width())));
+        // The caption stays inside its frame, above the entry.
+        QVERIFY(w->Frame1->contentsRect().contains(w->Label2->geometry()));
+        QVERIFY(w->Label2->geometry().bottom() < w->Entry1->geometry().top());
+    }
+
     void add_storedAndListedExactly_data()
     {
         QTest::addColumn<QString>("name");

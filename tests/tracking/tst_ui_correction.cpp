@@ -8,12 +8,14 @@
 #include "review/correccio_temps.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
+#include "review/review_look.h"
 #include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +89,22 @@ class TestUiCorrection : public QObject
                                  static_cast<QWidget *>(c->btn_desfes)}) {
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
         }
+    }
+
+    // The window has the review windows' look however it is reached: also as the first secondary window of the
+    // run, before any window has set the look for the whole program.
+    void firstWindowOfTheRun_hasTheReviewLook()
+    {
+        QVERIFY(!review_look::themed_styles_applied());
+        MainWindowFixture f;
+        QVERIFY(f.startUp());
+        Toplevel5 *c = open_correction(f.window());
+        QVERIFY(c);
+        // The session list (empty) is drawn in the dark field colour, as in the hours windows.
+        const QImage list = c->treelist->viewport()->grab().toImage();
+        const QPoint inside(list.width() / 2, list.height() - 5);
+        QCOMPARE(list.pixelColor(inside).name(), QStringLiteral("#3e4451"));
+        QVERIFY(!review_look::themed_styles_applied());
     }
 
     // While a session runs, a correction of today moves the daily counter by as much at once and leaves the
