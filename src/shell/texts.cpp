@@ -193,6 +193,8 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("tray_en_marxa"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
         {QStringLiteral("tray_inicia"), {QStringLiteral("projecte")}},
         {QStringLiteral("not_err_sortida_text"), {QStringLiteral("projecte"), QStringLiteral("temps")}},
+        {QStringLiteral("not_err_no_guardat_text"),
+         {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("guardat")}},
         {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
         {QStringLiteral("horesdies_sense_comptar"), {QStringLiteral("n")}},
         {QStringLiteral("projhores_sense_comptar"), {QStringLiteral("n")}},
@@ -258,7 +260,8 @@ const QStringList &all_text_keys()
               "err_motiu_sense_bd",
 
               // an exit that could not record the running session, project names that cannot be booked
-              "not_err_sortida_titol", "not_err_sortida_text", "not_err_noms_titol", "not_err_noms_text"}) {
+              "not_err_sortida_titol", "not_err_sortida_text", "not_err_no_guardat_text", "not_err_noms_titol",
+              "not_err_noms_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

@@ -338,6 +338,7 @@ bool SessionCheckpoint::write(const QString &projecte, const QString &dia, doubl
         }
         save_file(target, to_json(data, Clock::now().toString(Qt::ISODate), std::nullopt));
         m_written = true;
+        m_writtenSeconds = data.segons;
     });
 }
 

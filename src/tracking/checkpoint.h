@@ -92,6 +92,9 @@ class SessionCheckpoint
     // write() moves it aside instead of replacing it, and remove() no longer touches it.
     void keep();
 
+    // The whole seconds of the checkpoint this object wrote last, as the file holds them; 0 when it holds none.
+    qint64 written_seconds() const { return m_written ? m_writtenSeconds : 0; }
+
     // Records every checkpoint left behind in the folder ("session.checkpoint" and "session-<n>.checkpoint"),
     // each in one transaction through `db`, as described above.
     CheckpointRecovery recover(const Connexio &db);
@@ -99,6 +102,7 @@ class SessionCheckpoint
   private:
     QString m_folder;
     bool m_written = false; // the file at path() is this object's
+    qint64 m_writtenSeconds = 0;
 };
 
 // Reads and checks a checkpoint file.

@@ -621,8 +621,12 @@ RecordResult Toplevel1::record_session()
     // The checkpoint is all that is left of the session: it gets the session's last seconds and stays for the next
     // start, which records it. Until then no total this run writes counts the session, or it would count twice.
     m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+    // When the disk takes no checkpoint either, the one written before holds less than the session.
+    const qint64 session = parse_duration(temporal_guardat).value_or(0);
+    const qint64 kept = m_checkpoint.written_seconds();
+    m_unkeptSession = kept < session ? std::optional<QString>(counter_text(double(kept))) : std::nullopt;
     m_checkpoint.keep();
-    m_unstoredSeconds += parse_duration(temporal_guardat).value_or(0);
+    m_unstoredSeconds += session;
     return result;
 }
 
@@ -637,11 +641,25 @@ QString Toplevel1::daily_text_to_store() const
 void Toplevel1::tell_session_not_saved()
 {
     guarded(QStringLiteral("Error a onExit: "), [this] {
+        if (m_unkeptSession) {
+            tell_session_not_kept(QStringLiteral("not_err_sortida_titol"));
+            return;
+        }
         Dialogs::instance().error(
             this, texts.get(QStringLiteral("not_err_sortida_titol")),
             fill(texts.get(QStringLiteral("not_err_sortida_text")),
                  {{QStringLiteral("projecte"), projecte_actiu}, {QStringLiteral("temps"), temporal_guardat}}));
     });
+}
+
+void Toplevel1::tell_session_not_kept(const QString &title)
+{
+    // The notification's "not lost" would not be true: the user hears what part of the session is kept.
+    Dialogs::instance().error(this, texts.get(title),
+                              fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
+                                   {{QStringLiteral("projecte"), projecte_actiu},
+                                    {QStringLiteral("temps"), temporal_guardat},
+                                    {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}}));
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -651,10 +669,18 @@ void Toplevel1::onclick_btn_stop()
         set_topmost(true);
     }
     if (stop.record) {
+        m_unkeptSession.reset();
         const bool saved = record_session().saved;
         const SessionEffects recorded = session_event({SessionEvent::Recorded, {}, saved});
-        notify_session(recorded.notice);
+        // Its notice would say the session is not lost; the box below says what is.
+        if (!m_unkeptSession) {
+            notify_session(recorded.notice);
+        }
         show_session(recorded);
+        if (m_unkeptSession) {
+            guarded(QStringLiteral("Error a onclick_btn_stop: "),
+                    [this] { tell_session_not_kept(QStringLiteral("not_err_stop_titol")); });
+        }
     }
     set_topmost(false);
     update_tray();
@@ -686,6 +712,7 @@ void Toplevel1::onExit()
         const WaitCursor waiting;
         // A session still running is recorded first, as Stop records it.
         if (session_event({SessionEvent::Exit}).record) {
+            m_unkeptSession.reset();
             unsaved = !record_session().session_stored;
         }
         const QString line = QStringLiteral("Error onExit guardant tempdia: ");
@@ -712,6 +739,7 @@ void Toplevel1::closeEvent(QCloseEvent *event)
             bool unsaved = false;
             {
                 const WaitCursor waiting;
+                m_unkeptSession.reset();
                 unsaved = !record_session().session_stored;
             }
             if (unsaved) {

@@ -244,6 +244,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     QString daily_text_to_store() const;
     // The error box of an exit that could not record the running session.
     void tell_session_not_saved();
+    void tell_session_not_kept(const QString &title);
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);
@@ -284,6 +285,9 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     QStringList m_refusedNamesTold;
     // The seconds of this run's sessions that could not be written and wait in their checkpoints.
     qint64 m_unstoredSeconds = 0;
+    // After a session that could not be recorded: what its checkpoint keeps of it, when that is less than the
+    // session (the disk took no checkpoint either).
+    std::optional<QString> m_unkeptSession;
     // The keys pressed in the selector or its open list and not yet released there.
     QSet<quint64> m_selectorPresses;
 };

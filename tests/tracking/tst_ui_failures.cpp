@@ -151,6 +151,8 @@ class TestUiFailures : public QObject
     void failedStopIsToldNotSaved();
     void unsavedSessionWaitsInItsCheckpoint_data();
     void unsavedSessionWaitsInItsCheckpoint();
+    void sessionPastItsLastCheckpointOnAFullDisk_data();
+    void sessionPastItsLastCheckpointOnAFullDisk();
     void laterSessionKeepsTheUnsavedOne();
     void waitForTheDatabaseShowsTheWaitCursor_data();
     void waitForTheDatabaseShowsTheWaitCursor();
@@ -266,9 +268,17 @@ void TestUiFailures::failedStopIsToldNotSaved()
     w->onclick_btn_stop();
     lock.reset();
 
-    QCOMPARE(f.notifications.size(), 1);
-    QCOMPARE(f.notifications[0].title, QStringLiteral("Temps no desat"));
-    QVERIFY(f.notifications[0].message.contains(QStringLiteral("Alfa")));
+    if (disk) {
+        // The checkpoint of the session's start is all the disk kept: a box says so, no notice says "not lost".
+        QCOMPARE(f.notifications.size(), 0);
+        QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+        QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Temps no desat"));
+        QVERIFY(f.dialogs->shown[0].text.contains(QStringLiteral("Alfa")));
+    } else {
+        QCOMPARE(f.notifications.size(), 1);
+        QCOMPARE(f.notifications[0].title, QStringLiteral("Temps no desat"));
+        QVERIFY(f.notifications[0].message.contains(QStringLiteral("Alfa")));
+    }
     const QStringList log = f.logLines();
     QVERIFY2(has_line(log, QStringLiteral("ERROR - Error guardant tempdia: ")), qPrintable(log.join('\n')));
     QVERIFY2(has_line(log, QStringLiteral("ERROR - Error guardant temps projecte: ")), qPrintable(log.join('\n')));
@@ -373,6 +383,73 @@ void TestUiFailures::unsavedSessionWaitsInItsCheckpoint()
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:03")});
     QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:03"));
     QVERIFY(!QFileInfo::exists(checkpoint));
+}
+
+void TestUiFailures::sessionPastItsLastCheckpointOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Stop") << QStringLiteral("stop") << QStringLiteral("Temps no desat");
+    QTest::newRow("exit") << QStringLiteral("exit") << QStringLiteral("Sessió no desada");
+}
+
+// A disk that takes neither the session nor its checkpoint: the user is not told "not lost", but how much of the
+// session the last checkpoint keeps, which is what the next start records.
+void TestUiFailures::sessionPastItsLastCheckpointOnAFullDisk()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, title);
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    FullDisk disk(f.dir.file(QStringLiteral("bd")));
+    if (!disk.mounted()) {
+        QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+    }
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    QPointer<Toplevel1> w(f.window());
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    w->_update_labels(3.0);
+    QFile checkpoint(f.dir.file(QStringLiteral("bd/session.checkpoint")));
+    auto checkpointText = [&checkpoint] {
+        const bool open = checkpoint.open(QIODevice::ReadOnly);
+        const QString text = open ? QString::fromUtf8(checkpoint.readAll()) : QString();
+        checkpoint.close();
+        return text;
+    };
+    w->findChild<QTimer *>(QStringLiteral("checkpoint_timer"))->start(0);
+    QTRY_VERIFY(checkpointText().contains(QStringLiteral("\"segons\":3")));
+    w->findChild<QTimer *>(QStringLiteral("checkpoint_timer"))->start(30000);
+    QVERIFY(disk.fill());
+    w->_update_labels(4.0);
+    w->_update_labels(5.0);
+
+    const qsizetype notices = f.notifications.size();
+    if (end == QLatin1String("stop")) {
+        w->onclick_btn_stop();
+        // No notice that the session is not lost.
+        QCOMPARE(f.notifications.size(), notices);
+    } else {
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+    QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    QCOMPARE(f.dialogs->shown[0].title, title);
+    const QString told = f.dialogs->shown[0].text;
+    QVERIFY2(told.contains(QStringLiteral("Alfa")) && told.contains(QStringLiteral("00:00:05")) &&
+                 told.contains(QStringLiteral("00:00:03")) && !told.contains(QStringLiteral("No es perd")),
+             qPrintable(told));
+    disk.free();
+    if (w) {
+        w->onExit();
+    }
+    QTRY_VERIFY(!w);
+
+    // The next start records what the checkpoint kept.
+    f.build();
+    QVERIFY(f.startUp());
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
 }
 
 void TestUiFailures::laterSessionKeepsTheUnsavedOne()
