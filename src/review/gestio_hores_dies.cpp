@@ -177,16 +177,16 @@ void Toplevel3::selec_dades()
 {
     const std::vector<int> positions = review_look::selected_rows(treelist);
     // The hours of the sum in full, not turned into days.
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_text(sum_days_once(*m_rows, positions)) +
-                        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
-                                                   count_left_out(*m_rows, positions)));
+    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_text(sum_days_once(*m_rows, positions)) +
+                                       review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
+                                                                  count_left_out(*m_rows, positions)));
 }
 
 void Toplevel3::calcula_total_hores()
 {
-    Text2->setPlainText(
-        QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(*m_rows)) +
-        review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"), count_left_out(*m_rows)));
+    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum_days_once(*m_rows)) +
+                                       review_look::left_out_note(m_texts, QStringLiteral("horesdies_sense_comptar"),
+                                                                  count_left_out(*m_rows)));
 }
 
 void Toplevel3::onExit()

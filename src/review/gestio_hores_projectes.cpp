@@ -201,16 +201,16 @@ void Toplevel2::carrega_dades()
 void Toplevel2::selec_dades()
 {
     const std::vector<int> positions = review_look::selected_rows(treelist);
-    Text2->setPlainText(QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows, positions)) +
-                        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
-                                                   count_left_out(*m_rows, positions)));
+    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows, positions)) +
+                                       review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                                  count_left_out(*m_rows, positions)));
 }
 
 void Toplevel2::calcula_total_hores()
 {
-    Text2->setPlainText(
-        QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
-        review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"), count_left_out(*m_rows)));
+    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
+                                       review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
+                                                                  count_left_out(*m_rows)));
 }
 
 QList<ReportRow> Toplevel2::report_rows() const

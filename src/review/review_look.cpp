@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace review_look {
 
@@ -72,6 +75,58 @@ class ColumnFitter : public QObject
     QTreeView *m_view;
     QObject *m_viewport;
     QList<int> m_widths;
+};
+
+// The total box's own font size, taken when its text is first fitted (the window sets the font after making it).
+const char *const kTotalSize = "veltrumTotalPointSize";
+constexpr double kSmallestTotalSize = 8;
+
+void fit_total(QPlainTextEdit *box)
+{
+    bool known = false;
+    double own = box->property(kTotalSize).toDouble(&known);
+    if (!known || own <= 0) {
+        own = box->font().pointSizeF();
+        box->setProperty(kTotalSize, own);
+    }
+    // Before the box has its size there is nothing to fit to; its first resize fits it.
+    const double room = box->viewport()->width() - 2 * box->document()->documentMargin() - 1;
+    if (room <= 0 || own <= 0) {
+        return;
+    }
+    const QString text = box->toPlainText();
+    QFont font = box->font();
+    double size = own;
+    for (font.setPointSizeF(size); size > kSmallestTotalSize && QFontMetricsF(font).horizontalAdvance(text) > room;
+         font.setPointSizeF(size)) {
+        size = std::max(kSmallestTotalSize, size - 1);
+    }
+    if (font.pointSizeF() != box->font().pointSizeF()) {
+        box->setFont(font);
+    }
+}
+
+// Fits a total box's text again when the box changes size.
+class TotalFitter : public QObject
+{
+  public:
+    explicit TotalFitter(QPlainTextEdit *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Resize && m_box->property(kTotalSize).isValid()) {
+            fit_total(m_box);
+        }
+        return false;
+    }
+
+  private:
+    QPlainTextEdit *m_box;
 };
 
 } // namespace
@@ -210,7 +265,14 @@ QPlainTextEdit *make_total_box(QWidget *parent, const QString &name)
     box->setTabChangesFocus(true);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new TotalFitter(box);
     return box;
+}
+
+void show_total(QPlainTextEdit *box, const QString &text)
+{
+    box->setPlainText(text);
+    fit_total(box);
 }
 
 void name_after(QWidget *widget, const QString &caption)

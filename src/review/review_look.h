@@ -54,6 +54,9 @@ QTreeView *make_table(QWidget *parent, const QString &name, TableModel *model, c
 std::vector<int> selected_rows(const QTreeView *view);
 // A total box: a text box that shows one line and takes no typing.
 QPlainTextEdit *make_total_box(QWidget *parent, const QString &name);
+// Shows `text` in a total box on its one line: a text too wide for the box at the box's own font size is shown
+// smaller, down to a size still easy to read, and again whenever the box changes size.
+void show_total(QPlainTextEdit *box, const QString &text);
 
 // Gives `widget` the caption shown beside it as its accessible name, so that a screen reader says what it is for;
 // with a label as caption the label is also the widget's buddy.

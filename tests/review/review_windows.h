@@ -5,10 +5,13 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 
 namespace review_test {
@@ -39,6 +42,13 @@ inline void type_into(QComboBox *combo, const QString &text)
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), text);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+}
+
+// Whether a total box shows its whole text on its one line.
+inline bool shown_whole(const QPlainTextEdit *box)
+{
+    const double room = box->viewport()->width() - 2 * box->document()->documentMargin();
+    return room > 0 && QFontMetricsF(box->font()).horizontalAdvance(box->toPlainText()) <= room;
 }
 
 inline void click_row(QTreeView *view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

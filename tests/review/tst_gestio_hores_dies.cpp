@@ -23,6 +23,7 @@
 
 using review_test::choose;
 using review_test::click_row;
+using review_test::shown_whole;
 using review_test::type_into;
 
 namespace {
@@ -274,8 +275,12 @@ class TestGestioHoresDies : public QObject
                                          "8/3/2024 03:00:00", "9/3/2024 -1:00:00"}));
         w->calcula_total_hores();
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 4:00:00 (files no comptades: 4)"));
+        // The note makes the line longer than the box at its own size: it is shown smaller, not cut.
+        QVERIFY(shown_whole(w->Text2));
+        QCOMPARE_LT(w->Text2->font().pointSizeF(), 16.0);
         click_row(w->treelist, 0);
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 01:00:00"));
+        QCOMPARE(w->Text2->font().pointSizeF(), 16.0);
         click_row(w->treelist, 1, Qt::ControlModifier);
         click_row(w->treelist, 3, Qt::ControlModifier);
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 01:00:00 (files no comptades: 2)"));
