@@ -414,7 +414,7 @@ void TestUiFailures::sessionPastItsLastCheckpointOnAFullDisk()
     QFile checkpoint(f.dir.file(QStringLiteral("bd/session.checkpoint")));
     auto checkpointText = [&checkpoint] {
         const bool open = checkpoint.open(QIODevice::ReadOnly);
-        const QString text = open ? QString::fromUtf8(checkpoint.readAll()) : QString();
+        QString text = open ? QString::fromUtf8(checkpoint.readAll()) : QString();
         checkpoint.close();
         return text;
     };
