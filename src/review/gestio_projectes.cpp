@@ -68,7 +68,8 @@ void Toplevel4::build()
     Label2->setFont(look::arial(11));
     // A caption longer than the frame is wide (the Spanish one) goes on to a second line instead of losing its end.
     Label2->setWordWrap(true);
-    grid->addWidget(Label2, 0, 0, Qt::AlignLeft);
+    // Across the whole column, so that the layout gives it the height its lines take at that width.
+    grid->addWidget(Label2, 0, 0);
 
     Entry1 = new QLineEdit(Frame1);
     Entry1->setObjectName(QStringLiteral("Entry1"));
