@@ -147,7 +147,7 @@ void TestUiTracking::initialStateIsNoProject()
     QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->data_txt->text(), QString());
-    QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    QCOMPARE(w->dia(), QStringLiteral("5/3/2024"));
 }
 
 void TestUiTracking::widgetPlacement_data()
@@ -337,7 +337,7 @@ void TestUiTracking::restartRestoresStoredTotal_data()
     QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
     QTest::newRow("minutes and seconds of one digit")
-        << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00") << QStringLiteral("00:00:01");
+        << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3") << QStringLiteral("01:02:04");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
