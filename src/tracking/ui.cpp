@@ -642,7 +642,8 @@ void Toplevel1::follow_day(std::optional<double> session)
             store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
         }
     }
-    // The daily counter starts again from the new day's stored total.
+    // The date shows the new day, and the daily counter starts again from the new day's stored total.
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     show_day_total();
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
     update_tray();
@@ -675,7 +676,7 @@ RecordResult Toplevel1::record_session()
 {
     timer->pause();
     // A session stopped just after midnight gives the ended day its part first.
-    guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(timer->current_seconds()); });
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(_last_project_seconds); });
     m_checkpointTimer->stop();
     // No tick brings the clock any more: its second is its own again.
     if (m_clock->isActive() && m_clock->interval() > int(kTickMilliseconds)) {
@@ -919,7 +920,7 @@ void Toplevel1::auto_stop_step()
 void Toplevel1::update_rellotge()
 {
     guarded(QStringLiteral("Error a update_rellotge: "), [this] {
-        follow_day(entry_running ? std::optional<double>(timer->current_seconds()) : std::nullopt);
+        follow_day(entry_running ? std::optional<double>(_last_project_seconds) : std::nullopt);
     });
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });

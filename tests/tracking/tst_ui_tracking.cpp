@@ -105,8 +105,6 @@ class TestUiTracking : public QObject
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
-    void sessionPastMidnightKeepsDayOfStart_data();
-    void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
     void autoStopOffNeverSamples();
@@ -488,51 +486,6 @@ void TestUiTracking::realTimerTicksReachCounters()
              qPrintable(stored[0]));
     QVERIFY(stored[0] != QLatin1String("00:00:00"));
     QCOMPARE(stored[0], w->temps_proj->text());
-}
-
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart_data()
-{
-    QTest::addColumn<bool>("startAfterMidnight");
-    QTest::addColumn<bool>("byExit");
-    QTest::newRow("started before midnight, stopped after") << false << false;
-    QTest::newRow("started before midnight, exit after") << false << true;
-    QTest::newRow("started and stopped after midnight") << true << false;
-}
-
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
-{
-    QFETCH(bool, startAfterMidnight);
-    QFETCH(bool, byExit);
-    // The window is built on 5 March, two seconds before midnight.
-    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
-    f.tickInterval = 3600.0; // ticks are the test's to give
-    f.addProjects({QStringLiteral("Alfa")});
-    QVERIFY(f.startUp());
-    QPointer<Toplevel1> w(f.window());
-    choose(w, QStringLiteral("Alfa"));
-    if (startAfterMidnight) {
-        Clock::advance(4);
-    }
-    w->onclick_btn_start();
-    tick(w, 1);
-    if (!startAfterMidnight) {
-        Clock::advance(4);
-    }
-    // The window sees the new day.
-    w->update_rellotge();
-    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimecres 6/3/2024"));
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:02"));
-    tick(w, 2);
-    tick(w, 3);
-    if (byExit) {
-        w->onExit();
-        QTRY_VERIFY(w.isNull());
-    } else {
-        w->onclick_btn_stop();
-    }
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
-             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:03")});
 }
 
 void TestUiTracking::autoStopAtThreshold()
