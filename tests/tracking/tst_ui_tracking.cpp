@@ -8,6 +8,7 @@
 #include "tracking/autocomplete_combobox.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -117,6 +118,7 @@ class TestUiTracking : public QObject
     void tickBringsTheClockAlong_data();
     void tickBringsTheClockAlong();
     void stopGivesTheClockItsOwnSecond();
+    void clockChangesWithTheFirstTick();
 
     void typeAheadWorkedTable();
     void typeAheadOnDisabledSelector();
@@ -698,6 +700,31 @@ void TestUiTracking::stopGivesTheClockItsOwnSecond()
     // Without a tick any more, the next second comes from the clock's timer within the second.
     QVERIFY(cycle->isActive());
     QVERIFY2(cycle->remainingTime() <= 1000, qPrintable(QString::number(cycle->remainingTime())));
+}
+
+void TestUiTracking::clockChangesWithTheFirstTick()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Alfa"));
+    // Start comes a little after the clock's tick, so the session's first tick comes early in the clock's second.
+    w->update_rellotge();
+    QTest::qWait(300);
+    w->onclick_btn_start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTest::qWait(850);
+    Clock::advance(1);
+    while (sinceStart.elapsed() < 1000) {
+        QTest::qWait(10);
+    }
+    w->take_tick(1.0);
+    // The clock shows the next second with the session's first tick, not a quarter of a second after it.
+    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:00:01"), 200);
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:01"));
 }
 
 void TestUiTracking::typeAheadWorkedTable()
