@@ -15,7 +15,8 @@
 // - the session: one `temps` row (day, project, duration text of `segons`), none for the project "No";
 // - the day's total: every `tempdia` row of its day gets the stored total plus `segons`, or one row is added when
 //   the day has none. The stored total is the day's first row, as the start-up load reads it (zero when there is
-//   none or it is not a duration). The seconds are added, not compared: each Stop and the exit write the daily
+//   none). A stored total the program cannot read is left as it is: the session gets its row alone, and a
+//   checkpoint of the project "No", which would have only the total to go to, stays for a later start. The seconds are added, not compared: each Stop and the exit write the daily
 //   counter, which holds the stored total plus what that run counted, so after a cut-off session the stored total
 //   is the one of the last Stop (or exit, or recovery) of that day and lacks exactly the session's seconds; a later
 //   run of the same day loads a total without them as well. They are added once: the checkpoint is removed after the
