@@ -16,13 +16,13 @@
 // - the day's total: every `tempdia` row of its day gets the stored total plus `segons`, or one row is added when
 //   the day has none. The stored total is the day's first row, as the start-up load reads it (zero when there is
 //   none). A stored total the program cannot read is left as it is: the session gets its row alone, and a
-//   checkpoint of the project "No", which would have only the total to go to, stays for a later start. The seconds are added, not compared: each Stop and the exit write the daily
-//   counter, which holds the stored total plus what that run counted, so after a cut-off session the stored total
-//   is the one of the last Stop (or exit, or recovery) of that day and lacks exactly the session's seconds; a later
-//   run of the same day loads a total without them as well. They are added once: the checkpoint is removed after the
-//   commit, and if the removal is lost (a crash or a power cut right after the commit) the `registre` written
-//   before the commit shows the session as recorded: its `temps` row is there (for "No": the day's total is the
-//   one recorded), so the checkpoint is only removed.
+//   checkpoint of the project "No", which would have only the total to go to, stays for a later start. The seconds are
+//   added, not compared: each Stop and the exit write the daily counter, which holds the stored total plus what that
+//   run counted, so after a cut-off session the stored total is the one of the last Stop (or exit, or recovery) of that
+//   day and lacks exactly the session's seconds; a later run of the same day loads a total without them as well. They
+//   are added once: the checkpoint is removed after the commit, and if the removal is lost (a crash or a power cut
+//   right after the commit) the `registre` written before the commit shows the session as recorded: its `temps` row is
+//   there (for "No": the day's total is the one recorded), so the checkpoint is only removed.
 // A checkpoint of zero seconds (a session cut off before its first 30 s) records nothing and is removed.
 // A damaged checkpoint (not readable, not the format above, an invalid day text, a negative or implausible number
 // of seconds, an empty project name) is logged and renamed "<name>.damaged", and nothing is written.

@@ -108,8 +108,9 @@ std::optional<DayChange> DayTotals::follow(const QDateTime &now, std::optional<d
     // The day that ended keeps what was counted before the change; an unreadable or unknown total stays as it is.
     if (known() && m_stored.kind != StoredDayTotal::Unreadable) {
         const double counted = std::max(0.0, counter() - kept);
-        change.total =
-            counted == counter() && m_unstored == 0 ? shown() : counter_text(std::max(0.0, counted - double(m_unstored)));
+        change.total = counted == counter() && m_unstored == 0
+                           ? shown()
+                           : counter_text(std::max(0.0, counted - double(m_unstored)));
     }
     m_day = today;
     m_stored = {};

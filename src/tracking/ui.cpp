@@ -507,7 +507,6 @@ void Toplevel1::_on_tick(double seconds)
     ui_call(this, [this, seconds] { take_tick(seconds); });
 }
 
-
 void Toplevel1::take_tick(double seconds)
 {
     // The counters and the clock change in one pass of the event loop: one wake-up and one repaint a second
@@ -600,13 +599,12 @@ void Toplevel1::tell_unreadable_total(const QString &day, const QString &text)
         return;
     }
     m_unreadableTold.insert(key);
-    logger().error(QStringLiteral("El total desat del dia %1 (\"%2\") no es pot llegir: es deixa com està")
-                       .arg(day, text));
+    logger().error(
+        QStringLiteral("El total desat del dia %1 (\"%2\") no es pot llegir: es deixa com està").arg(day, text));
     guarded(QStringLiteral("Error onLoad: "), [&] {
-        Dialogs::instance().error(
-            this, texts.get(QStringLiteral("not_err_total_dia_titol")),
-            fill(texts.get(QStringLiteral("not_err_total_dia_text")),
-                 {{QStringLiteral("dia"), day}, {QStringLiteral("temps"), text}}));
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_total_dia_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_total_dia_text")),
+                                       {{QStringLiteral("dia"), day}, {QStringLiteral("temps"), text}}));
     });
 }
 
@@ -919,9 +917,8 @@ void Toplevel1::auto_stop_step()
 
 void Toplevel1::update_rellotge()
 {
-    guarded(QStringLiteral("Error a update_rellotge: "), [this] {
-        follow_day(entry_running ? std::optional<double>(_last_project_seconds) : std::nullopt);
-    });
+    guarded(QStringLiteral("Error a update_rellotge: "),
+            [this] { follow_day(entry_running ? std::optional<double>(_last_project_seconds) : std::nullopt); });
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
     // The next tick comes whatever this one did; while a session runs, its tick brings it.

@@ -99,14 +99,20 @@ class TestDayTotals : public QObject
         QTest::addColumn<int>("countedAfter");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("toStore"); // "-": nothing may be stored
-        QTest::newRow("none stored, nothing counted")
-            << stored_day_total(std::nullopt) << 0 << 0 << "00:00:00" << "00:00:00";
-        QTest::newRow("stored text kept as stored") << read("1:5:3") << 0 << 0 << "1:5:3" << "1:5:3";
-        QTest::newRow("counting goes on from it") << read("1:5:3") << 0 << 1 << "01:05:04" << "01:05:04";
-        QTest::newRow("counted before it arrived") << read("01:00:00") << 2 << 0 << "01:00:02" << "01:00:02";
-        QTest::newRow("unreadable: never stored") << read("abc") << 0 << 5 << "00:00:05" << "-";
-        QTest::newRow("unreadable, counted before") << read("1:2") << 3 << 0 << "00:00:03" << "-";
-        QTest::newRow("not read yet: never stored") << StoredDayTotal{} << 4 << 0 << "00:00:04" << "-";
+        QTest::newRow("none stored, nothing counted") << stored_day_total(std::nullopt) << 0 << 0 << "00:00:00"
+                                                      << "00:00:00";
+        QTest::newRow("stored text kept as stored") << read("1:5:3") << 0 << 0 << "1:5:3"
+                                                    << "1:5:3";
+        QTest::newRow("counting goes on from it") << read("1:5:3") << 0 << 1 << "01:05:04"
+                                                  << "01:05:04";
+        QTest::newRow("counted before it arrived") << read("01:00:00") << 2 << 0 << "01:00:02"
+                                                   << "01:00:02";
+        QTest::newRow("unreadable: never stored") << read("abc") << 0 << 5 << "00:00:05"
+                                                  << "-";
+        QTest::newRow("unreadable, counted before") << read("1:2") << 3 << 0 << "00:00:03"
+                                                    << "-";
+        QTest::newRow("not read yet: never stored") << StoredDayTotal{} << 4 << 0 << "00:00:04"
+                                                    << "-";
     }
 
     void shownAndStored()
@@ -145,13 +151,13 @@ class TestDayTotals : public QObject
 
     void dayChange_data()
     {
-        QTest::addColumn<QDateTime>("before");       // the day's moment before the change
-        QTest::addColumn<QDateTime>("now");          // the moment the change is seen
-        QTest::addColumn<StoredDayTotal>("stored");  // the ended day's stored total
-        QTest::addColumn<int>("counted");            // seconds counted on it by this run
-        QTest::addColumn<double>("session");         // the running session's seconds; -1: none runs
-        QTest::addColumn<qint64>("sessionBefore");   // -1: no split
-        QTest::addColumn<QString>("total");          // the ended day's total to store; "-": none
+        QTest::addColumn<QDateTime>("before");      // the day's moment before the change
+        QTest::addColumn<QDateTime>("now");         // the moment the change is seen
+        QTest::addColumn<StoredDayTotal>("stored"); // the ended day's stored total
+        QTest::addColumn<int>("counted");           // seconds counted on it by this run
+        QTest::addColumn<double>("session");        // the running session's seconds; -1: none runs
+        QTest::addColumn<qint64>("sessionBefore");  // -1: no split
+        QTest::addColumn<QString>("total");         // the ended day's total to store; "-": none
         QTest::addColumn<double>("newCounter");
         QTest::addColumn<bool>("newYear");
         QTest::addColumn<QByteArray>("zone");
@@ -165,18 +171,17 @@ class TestDayTotals : public QObject
         QTest::newRow("session across midnight") << late << after << stored_day_total(std::nullopt) << 10 << 10.0
                                                  << qint64(7) << "00:00:07" << 3.0 << false << QByteArray();
         QTest::newRow("session begun after midnight, seen late")
-            << late << after << read("00:05:00") << 2 << 2.0 << qint64(0) << "00:05:00" << 2.0 << false
-            << QByteArray();
-        QTest::newRow("unreadable total left as it is") << late << after << read("abc") << 10 << 10.0 << qint64(7)
-                                                        << "-" << 3.0 << false << QByteArray();
-        QTest::newRow("total not read yet left as it is") << late << after << StoredDayTotal{} << 10 << 10.0
-                                                          << qint64(7) << "-" << 3.0 << false << QByteArray();
+            << late << after << read("00:05:00") << 2 << 2.0 << qint64(0) << "00:05:00" << 2.0 << false << QByteArray();
+        QTest::newRow("unreadable total left as it is")
+            << late << after << read("abc") << 10 << 10.0 << qint64(7) << "-" << 3.0 << false << QByteArray();
+        QTest::newRow("total not read yet left as it is")
+            << late << after << StoredDayTotal{} << 10 << 10.0 << qint64(7) << "-" << 3.0 << false << QByteArray();
         QTest::newRow("seen days later: all of it before")
             << late << QDateTime(day.addDays(3), QTime(8, 0)) << read("00:00:00") << 10 << 10.0 << qint64(0)
             << "00:00:00" << 10.0 << false << QByteArray();
         QTest::newRow("New Year") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58))
-                                  << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)) << stored_day_total(std::nullopt)
-                                  << 3 << 3.0 << qint64(2) << "00:00:02" << 1.0 << true << QByteArray();
+                                  << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)) << stored_day_total(std::nullopt) << 3
+                                  << 3.0 << qint64(2) << "00:00:02" << 1.0 << true << QByteArray();
         // The clock goes from 2:00 to 3:00 that night: 3:30 is two and a half hours after midnight.
         QTest::newRow("summer time") << QDateTime(QDate(2027, 3, 27), QTime(23, 59, 58))
                                      << QDateTime(QDate(2027, 3, 28), QTime(3, 30)) << stored_day_total(std::nullopt)
@@ -204,7 +209,8 @@ class TestDayTotals : public QObject
         std::optional<LocalZone> local;
         if (!zone.isEmpty()) {
             local.emplace(zone.constData());
-            if (QDateTime(now.date(), QTime(12, 0)).offsetFromUtc() == QDateTime(before.date(), QTime(12, 0)).offsetFromUtc()) {
+            if (QDateTime(now.date(), QTime(12, 0)).offsetFromUtc() ==
+                QDateTime(before.date(), QTime(12, 0)).offsetFromUtc()) {
                 QSKIP("the time zone cannot be set here");
             }
             // The moments are local times of that zone.

@@ -128,7 +128,8 @@ void TestUiDay::sessionAcrossMidnight()
              (QStringList{QStringLiteral("5/3/2024|01:00:02"), QStringLiteral("6/3/2024|00:30:00")}));
     QCOMPARE(w->temps_dia->text(), QStringLiteral("00:30:00"));
     // The checkpoint follows the new day with what the session has on it.
-    const CheckpointFile checkpoint = read_checkpoint(QDir(f.dir.path()).filePath(QStringLiteral("bd/session.checkpoint")));
+    const CheckpointFile checkpoint =
+        read_checkpoint(QDir(f.dir.path()).filePath(QStringLiteral("bd/session.checkpoint")));
     QVERIFY2(checkpoint.data, qPrintable(checkpoint.error));
     QCOMPARE(checkpoint.data->dia, QStringLiteral("6/3/2024"));
     QCOMPARE(checkpoint.data->segons, qint64(0));
@@ -222,7 +223,8 @@ void TestUiDay::newYearAsksTheYearQuestion()
                  (QStringList{QStringLiteral("31/12/2026|Alfa|00:00:02"), QStringLiteral("31/12/2026|00:00:02")}));
         QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
                  QStringList{QStringLiteral("1/1/2027|Alfa|00:00:02")});
-        QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("1/1/2027|00:00:02")});
+        QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")),
+                 QStringList{QStringLiteral("1/1/2027|00:00:02")});
     } else {
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps ORDER BY id")),
@@ -272,7 +274,8 @@ void TestUiDay::unreadableStoredTotal()
     MainWindowFixture f;
     f.tickInterval = 3600.0;
     f.addProjects({QStringLiteral("Alfa")});
-    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')").arg(stored));
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '09:00:00'), ('5/3/2024', '%1')")
+              .arg(stored));
     QVERIFY(f.startUp());
     QPointer<Toplevel1> w(f.window());
     const QString title = w->texts.get(QStringLiteral("not_err_total_dia_titol"));
