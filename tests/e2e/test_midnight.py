@@ -22,7 +22,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import test_keys as keys  # noqa: E402
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import check  # noqa: E402
 
 START = "2027-01-04 23:59:52"
 TO_MIDNIGHT = 8        # seconds from the start to midnight
@@ -103,12 +103,12 @@ def session_over_midnight(app):
     before, after = seconds(rows[0][2]), seconds(rows[1][2])
     check(before >= 1 and after >= 3, f"the parts {rows[0][2]} and {rows[1][2]} (expected a few seconds each)")
     daily = app.daily_rows()
-    expected = [[MONDAY, xs_duration(seconds(STORED) + before)], [TUESDAY, rows[1][2]]]
+    expected = [[MONDAY, duration(seconds(STORED) + before)], [TUESDAY, rows[1][2]]]
     check(daily == expected, f"tempdia {daily} (expected {expected})")
     return f"temps {rows}, tempdia {daily}, picture {shot}"
 
 
-def xs_duration(total):
+def duration(total):
     return f"{total // 3600:02d}:{total % 3600 // 60:02d}:{total % 60:02d}"
 
 
