@@ -617,7 +617,13 @@ void Toplevel1::know_daily_total()
 
 void Toplevel1::follow_day(std::optional<double> session)
 {
-    const std::optional<DayChange> change = m_day.follow(Clock::now(), session);
+    const QDateTime now = Clock::now();
+    if (now.date() == m_day.day()) {
+        return;
+    }
+    // The ended day's total is written with what it holds: read it now if its load has not brought it yet.
+    guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
+    const std::optional<DayChange> change = m_day.follow(now, session);
     if (!change) {
         return;
     }

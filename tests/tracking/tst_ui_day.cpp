@@ -76,6 +76,7 @@ class TestUiDay : public QObject
     void sessionAcrossMidnight_data();
     void sessionAcrossMidnight();
     void threeDaysInOneRun();
+    void endedDayTotalReadWhenNotLoaded();
     void newYearAsksTheYearQuestion_data();
     void newYearAsksTheYearQuestion();
     void unreadableStoredTotal_data();
@@ -186,6 +187,26 @@ void TestUiDay::threeDaysInOneRun()
     QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia ORDER BY id")),
              (QStringList{QStringLiteral("5/3/2024|00:00:00"), QStringLiteral("6/3/2024|00:00:03"),
                           QStringLiteral("7/3/2024|00:00:02")}));
+}
+
+void TestUiDay::endedDayTotalReadWhenNotLoaded()
+{
+    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    f.tickInterval = 3600.0;
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00')"));
+    // The start-up load of the day's total has not come when midnight does.
+    Toplevel1 *w = f.build();
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    double session = 0;
+    seconds(w, session, 3);
+    QCOMPARE(w->dia(), QStringLiteral("6/3/2024"));
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia ORDER BY id")),
+             QStringList{QStringLiteral("5/3/2024|01:00:02")});
+    w->onclick_btn_stop();
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps ORDER BY id")),
+             (QStringList{QStringLiteral("5/3/2024|Alfa|00:00:02"), QStringLiteral("6/3/2024|Alfa|00:00:01")}));
 }
 
 void TestUiDay::newYearAsksTheYearQuestion_data()
