@@ -6,10 +6,11 @@
 // The file, "session.checkpoint" in the database folder, is one JSON object in UTF-8:
 //   {"format": "veltrum-sessio", "versio": 1, "projecte": "...", "dia": "5/3/2024", "segons": 754,
 //    "escrit": "2024-03-05T14:07:09"}
-// `projecte` is the project timed, `dia` the day text of the day of start, `segons` the session's whole seconds at
-// the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being recorded
-// it also holds `"registre": {"temps_id": 12, "tempdia": "03:12:34"}`: the session row and the day's total it is
-// being recorded as, so that a checkpoint still there after that commit is not recorded twice.
+// `projecte` is the project timed, `dia` the day text of the day it is recorded under (the day of start; after
+// midnight the new day, the part before it being recorded already), `segons` the session's whole seconds on that
+// day at the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being
+// recorded it also holds `"registre": {"temps_id": 12, "tempdia": "03:12:34"}`: the session row and the day's total it
+// is being recorded as, so that a checkpoint still there after that commit is not recorded twice.
 //
 // How a checkpoint left behind is recorded, in one transaction:
 // - the session: one `temps` row (day, project, duration text of `segons`), none for the project "No";
@@ -43,7 +44,7 @@
 
 struct CheckpointData {
     QString projecte;
-    QString dia;       // day text of the day of start
+    QString dia;       // day text of the day the seconds are recorded under
     qint64 segons = 0; // the session's whole seconds
 };
 
