@@ -5,7 +5,7 @@ openbox, driven by xdotool; the database read back with sqlite3.
 
 Usage: test_midnight.py --program PATH/TO/veltrum --source REPO_DIR [--shots DIR]
 
-Each case starts the program at 23:59:52 on Monday 4/1/2027, a day with 01:00:00 already stored:
+Each case starts the program at 23:59:45 on Monday 4/1/2027, a day with 01:00:00 already stored:
 - left alone over midnight, then a session: the ended day keeps its total, the session and the new total go under
   Tuesday 5/1/2027;
 - a session running over midnight: the part before is recorded under Monday with Monday's total, the rest under
@@ -24,8 +24,8 @@ import test_keys as keys  # noqa: E402
 import xsession as xs  # noqa: E402
 from xsession import check  # noqa: E402
 
-START = "2027-01-04 23:59:52"
-TO_MIDNIGHT = 8        # seconds from the start to midnight
+START = "2027-01-04 23:59:45"
+TO_MIDNIGHT = 15       # seconds from the start to midnight
 MONDAY, TUESDAY = "4/1/2027", "5/1/2027"
 STORED = "01:00:00"    # Monday's total before the program starts
 
