@@ -95,6 +95,21 @@ class TestBackup : public QObject
         } else if (kind == QLatin1String("trigger")) {
             sql +=
                 QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        } else if (kind == QLatin1String("not_null")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps text, nota text NOT NULL);");
+        } else if (kind == QLatin1String("unique")) {
+            sql += QStringLiteral(
+                "DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text UNIQUE, temps text);");
+        } else if (kind == QLatin1String("check")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps text CHECK(length(temps) = 8));");
+        } else if (kind == QLatin1String("strict")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps INTEGER) STRICT;");
+        } else if (kind == QLatin1String("id_text")) {
+            sql += QStringLiteral("DROP TABLE projectes; CREATE TABLE projectes(id text PRIMARY KEY, nom text);"
+                                  "INSERT INTO projectes(nom) VALUES('Alfa');");
         } else {
             sql += QStringLiteral("DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text);");
         }
@@ -420,6 +435,25 @@ class TestBackup : public QObject
         QTest::newRow("table without a column in use") << "Veltrum_backup.zip"
                                                        << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
                                                        << "the table `tempdia` has no column `temps`";
+        // Tables that refuse what the program writes: every Stop would fail after the import.
+        QTest::newRow("extra NOT NULL column in temps")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=not_null.db"} << ""
+            << "the table `temps` refuses the program's writes: NOT NULL constraint failed: temps.nota";
+        QTest::newRow("UNIQUE on dia of tempdia")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=unique.db"} << ""
+            << "the table `tempdia` refuses the program's writes: UNIQUE constraint failed: tempdia.dia";
+        QTest::newRow("CHECK on temps") << "Veltrum_backup.zip"
+                                        << "deflate" << QStringList{"veltrumbd.db=check.db"} << ""
+                                        << "the table `temps` refuses the program's writes: CHECK constraint failed";
+        QTest::newRow("STRICT table with temps INTEGER")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=strict.db"} << ""
+            << "the table `temps` refuses the program's writes: cannot store TEXT value in INTEGER column";
+        QTest::newRow("id text") << "Veltrum_backup.zip"
+                                 << "deflate" << QStringList{"veltrumbd.db=id_text.db"} << ""
+                                 << "the table `projectes` does not keep the rows the program adds under their `id`";
     }
 
     void import_refusedArchiveLeavesTheDatabase()
@@ -451,7 +485,9 @@ class TestBackup : public QObject
         if (used(QStringLiteral("damaged_cell.db"))) {
             makeDamagedCellDatabase(src + QStringLiteral("/damaged_cell.db"));
         }
-        for (const QString &kind : {QStringLiteral("view"), QStringLiteral("trigger"), QStringLiteral("no_column")}) {
+        for (const QString &kind : {QStringLiteral("view"), QStringLiteral("trigger"), QStringLiteral("no_column"),
+                                    QStringLiteral("not_null"), QStringLiteral("unique"), QStringLiteral("check"),
+                                    QStringLiteral("strict"), QStringLiteral("id_text")}) {
             if (used(kind + QStringLiteral(".db"))) {
                 QVERIFY(makeDatabase(src + QLatin1Char('/') + kind + QStringLiteral(".db"), hostileSchema(kind)));
             }
