@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <optional>
+
 namespace {
 const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
 } // namespace
@@ -79,16 +81,24 @@ void Toplevel1::prepare_database(const DbHealth &health)
         });
         return;
     }
-    // A session cut off by a crash is recorded before today's total is read, and before a year is closed.
-    const CheckpointRecovery recovery = m_checkpoint.recover(db);
-    for (const CheckpointData &session : recovery.recorded) {
+    // The year question comes first. A session cut off by a crash is recorded before today's total is read: when
+    // the year is closed, just before the closed year's copy is taken, so that it lands in the year it is dated in;
+    // otherwise right after the question.
+    std::optional<CheckpointRecovery> recovery;
+    const auto recover = [&] {
+        if (!recovery) {
+            recovery = m_checkpoint.recover(db);
+        }
+    };
+    check_year(texts, boxes(), recover);
+    recover();
+    for (const CheckpointData &session : recovery->recorded) {
         notify(QStringLiteral("not_recuperat_titol"), QStringLiteral("not_recuperat_text"),
                {{QStringLiteral("projecte"), session.projecte},
                 {QStringLiteral("temps"), duration_text(session.segons)},
                 {QStringLiteral("dia"), session.dia}},
                8);
     }
-    check_year(texts, boxes());
 }
 
 void Toplevel1::export_bd()

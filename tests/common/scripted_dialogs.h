@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Answers boxes and file dialogs from a script and records every one shown.
 class ScriptedDialogs : public Dialogs
 {
@@ -28,7 +30,12 @@ class ScriptedDialogs : public Dialogs
     QList<bool> answers;   // taken in order by question(); no answer left means "no"
     QStringList fileNames; // taken in order by saveFile()/openFile(); none left means cancelled
     QList<Shown> shown;
+    // Called as each box or dialog comes, before it is answered: what a test sees at that moment.
+    std::function<void(const Shown &)> onShown;
 
     // Installs a fresh instance and returns it (owned by Dialogs).
     static ScriptedDialogs *install();
+
+  private:
+    void record(const Shown &box);
 };

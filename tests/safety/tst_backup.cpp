@@ -285,6 +285,46 @@ class TestBackup : public QObject
         QCOMPARE(allRows(live()), yearRows());
     }
 
+    // The replaced database must be kept before anything replaces it: where it cannot be, the import is refused.
+    void import_replacedDatabaseCannotBeKept_refused_data()
+    {
+        QTest::addColumn<QString>("live"); // "sound" or "damaged"
+        QTest::newRow("sound database") << "sound";
+        QTest::newRow("damaged database, kept byte for byte") << "damaged";
+    }
+
+    void import_replacedDatabaseCannotBeKept_refused()
+    {
+        QFETCH(QString, live);
+        if (live == QLatin1String("sound")) {
+            makeYearDatabase(this->live());
+        } else {
+            QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+            QVERIFY(writeFile(this->live(),
+                              QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4080, '\x7f')));
+        }
+        QVERIFY(setModified(this->live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+        const QByteArray before = readFile(this->live());
+        QVERIFY(writeFile(m_work->file(QStringLiteral("Backup")), "a file in the folder's place\n"));
+        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
+        QCOMPARE(sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")),
+                                   QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")),
+                 QString());
+        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(QLatin1String("the database in use cannot be kept: ")),
+                 qPrintable(result.error));
+        QCOMPARE(readFile(this->live()), before);
+        QCOMPARE(QFileInfo(this->live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup"))), QByteArray("a file in the folder's place\n"));
+        QCOMPARE(m_log.messages(),
+                 QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
+    }
+
     void import_databaseHeldByAnotherProgram_refused()
     {
         // What the other program commits would go into a file no longer in place.
