@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
+#include "safety/backup.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/checkpoint.h"
@@ -362,9 +363,8 @@ void TestUiDatabase::importThatCannotKeepTheDatabaseIsRefused()
     QDir().mkpath(QFileInfo(other).absolutePath());
     sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
                                         "INSERT INTO projectes(nom) VALUES('Beta');"));
-    QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"),
-                                                       f.dir.file(QStringLiteral("arxiu.zip")), other}),
-             0);
+    // Written by the program's own export, so that the case runs where no zip tool is at hand.
+    QVERIFY(export_database(other, f.dir.file(QStringLiteral("arxiu.zip"))).ok);
     f.addProjects({QStringLiteral("Alfa")});
     f.dir.write(QStringLiteral("Backup"), "a file in the folder's place\n");
     QVERIFY(f.startUp());
