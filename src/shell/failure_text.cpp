@@ -41,6 +41,18 @@ const Wording kWordings[] = {
     {FailureCause::NotDatabase, "not an sqlite database"},
     // The archive reader: no member of the database's name.
     {FailureCause::NoDatabaseInArchive, "holds no member"},
+    // The program's own checks of the database folder; the system (ENOTDIR).
+    {FailureCause::NotAFolder, "is not a folder"},
+    {FailureCause::NotAFolder, "not a directory"},
+    // The program's own copies; the system (ENOENT) and Windows.
+    {FailureCause::NoSuchFile, "no such file"},
+    {FailureCause::NoSuchFile, "cannot find the file"},
+    {FailureCause::NoSuchFile, "cannot find the path"},
+    // The program's own replacements that keep what is there; the system (EEXIST) and Windows.
+    {FailureCause::AlreadyExists, "already exists"},
+    {FailureCause::AlreadyExists, "file exists"},
+    // The program's own folders, when the system's reason is none of the above.
+    {FailureCause::FolderNotMade, "cannot be created"},
 };
 
 } // namespace
@@ -70,6 +82,14 @@ QString failure_cause_key(FailureCause cause)
         return QStringLiteral("err_motiu_permis");
     case FailureCause::NoDatabaseInArchive:
         return QStringLiteral("err_motiu_sense_bd");
+    case FailureCause::NotAFolder:
+        return QStringLiteral("err_motiu_no_carpeta");
+    case FailureCause::NoSuchFile:
+        return QStringLiteral("err_motiu_no_existeix");
+    case FailureCause::AlreadyExists:
+        return QStringLiteral("err_motiu_ja_existeix");
+    case FailureCause::FolderNotMade:
+        return QStringLiteral("err_motiu_carpeta");
     case FailureCause::Other:
         break;
     }
