@@ -13,6 +13,9 @@ struct Wording {
 
 // In this order: a text that names two causes ("disk I/O error" after "database is locked") takes the first.
 const Wording kWordings[] = {
+    // A part of the program that cannot be loaded is told as it stands, whatever the system's reason: only its own
+    // words say which part is missing and that the program must be installed again.
+    {FailureCause::Other, "part of the program"},
     // SQLite: SQLITE_BUSY and SQLITE_LOCKED; Windows: a file another program holds open.
     {FailureCause::Locked, "database is locked"},
     {FailureCause::Locked, "database table is locked"},

@@ -104,6 +104,11 @@ class TestFailureText : public QObject
             << QStringLiteral("the folder temp_restore cannot be created") << notMade;
         QTest::newRow("folder not made: the system's reason first")
             << QStringLiteral("the folder Backup cannot be created: ") + system_text(EACCES) << denied;
+        QTest::newRow("a part of the program that cannot be loaded")
+            << QStringLiteral("The archive part of the program (veltrum-archive.so) cannot be loaded: "
+                              "veltrum-archive.so: cannot open shared object file: ") +
+                   system_text(ENOENT)
+            << other;
         QTest::newRow("CRC error") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error") << other;
         QTest::newRow("empty") << QString() << other;
         QTest::newRow("a project named like a cause is no cause")
