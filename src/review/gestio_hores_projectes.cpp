@@ -196,6 +196,9 @@ void Toplevel2::carrega_dades()
         }
         return column == 0 ? held->dia(size_t(row)) : column == 1 ? held->projecte() : held->temps(size_t(row));
     });
+    // The total box always sums what the list shows: a total of the rows listed before would stand beside rows it
+    // never counted.
+    calcula_total_hores();
 }
 
 void Toplevel2::selec_dades()

@@ -307,6 +307,61 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 0:00:00"));
     }
 
+    void totalFollowsEveryLoad_data()
+    {
+        // Steps: "project:NAME", "month:NAME", "select:ROW" (a selection total of the list as it stands).
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("a project without rows after one with rows")
+            << QStringList{"project:Alfa", "project:Buit"} << "TOTAL: 0:00:00";
+        QTest::newRow("a project without rows after a selection total")
+            << QStringList{"project:Alfa", "select:1", "project:Buit"} << "TOTAL: 0:00:00";
+        QTest::newRow("another project with rows") << QStringList{"project:Alfa", "project:alfa"}
+                                                   << "TOTAL: 6:00:00";
+        QTest::newRow("a month without rows") << QStringList{"project:Alfa", "select:0", "month:Juliol"}
+                                              << "TOTAL: 0:00:00";
+        QTest::newRow("a month with rows") << QStringList{"project:Alfa", "month:Març"} << "TOTAL: 6:00:00";
+        QTest::newRow("the month kept for the next project")
+            << QStringList{"project:Alfa", "month:Desembre", "project:Beta"} << "TOTAL: 8:00:00";
+    }
+
+    // The total box sums what the list shows after every load, also when the new list is empty.
+    void totalFollowsEveryLoad()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, total);
+        MainWindowFixture f;
+        store(f, {"Alfa", "alfa", "Beta", "Buit"}, kYears);
+        Toplevel2 *w = open_hours(f.build());
+        for (const QString &step : steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0);
+            const QString value = step.section(QLatin1Char(':'), 1);
+            if (what == QLatin1String("project")) {
+                QVERIFY(choose(w->projectes2, value));
+            } else if (what == QLatin1String("month")) {
+                QVERIFY(choose(w->TCombobox2, value));
+            } else {
+                click_row(w->treelist, value.toInt());
+                QVERIFY(w->Text2->toPlainText().startsWith(QLatin1String("TOTAL: ")));
+            }
+        }
+        QCOMPARE(w->Text2->toPlainText(), total);
+    }
+
+    // A load that fails leaves the list, and so its total, as they were.
+    void failedLoadKeepsTheListAndItsTotal()
+    {
+        MainWindowFixture f;
+        store(f, {"Alfa", "alfa"}, kYears);
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 15:00:00"));
+        f.sql(QStringLiteral("DROP TABLE temps"));
+        QVERIFY(choose(w->projectes2, QStringLiteral("alfa")));
+        QCOMPARE(w->model()->rowCount(), 5);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 15:00:00"));
+    }
+
     void deletedProjectNotOfferedUntilAddedAgain()
     {
         MainWindowFixture f;
