@@ -483,9 +483,13 @@ class TestGestioHoresProjectes : public QObject
             QTest::addRow("%s over a text table", report) << button << "lang/ca_ES.json"
                                                           << "lang/ca_ES.json"
                                                           << "lang" << false;
+            // A second name of the database (on Windows a link is a shortcut file of its own, which a report may
+            // replace).
+#ifndef Q_OS_WIN
             QTest::addRow("%s over a link to the database", report) << button << "db-link.pdf"
                                                                     << "db-link.pdf"
                                                                     << "bd/veltrumbd.db" << false;
+#endif
             QTest::addRow("%s as a new file in the database folder", report) << button << "bd/informe.out"
                                                                              << "bd/informe.out"
                                                                              << "bd" << false;
@@ -507,7 +511,9 @@ class TestGestioHoresProjectes : public QObject
         store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00"});
         Toplevel2 *w = open_hours(f.build());
         QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+#ifndef Q_OS_WIN
         QVERIFY(QFile::link(QStringLiteral("bd/veltrumbd.db"), f.dir.file(QStringLiteral("db-link.pdf"))));
+#endif
         if (asked) {
             f.dir.write(target, "a copy of the program's");
         }
