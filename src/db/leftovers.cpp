@@ -139,13 +139,14 @@ Temporary PendingWrite::make(bool folder)
                                               .arg(info.fileName())
                                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (folder) {
-            // mkdir makes a folder only where nothing stands yet: a folder made is this write's alone.
-            if (dir.mkdir(QFileInfo(path).fileName())) {
+            // A folder is made only where nothing stands yet: a folder made is this write's alone.
+            std::error_code ec;
+            if (std::filesystem::create_directory(std::filesystem::path(path.toStdU16String()), ec)) {
                 note(path);
                 return Temporary::success(path);
             }
-            why = QStringLiteral("a new folder cannot be made there");
-            if (!QFileInfo::exists(path)) {
+            if (ec) {
+                why = QString::fromLocal8Bit(ec.message().c_str());
                 break; // not a name clash: the folder refuses new entries
             }
             continue;
@@ -161,8 +162,9 @@ Temporary PendingWrite::make(bool folder)
             break; // not a name clash: the folder refuses new files
         }
     }
-    return Temporary::failure(
-        QStringLiteral("cannot create a file in %1: %2").arg(QDir::toNativeSeparators(dir.absolutePath()), why));
+    return Temporary::failure(QStringLiteral("cannot create a %1 in %2: %3")
+                                  .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"),
+                                       QDir::toNativeSeparators(dir.absolutePath()), why));
 }
 
 void PendingWrite::note(const QString &temporary)

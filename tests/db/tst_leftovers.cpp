@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +292,45 @@ class TestLeftovers : public QObject
         left.removeAll(QStringLiteral("bd/.pending-write-0badf00d"));
         QCOMPARE(allFiles(), left);
         QCOMPARE(readFile(QStringLiteral("out/informe.pdf")), QByteArray("the user's"));
+    }
+
+    void temporaryRefusedWithTheSystemsReason_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a part file") << false;
+        QTest::newRow("a part folder") << true;
+    }
+
+    // A folder that takes no new entries: the reason is the system's, which the error box tells in the user's
+    // words, and no note stays behind.
+    void temporaryRefusedWithTheSystemsReason()
+    {
+        QFETCH(bool, folder);
+        QVERIFY(QDir().mkpath(QStringLiteral("out")));
+        const bool root = geteuid() == 0;
+        auto lock = [root](bool on) {
+            if (root) {
+                return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"),
+                                                                    QStringLiteral("out")}) == 0;
+            }
+            return QFile::setPermissions(QStringLiteral("out"),
+                                         on ? QFile::ReadOwner | QFile::ExeOwner
+                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        QVERIFY(lock(true));
+        Temporary made;
+        {
+            PendingWrite pending(QStringLiteral("out/arch.zip"));
+            made = folder ? pending.new_folder() : pending.new_file();
+        }
+        QVERIFY(lock(false));
+        QVERIFY(!made.ok);
+        QVERIFY2(made.error.contains(QLatin1String(root ? "Operation not permitted" : "Permission denied")),
+                 qPrintable(made.error));
+        QVERIFY2(made.error.contains(QDir::current().filePath(QStringLiteral("out"))), qPrintable(made.error));
+        QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir(QStringLiteral("bd")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void writeThatEndsLeavesNoNote()
