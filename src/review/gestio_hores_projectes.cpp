@@ -269,8 +269,8 @@ void Toplevel2::export_to_excel()
 {
     const QList<ReportRow> rows = report_rows();
     const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("Excel files"), QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_excel")),
+                                                        QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
     if (!path) {
         return;
     }
@@ -283,8 +283,8 @@ void Toplevel2::export_to_pdf()
     // The total line is the one the total box shows.
     calcula_total_hores();
     const QString total_line = Text2->toPlainText().trimmed();
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("PDF files"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_pdf")),
+                                                        QStringLiteral("*.pdf"), QStringLiteral(".pdf"));
     if (!path) {
         return;
     }
@@ -298,8 +298,8 @@ void Toplevel2::export_to_html()
     const QList<ReportRow> rows = report_rows();
     const QString project = projectes2->currentText();
     const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("HTML files"), QStringLiteral("*.html"), QStringLiteral(".html"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_html")),
+                                                        QStringLiteral("*.html"), QStringLiteral(".html"));
     if (!path) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "db/db_manager.h"
 #include "safety/backup.h"
 #include "shell/desktop.h"
+#include "shell/failure_text.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -129,9 +130,9 @@ void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes)
             boxes.information(texts[QStringLiteral("not_copia_seguretat_titol")],
                               texts[QStringLiteral("not_copia_seguretat_text")]);
         } else {
-            boxes.error(
-                texts[QStringLiteral("not_err_copia_seguretat_titol")],
-                fill(texts[QStringLiteral("not_err_copia_seguretat_text")], {{QStringLiteral("e"), copy.error}}));
+            boxes.error(texts[QStringLiteral("not_err_copia_seguretat_titol")],
+                        fill(texts[QStringLiteral("not_err_copia_seguretat_text")],
+                             {{QStringLiteral("e"), failure_text(texts, copy.error)}}));
         }
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en la còpia de seguretat: %1").arg(QString::fromUtf8(e.what())));

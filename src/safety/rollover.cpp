@@ -6,6 +6,7 @@
 #include "safety/copia_seguretat.h"
 #include "safety/db_files.h"
 #include "shell/clock.h"
+#include "shell/failure_text.h"
 #include "shell/ini.h"
 #include "shell/log.h"
 #include "shell/name_rules.h"
@@ -59,6 +60,7 @@ QString clear_records()
 // rollover before the copy rather than after the clearing.
 struct RolloverTexts {
     QString title, same_year, question, error_title, copy_error, clear_error, copied, cleared, opened, not_recorded;
+    TextTable reasons; // the reasons an error box gives, in the user's words where the cause is known
 
     explicit RolloverTexts(const TextTable &texts)
         : title(texts[kTitle])
@@ -71,6 +73,7 @@ struct RolloverTexts {
         , cleared(texts[QStringLiteral("not_canvi_any4_text")])
         , opened(texts[QStringLiteral("not_canvi_any5_text")])
         , not_recorded(texts[QStringLiteral("not_err_canvi_any_text3")])
+        , reasons(texts)
     {
         for (const QString *text : {&copy_error, &clear_error, &not_recorded}) {
             fill(*text, {{QStringLiteral("e"), QString()}});
@@ -98,7 +101,7 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
 
     auto copy_failed = [&](const QString &why) {
         result.failed(RolloverEnd::CopyFailed, why);
-        boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), why}}));
+        boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), failure_text(t.reasons, why)}}));
         return result;
     };
     const Connexio db;
@@ -129,7 +132,7 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     const QString not_cleared = clear_records();
     if (!not_cleared.isEmpty()) {
         result.failed(RolloverEnd::ClearFailed, not_cleared);
-        boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), not_cleared}}));
+        boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), failure_text(t.reasons, not_cleared)}}));
         return result;
     }
     variables().any_actual = number(current);
@@ -139,7 +142,8 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     boxes.information(t.title, t.cleared);
     if (!recorded) {
         result.failed(RolloverEnd::YearNotRecorded, recorded.error);
-        boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), recorded.error}}));
+        boxes.error(t.error_title,
+                    fill(t.not_recorded, {{QStringLiteral("e"), failure_text(t.reasons, recorded.error)}}));
         return result;
     }
     result.ended(RolloverEnd::Done);

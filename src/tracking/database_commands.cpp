@@ -22,7 +22,11 @@
 #include <QLabel>
 
 namespace {
-const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
+// The archive dialogs' one file type, named in the user's language.
+QString zip_filter(const TextTable &texts)
+{
+    return texts.get(QStringLiteral("filtre_zip")) + QStringLiteral(" (*.zip)");
+}
 } // namespace
 
 Boxes Toplevel1::boxes()
@@ -93,8 +97,9 @@ void Toplevel1::prepare_database(const DbHealth &health)
 
 void Toplevel1::export_bd()
 {
+    const QString filter = zip_filter(texts);
     const QString path = with_default_suffix(
-        Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), kZipFilter), kZipFilter);
+        Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), filter), filter);
     if (path.isEmpty()) {
         return;
     }
@@ -120,7 +125,7 @@ void Toplevel1::export_bd()
 
 void Toplevel1::import_bd()
 {
-    const QString path = Dialogs::instance().openFile(this, QString(), QString(), kZipFilter);
+    const QString path = Dialogs::instance().openFile(this, QString(), QString(), zip_filter(texts));
     if (path.isEmpty()) {
         return;
     }

@@ -17,6 +17,7 @@ class ScriptedDialogs : public Dialogs
         QString text;
         // The parent's window was on the screen when the box came (a box with no parent: false).
         bool overVisibleWindow = false;
+        QString filter; // the file types a file dialog offers
     };
 
     void information(QWidget *parent, const QString &title, const QString &text) override;

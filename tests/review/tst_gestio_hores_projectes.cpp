@@ -416,13 +416,13 @@ class TestGestioHoresProjectes : public QObject
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("Excel") << "btn_excel"
-                               << "Excel files (*.xlsx)"
+                               << "Fulls de càlcul Excel (*.xlsx)"
                                << ".xlsx";
         QTest::newRow("PDF") << "btn_pdf"
-                             << "PDF files (*.pdf)"
+                             << "Documents PDF (*.pdf)"
                              << ".pdf";
         QTest::newRow("Html") << "btn_html"
-                              << "HTML files (*.html)"
+                              << "Pàgines HTML (*.html)"
                               << ".html";
     }
 
@@ -442,7 +442,7 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("save"));
         QCOMPARE(f.dialogs->shown[0].title, QString());
-        // One file type, no folder of its own.
+        // One file type, named in the window's language, no folder of its own.
         QCOMPARE(recorded->filters, QStringList{filter});
         QCOMPARE(recorded->folders, QStringList{QString()});
         QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("*") + suffix}).isEmpty());

@@ -127,12 +127,13 @@ class TestCopiaSeguretat : public QObject
         QCOMPARE(allRows(copy()), yearRows());
     }
 
+    // The box gives the reason in the user's words (here the key of the reason "the file is not there").
     void copyFails_errorBoxAndThePageStillOpens()
     {
         fer_copia_seguretat(2, shortTexts(), m_boxes.boxes());
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_copia_seguretat_titol"),
-                                 QStringLiteral("not_err_copia_seguretat_text e=bd/veltrumbd.db: no such file"))});
+                                 QStringLiteral("not_err_copia_seguretat_text e=err_motiu_no_existeix"))});
         QCOMPARE(m_opened, QList<QUrl>{QUrl(kUrl)});
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList());

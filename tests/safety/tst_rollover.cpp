@@ -3,6 +3,8 @@
 
 #include "safety/rollover.h"
 
+#include "shell/failure_text.h"
+
 #include "db/db_manager.h"
 #include "safety_support.h"
 #include "shell/clock.h"
@@ -288,16 +290,20 @@ class TestRollover : public QObject
     {
         QTest::addColumn<bool>("database");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown"); // the key of the reason the box gives in the user's words
 
         QTest::newRow("no database file yet")
-            << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file");
-        QTest::newRow("Backup is a file") << true << QStringLiteral("the folder Backup cannot be created: ");
+            << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file")
+            << "err_motiu_no_existeix";
+        QTest::newRow("Backup is a file")
+            << true << QStringLiteral("the folder Backup cannot be created: ") << "err_motiu_no_carpeta";
     }
 
     void copyFails_nothingDeleted()
     {
         QFETCH(bool, database);
         QFETCH(QString, reason);
+        QFETCH(QString, shown);
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
         QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(QStringLiteral("2024"))));
         variables().any_actual = QStringLiteral("2024");
@@ -313,7 +319,7 @@ class TestRollover : public QObject
         QVERIFY2(result.error.startsWith(reason), qPrintable(result.error));
         QCOMPARE(m_boxes.shown.size(), 2);
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                          QStringLiteral("not_err_canvi_any_text e=") + result.error));
+                                          QStringLiteral("not_err_canvi_any_text e=") + shown));
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2024")));
         if (database) {
@@ -347,7 +353,7 @@ class TestRollover : public QObject
                  QStringList({box(QStringLiteral("question"), kTitle,
                                   QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                  QStringLiteral("not_err_canvi_any_text2 e=database is locked"))}));
+                                  QStringLiteral("not_err_canvi_any_text2 e=err_motiu_en_us"))}));
         verifyUnchanged(QStringLiteral("2024"));
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
@@ -433,13 +439,14 @@ class TestRollover : public QObject
         QVERIFY(!result);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(m_boxes.shown,
-                 QStringList({box(QStringLiteral("question"), kTitle,
-                                  QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
-                              box(QStringLiteral("information"), kTitle,
-                                  QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024.db")),
-                              box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any4_text")),
-                              box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                  QStringLiteral("not_err_canvi_any_text3 e=") + result.error)}));
+                 QStringList(
+                     {box(QStringLiteral("question"), kTitle,
+                          QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                      box(QStringLiteral("information"), kTitle,
+                          QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024.db")),
+                      box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any4_text")),
+                      box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                          QStringLiteral("not_err_canvi_any_text3 e=") + failure_text(shortTexts(), result.error))}));
         QCOMPARE(allRows(live()), kClearedRows);
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));

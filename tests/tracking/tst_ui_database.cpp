@@ -79,6 +79,7 @@ class TestUiDatabase : public QObject
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void databaseFolderIsAFile_toldInTheUsersWords();
     void leftoversOfAKilledExportRemovedAtStart();
     void namesThatCannotBeBookedAreRefused();
     void windowComesBeforeTheDatabaseSteps_data();
@@ -358,6 +359,9 @@ void TestUiDatabase::cancelledDialogsChangeNothing()
     f.window()->action(QStringLiteral("menu_exporta"))->trigger();
     f.window()->action(QStringLiteral("menu_restaura"))->trigger();
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("open")}));
+    // The one file type they offer is named in the language of the program's boxes.
+    QCOMPARE(f.dialogs->shown[0].filter, QStringLiteral("Arxius ZIP (*.zip)"));
+    QCOMPARE(f.dialogs->shown[1].filter, QStringLiteral("Arxius ZIP (*.zip)"));
     QVERIFY(f.notifications.isEmpty());
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup"))));
@@ -519,6 +523,26 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+// A file where the database folder must be: the box says so in the user's words; the log keeps the program's own.
+void TestUiDatabase::databaseFolderIsAFile_toldInTheUsersWords()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0;
+    QVERIFY(QDir(f.dir.file(QStringLiteral("bd"))).removeRecursively());
+    f.dir.write(QStringLiteral("bd"), "notes\n");
+    Toplevel1 *w = f.build();
+    w->init_threads();
+    QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    const QString text = f.dialogs->shown[0].text;
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nHi ha un fitxer on hi hauria d'haver una carpeta. Canvia-li el nom o "
+                                          "mou-lo i torna-ho a provar.")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("is not a folder")), qPrintable(text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("\"bd\" is not a folder")).isEmpty(),
+             qPrintable(f.logLines().join('\n')));
+    w->onExit();
 }
 
 void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()
