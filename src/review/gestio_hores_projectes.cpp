@@ -4,6 +4,7 @@
 #include "review/mesos.h"
 #include "review/project_store.h"
 #include "review/review_look.h"
+#include "safety/own_files.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
 #include "shell/guard.h"
@@ -196,6 +197,9 @@ void Toplevel2::carrega_dades()
         }
         return column == 0 ? held->dia(size_t(row)) : column == 1 ? held->projecte() : held->temps(size_t(row));
     });
+    // The total box always sums what the list shows: a total of the rows listed before would stand beside rows it
+    // never counted.
+    calcula_total_hores();
 }
 
 void Toplevel2::selec_dades()
@@ -239,6 +243,12 @@ std::optional<QString> Toplevel2::ask_report_path(const QString &label, const QS
                                    {{QStringLiteral("fitxer"), QFileInfo(path).fileName()}}))) {
             return std::nullopt;
         }
+    }
+    // A report never takes the place of a file the program keeps for itself (the database, the settings).
+    if (safety::refuse_own_file(
+            path, m_texts, QStringLiteral("Error desant l'informe: "),
+            [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); })) {
+        return std::nullopt;
     }
     return path;
 }

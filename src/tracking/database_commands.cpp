@@ -114,14 +114,11 @@ void Toplevel1::export_bd()
         return;
     }
     // The archive never takes the place of a file the program keeps for itself, the live database above all.
-    if (const QString own = safety::own_file(path); !own.isEmpty()) {
-        logger().error(QStringLiteral("Error en exportar la base de dades: %1 és un fitxer del programa (%2)")
-                           .arg(safety::shown_path(path), own));
-        guarded(QStringLiteral("Error a export_bd: "), [&] {
-            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_propi_titol")),
-                                      fill(texts.get(QStringLiteral("not_err_export_propi_text")),
-                                           {{QStringLiteral("fitxer"), QDir::toNativeSeparators(path)}}));
-        });
+    if (safety::refuse_own_file(path, texts, QStringLiteral("Error en exportar la base de dades: "),
+                                [this](const QString &title, const QString &text) {
+                                    guarded(QStringLiteral("Error a export_bd: "),
+                                            [&] { Dialogs::instance().error(this, title, text); });
+                                })) {
         return;
     }
     const safety::FileResult result = export_database(db.db_path, path);

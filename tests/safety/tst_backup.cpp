@@ -179,9 +179,16 @@ class TestBackup : public QObject
         makeYearDatabase(live());
         const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
         QVERIFY(writeFile(archive, "an older file of that name"));
+        // Kept from the reader of others, as the user may keep an archive.
+        const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QVERIFY(QFile::setPermissions(archive, owner_only));
 
         QVERIFY(export_database(kLive, archive).ok);
         QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).out, QStringLiteral("veltrumbd.db"));
+#ifndef Q_OS_WIN
+        QCOMPARE(QFile::permissions(archive), owner_only);
+#endif
+        QVERIFY(!entries(m_work->path()).join(QLatin1Char(' ')).contains(QLatin1String(".part-")));
     }
 
     void export_failureIsToldAndLogged_data()
