@@ -109,6 +109,7 @@ class TestUiTracking : public QObject
     void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
+    void autoStopOffNeverSamples_data();
     void autoStopOffNeverSamples();
     void autoStopThresholds_data();
     void autoStopThresholds();
@@ -567,18 +568,35 @@ void TestUiTracking::autoStopAtThreshold()
     QCOMPARE(w->contadorAutoParada, 0);
 }
 
+// Every way of writing zero turns the watch off: a session runs on while the pointer moves and rests.
+void TestUiTracking::autoStopOffNeverSamples_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("00") << QStringLiteral("00");
+    QTest::newRow("+0") << QStringLiteral("+0");
+    QTest::newRow("-0") << QStringLiteral("-0");
+    QTest::newRow("blanks around") << QStringLiteral(" 0 ");
+}
+
 void TestUiTracking::autoStopOffNeverSamples()
 {
-    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("0")}});
-    Toplevel1 *w = f.build();
-    const int readsAtBuild = f.pointerReads;
+    QFETCH(QString, threshold);
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    const int readsAtStart = f.pointerReads;
     for (int i = 0; i < 3; ++i) {
+        f.pointer += QPoint(i % 2, 1);
+        w->update_rellotge();
+        Clock::advance(1);
         w->update_rellotge();
         Clock::advance(1);
     }
-    QCOMPARE(f.pointerReads, readsAtBuild);
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.pointerReads, readsAtStart);
     QCOMPARE(w->contadorAutoParada, 0);
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:02"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:05"));
     QCOMPARE(count_matching(f.logLines(), QStringLiteral("auto-stop")), 0);
 }
 
