@@ -49,10 +49,8 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         break;
     case SessionEvent::Moved:
         // The first input after an automatic stop tells the user why the timer no longer runs.
-        if (state.auto_stop_untold) {
-            next.auto_stop_untold = false;
-            effects.notice = SessionNotice::AutoStopped;
-        }
+        effects.notice = state.auto_stop_untold;
+        next.auto_stop_untold = SessionNotice::None;
         break;
     case SessionEvent::AutoStop:
         // Once per session: the Stop that runs leaves Parat, and the counter already past the threshold waits for
@@ -74,10 +72,20 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         effects.record = true;
         break;
     case SessionEvent::Recorded:
-        // The user hears "saved" only once both writes have succeeded.
-        effects.notice = event.saved ? SessionNotice::Saved : SessionNotice::NotSaved;
+        // The user hears "saved" only once both writes have succeeded, and "not lost" only while the checkpoint
+        // holds the whole session; otherwise the window's box says how much of it is kept.
+        if (event.saved) {
+            effects.notice = SessionNotice::Saved;
+        } else if (event.kept) {
+            effects.notice = SessionNotice::NotSaved;
+        }
         if (state.porces == kPorcesStop) {
-            next.auto_stop_untold = true;
+            // Told again when the user comes back, with what became of the session.
+            if (event.saved) {
+                next.auto_stop_untold = SessionNotice::AutoStopped;
+            } else if (event.kept) {
+                next.auto_stop_untold = SessionNotice::AutoStoppedNotSaved;
+            }
         }
         next.porces = kPorcesParat;
         next.selector = true;
@@ -111,6 +119,8 @@ std::optional<SessionNoticeTexts> session_notice_texts(SessionNotice notice)
         return SessionNoticeTexts{QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), 8, true};
     case SessionNotice::AutoStopped:
         return SessionNoticeTexts{QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), 3, false};
+    case SessionNotice::AutoStoppedNotSaved:
+        return SessionNoticeTexts{QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text2"), 8, false};
     }
     return std::nullopt;
 }

@@ -671,11 +671,10 @@ void Toplevel1::onclick_btn_stop()
     if (stop.record) {
         m_unkeptSession.reset();
         const bool saved = record_session().saved;
-        const SessionEffects recorded = session_event({SessionEvent::Recorded, {}, saved});
-        // Its notice would say the session is not lost; the box below says what is.
-        if (!m_unkeptSession) {
-            notify_session(recorded.notice);
-        }
+        // Without the whole session in its checkpoint no notice says it is not lost; the box below says what is.
+        const SessionEffects recorded =
+            session_event({SessionEvent::Recorded, {}, saved, !m_unkeptSession.has_value()});
+        notify_session(recorded.notice);
         show_session(recorded);
         if (m_unkeptSession) {
             guarded(QStringLiteral("Error a onclick_btn_stop: "),
