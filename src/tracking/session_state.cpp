@@ -18,6 +18,14 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
     case SessionEvent::ListArrived:
         // A list that arrives during a session keeps the selector locked until Stop.
         next.selector = !state.running;
+        next.no_projects = event.none_listed;
+        // The last project deleted while chosen: nothing is left to start. A running session keeps its project
+        // until Stop records it.
+        if (event.none_listed && !state.running) {
+            next.project = kNoProject;
+            next.buttons = SessionButtons::None;
+            effects.buttons = true;
+        }
         break;
     case SessionEvent::Chosen:
         // The selector is locked during a session: its project is the one Stop records.
@@ -89,7 +97,8 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         }
         next.porces = kPorcesParat;
         next.selector = true;
-        next.buttons = SessionButtons::Start;
+        // The session's project is still offered, unless the list has lost its last project meanwhile.
+        next.buttons = state.no_projects ? SessionButtons::None : SessionButtons::Start;
         effects.buttons = true;
         break;
     case SessionEvent::Exit:
@@ -101,6 +110,11 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         break;
     }
     return step;
+}
+
+bool offers_project_list(const SessionState &state)
+{
+    return state.no_projects && !state.running;
 }
 
 std::optional<SessionNoticeTexts> session_notice_texts(SessionNotice notice)

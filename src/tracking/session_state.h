@@ -33,6 +33,9 @@ struct SessionState {
     // An automatic stop has ended a session and the user has not been told yet: what the first input after it
     // tells (whether the session was saved or waits in its checkpoint); None when there is nothing to tell.
     SessionNotice auto_stop_untold = SessionNotice::None;
+    // The project list last arrived empty: once no session runs, nothing can be chosen, and the project area
+    // offers the way to the project list instead of the selector.
+    bool no_projects = false;
 
     bool operator==(const SessionState &) const = default;
 };
@@ -42,7 +45,7 @@ struct SessionEvent {
     enum Kind {
         StartUp,     // the window is on the screen; the database is being checked
         ListLoading, // a load of the project list begins
-        ListArrived, // the project list has arrived in the selector
+        ListArrived, // the project list has arrived in the selector (`none_listed`: it holds no project)
         Chosen,      // a project was chosen in the selector (`text`: the selector's text)
         Start,       // Start (`text`: the selector's text)
         Moved,       // the inactivity watch saw input (the pointer moved, or the system saw a key)
@@ -56,6 +59,7 @@ struct SessionEvent {
     QString text{};
     bool saved = false;
     bool kept = true;
+    bool none_listed = false;
 };
 
 // What the window does for an event, in this order.
@@ -83,6 +87,10 @@ struct SessionStep {
 
 // The state after an event and what the window must do for it.
 SessionStep session_step(const SessionState &state, const SessionEvent &event);
+
+// The project area shows the way to the project list: no project listed and no session running (a running
+// session's project stays shown until it is recorded).
+bool offers_project_list(const SessionState &state);
 
 // A notification's texts: title and message keys of the window's text table, and how long it shows.
 struct SessionNoticeTexts {

@@ -456,9 +456,9 @@ void Toplevel1::take_project_list(const ProjectNames &list)
 {
     projectes_llista = list.names;
     projectes->set_values(list.names);
-    show_session(session_event({SessionEvent::ListArrived}));
+    show_session(session_event({.kind = SessionEvent::ListArrived, .none_listed = list.names.isEmpty()}));
     combo_search_index = 0;
-    show_first_start(list.names.isEmpty());
+    show_first_start(offers_project_list(m_session));
     tell_refused_names(list.refused);
 }
 
@@ -676,6 +676,10 @@ void Toplevel1::onclick_btn_stop()
             session_event({SessionEvent::Recorded, {}, saved, !m_unkeptSession.has_value()});
         notify_session(recorded.notice);
         show_session(recorded);
+        // The list lost its last project during the session: the way to the project list takes its place now.
+        if (offers_project_list(m_session)) {
+            show_first_start(true);
+        }
         if (m_unkeptSession) {
             guarded(QStringLiteral("Error a onclick_btn_stop: "),
                     [this] { tell_session_not_kept(QStringLiteral("not_err_stop_titol")); });

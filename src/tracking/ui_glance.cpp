@@ -74,6 +74,10 @@ void Toplevel1::show_first_start_step(bool no_projects)
     sense_projectes->setVisible(no_projects);
     btn_projectes->setVisible(no_projects);
     projectes->setVisible(!no_projects);
+    if (no_projects) {
+        // A project deleted while chosen is not shown again when projects come back: nothing is chosen.
+        projectes->setText(QString());
+    }
     if (hadFocus) {
         (no_projects ? static_cast<QWidget *>(btn_projectes) : projectes)->setFocus();
     }

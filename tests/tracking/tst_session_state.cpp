@@ -63,6 +63,18 @@ SessionState refused()
     return make(kPorcesMarxa, false, kNoProject, SessionButtons::None, true);
 }
 
+// The same state after a project list without a project has arrived.
+SessionState listless(SessionState state)
+{
+    state.no_projects = true;
+    return state;
+}
+
+SessionEvent list_arrived(bool empty)
+{
+    return {.kind = SessionEvent::ListArrived, .none_listed = empty};
+}
+
 SessionEvent happens(SessionEvent::Kind kind, const QString &text = {})
 {
     return {kind, text};
@@ -84,6 +96,9 @@ QString describe(const SessionState &s)
                          s.selector ? QStringLiteral("selector") : QStringLiteral("locked")};
     if (s.auto_stop_untold != SessionNotice::None) {
         parts.append(QStringLiteral("untold=") + QLatin1String(kNotices[int(s.auto_stop_untold)]));
+    }
+    if (s.no_projects) {
+        parts.append(QStringLiteral("no projects"));
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -144,6 +159,26 @@ void TestSessionState::step_data()
         << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << "nothing";
     QTest::newRow("a reload during a session keeps the selector locked")
         << running(kAlfa) << happens(SessionEvent::ListArrived) << running(kAlfa) << "nothing";
+    QTest::newRow("the first start: no project listed")
+        << checking() << list_arrived(true) << listless(no_project()) << "buttons";
+    // The chosen project was the last one, and is deleted: Start has nothing left to time.
+    QTest::newRow("the last project deleted while chosen")
+        << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << list_arrived(true)
+        << listless(no_project()) << "buttons";
+    QTest::newRow("the last project deleted during a session: it runs on")
+        << running(kAlfa) << list_arrived(true) << listless(running(kAlfa)) << "nothing";
+    QTest::newRow("that session recorded: nothing left to start")
+        << listless(recording(kAlfa)) << recorded(true)
+        << listless(make(kPorcesParat, false, kAlfa, SessionButtons::None, true)) << "notice=Saved buttons";
+    QTest::newRow("that session stopped automatically")
+        << listless(auto_recording(kAlfa)) << recorded(true)
+        << listless(make(kPorcesParat, false, kAlfa, SessionButtons::None, true, SessionNotice::AutoStopped))
+        << "notice=Saved buttons";
+    QTest::newRow("a project added again: still nothing chosen")
+        << listless(no_project()) << list_arrived(false) << no_project() << "nothing";
+    QTest::newRow("a project deleted while another stays listed: the choice stays")
+        << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << list_arrived(false) << ready(kAlfa)
+        << "nothing";
 
     // Choosing.
     QTest::newRow("a project chosen: Start offered")

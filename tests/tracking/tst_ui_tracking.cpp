@@ -6,8 +6,10 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/tray_icon.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -101,6 +103,8 @@ class TestUiTracking : public QObject
     void projectNamedNoGetsNoSessionRow();
     void hundredHourCounter();
     void deletedProjectStaysShown();
+    void lastProjectDeleted_data();
+    void lastProjectDeleted();
     void tickAfterStopChangesNothing();
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
@@ -423,6 +427,63 @@ void TestUiTracking::deletedProjectStaysShown()
     tick(w, 4);
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:04")});
+}
+
+void TestUiTracking::lastProjectDeleted_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("while chosen") << false;
+    QTest::newRow("during its session") << true;
+}
+
+// The list loses its last project: a running session goes on under its project, shown until Stop records it; then,
+// as when it was only chosen, nothing can be started and the project area offers the way to the project list.
+void TestUiTracking::lastProjectDeleted()
+{
+    QFETCH(bool, running);
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->start_tray(true);
+    choose(w, QStringLiteral("Alfa"));
+    if (running) {
+        w->onclick_btn_start();
+        tick(w, 4);
+    }
+    f.sql(QStringLiteral("DELETE FROM projectes"));
+    w->dades_combobox();
+    QTRY_VERIFY(w->projectes_llista.isEmpty() && w->projectes->isEnabled() == !running);
+    if (running) {
+        QVERIFY(!w->projectes->isHidden());
+        QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
+        QVERIFY(!w->sense_projectes || w->sense_projectes->isHidden());
+        QVERIFY(w->btn_stop->isEnabled());
+        w->onclick_btn_stop();
+        QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")),
+                 QStringList{QStringLiteral("Alfa|00:00:04")});
+    }
+    QVERIFY(w->sense_projectes && !w->sense_projectes->isHidden());
+    QVERIFY(w->projectes->isHidden());
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(!w->btn_stop->isEnabled());
+    QVERIFY(!w->tray->start_action()->isEnabled());
+    // Start from the keyboard or the tray times nothing.
+    w->onclick_btn_start();
+    w->tray->start_action()->trigger();
+    QVERIFY(!w->entry_running);
+
+    // A project added again is offered, with nothing chosen.
+    f.addProjects({QStringLiteral("Beta")});
+    w->dades_combobox();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
+    QVERIFY(!w->projectes->isHidden());
+    QVERIFY(w->sense_projectes->isHidden());
+    QCOMPARE(w->projectes->text(), QString());
+    QVERIFY(!w->btn_start->isEnabled());
+    choose(w, QStringLiteral("Beta"));
+    QVERIFY(w->btn_start->isEnabled());
 }
 
 void TestUiTracking::tickAfterStopChangesNothing()
