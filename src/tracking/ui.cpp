@@ -652,14 +652,20 @@ void Toplevel1::tell_session_not_saved()
     });
 }
 
-void Toplevel1::tell_session_not_kept(const QString &title)
+void Toplevel1::tell_session_not_kept(const QString &title, bool unbidden)
 {
     // The notification's "not lost" would not be true: the user hears what part of the session is kept.
-    Dialogs::instance().error(this, texts.get(title),
-                              fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
-                                   {{QStringLiteral("projecte"), projecte_actiu},
-                                    {QStringLiteral("temps"), temporal_guardat},
-                                    {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}}));
+    const QString text = fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
+                              {{QStringLiteral("projecte"), projecte_actiu},
+                               {QStringLiteral("temps"), temporal_guardat},
+                               {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}});
+    // After an automatic stop the user may be typing in another program: the box comes in front, as the window
+    // does, without taking the keyboard.
+    if (unbidden) {
+        Dialogs::instance().error_without_focus(this, texts.get(title), text);
+    } else {
+        Dialogs::instance().error(this, texts.get(title), text);
+    }
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -682,7 +688,7 @@ void Toplevel1::onclick_btn_stop()
         }
         if (m_unkeptSession) {
             guarded(QStringLiteral("Error a onclick_btn_stop: "),
-                    [this] { tell_session_not_kept(QStringLiteral("not_err_stop_titol")); });
+                    [&] { tell_session_not_kept(QStringLiteral("not_err_stop_titol"), stop.to_front); });
         }
     }
     set_topmost(false);

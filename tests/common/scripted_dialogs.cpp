@@ -12,6 +12,11 @@ void ScriptedDialogs::error(QWidget *parent, const QString &title, const QString
     shown.append({QStringLiteral("error"), title, text, parent && parent->window()->isVisible()});
 }
 
+void ScriptedDialogs::error_without_focus(QWidget *parent, const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("error"), title, text, parent && parent->window()->isVisible(), false});
+}
+
 bool ScriptedDialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
     shown.append({QStringLiteral("question"), title, text, parent && parent->window()->isVisible()});

@@ -437,6 +437,8 @@ void TestUiFailures::sessionPastItsLastCheckpointOnAFullDisk()
     }
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QCOMPARE(f.dialogs->shown[0].title, title);
+    // Asked for by the user: the box takes the keyboard as usual.
+    QVERIFY(f.dialogs->shown[0].takesKeyboard);
     const QString told = f.dialogs->shown[0].text;
     QVERIFY2(told.contains(QStringLiteral("Alfa")) && told.contains(QStringLiteral("00:00:05")) &&
                  told.contains(QStringLiteral("00:00:03")) && !told.contains(QStringLiteral("No es perd")),
@@ -539,6 +541,8 @@ void TestUiFailures::autoStopWhoseSaveFailedIsToldOnReturn()
         disk->free();
         QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
         QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Temps no desat"));
+        // The user may be typing in another program: the box comes without taking the keyboard.
+        QVERIFY(!f.dialogs->shown[0].takesKeyboard);
     } else {
         QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
     }
