@@ -19,7 +19,7 @@ namespace {
 struct SeenBox {
     bool seen = false;
     QString title;
-    QString shownText;          // the text as its label shows it
+    QString shownText; // the text as its label shows it
     bool focusableWhenShown = false;
 };
 
