@@ -257,7 +257,10 @@ const QStringList &all_text_keys()
               "tray_mostra",
               // the reasons error boxes give for the causes the program knows
               "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
-              "err_motiu_sense_bd",
+              "err_motiu_sense_bd", "err_motiu_no_carpeta", "err_motiu_no_existeix", "err_motiu_ja_existeix",
+              "err_motiu_carpeta",
+              // the file types of the file dialogs
+              "filtre_zip", "projhores_filtre_excel", "projhores_filtre_pdf", "projhores_filtre_html",
 
               // an exit that could not record the running session, project names that cannot be booked
               "not_err_sortida_titol", "not_err_sortida_text", "not_err_no_guardat_text", "not_err_noms_titol",

@@ -214,8 +214,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
     // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
-    // a pending pre-update copy, then, once the file has been checked, what the check found, the checkpoint
-    // recovery and the year check.
+    // a pending pre-update copy, then, once the file has been checked, what the check found, the year check and the
+    // checkpoint recovery (run inside the rollover, just before the year copy, when the year is closed).
     void restore_pending_copy();
     void prepare_database(const DbHealth &health);
     // Once the window is on the screen: the restore, then the check of the file on a worker.

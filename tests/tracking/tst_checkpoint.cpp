@@ -514,6 +514,16 @@ class TestCheckpoint : public QObject
             << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Beta|01:00:00"),
                            QStringLiteral("5/3/2024|Alfa|00:12:34")}
             << QStringList{QStringLiteral("5/3/2024|02:12:34")};
+        // The recording that wrote the checkpoint's record did not commit, and a later session of the same project
+        // on the same day got its row id: that row is another session, not this one.
+        QTest::newRow("its row id taken by a later session of the same project")
+            << QStringList{QStringLiteral("5/3/2024|01:30:00")}
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:30:00")}
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:30:00"),
+                           QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:42:34")};
         QTest::newRow("the project No, committed")
             << QStringList{QStringLiteral("5/3/2024|01:12:34")} << QStringList()
             << checkpointJson("\"No\"", "5/3/2024", "754",
