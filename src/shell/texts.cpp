@@ -218,7 +218,7 @@ const QStringList &all_text_keys()
               // tracking
               "temps_projecte", "temps_diari", "projecte", "start_button", "stop_button", "not_start_titol",
               "not_start_text", "not_err_start_titol", "not_err_start_text", "not_stop_titol", "not_stop_text",
-              "not_stop_text2", "not_err_stop_titol", "not_err_stop_text",
+              "not_stop_text2", "not_err_stop_titol", "not_err_stop_text", "not_err_stop_text2",
               // project list window
               "proj_text", "proj_nou_text", "proj_btn_entrar", "proj_taula1", "proj_taula2", "proj_not_nou_titol",
               "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",

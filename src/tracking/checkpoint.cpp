@@ -332,6 +332,8 @@ QString SessionCheckpoint::path() const
 
 bool SessionCheckpoint::write(const QString &projecte, const QString &dia, double seconds)
 {
+    // Until this write has succeeded, the file holds the one before it, if any.
+    m_lastWriteFailed = true;
     return guarded(kWriteLine, [&] {
         const CheckpointData data{projecte, dia, parse_duration(counter_text(seconds)).value_or(0)};
         if (const QString fault = data_fault(data); !fault.isEmpty()) {
@@ -348,6 +350,7 @@ bool SessionCheckpoint::write(const QString &projecte, const QString &dia, doubl
         save_file(target, to_json(data, Clock::now().toString(Qt::ISODate), std::nullopt));
         m_written = true;
         m_writtenSeconds = data.segons;
+        m_lastWriteFailed = false;
     });
 }
 
@@ -368,7 +371,12 @@ bool SessionCheckpoint::remove()
 
 void SessionCheckpoint::keep()
 {
-    if (m_written) {
+    if (m_written && m_lastWriteFailed) {
+        // The last write did not reach the disk: what waits for the next start is the checkpoint written before.
+        logger().info(QStringLiteral("No s'ha pogut escriure el punt de control de la sessió; es guarda l'anterior "
+                                     "(%1) per a la propera arrencada: %2")
+                          .arg(counter_text(double(m_writtenSeconds)), path()));
+    } else if (m_written) {
         logger().info(QStringLiteral("Punt de control de la sessió guardat per a la propera arrencada: ") + path());
     }
     m_written = false;

@@ -91,7 +91,8 @@ class SessionCheckpoint
     bool remove();
 
     // Leaves the checkpoint this object wrote for the next start, as if an earlier run had left it: the next
-    // write() moves it aside instead of replacing it, and remove() no longer touches it.
+    // write() moves it aside instead of replacing it, and remove() no longer touches it. The log says which one is
+    // kept: the last one written, or the one before it when the last write failed.
     void keep();
 
     // The whole seconds of the checkpoint this object wrote last, as the file holds them; 0 when it holds none.
@@ -105,6 +106,8 @@ class SessionCheckpoint
     QString m_folder;
     bool m_written = false; // the file at path() is this object's
     qint64 m_writtenSeconds = 0;
+    // The last write failed: the file holds the checkpoint written before it.
+    bool m_lastWriteFailed = false;
 };
 
 // Reads and checks a checkpoint file.

@@ -462,9 +462,9 @@ void Toplevel1::take_project_list(const ProjectNames &list)
 {
     projectes_llista = list.names;
     projectes->set_values(list.names);
-    show_session(session_event({SessionEvent::ListArrived}));
+    show_session(session_event({.kind = SessionEvent::ListArrived, .none_listed = list.names.isEmpty()}));
     combo_search_index = 0;
-    show_first_start(list.names.isEmpty());
+    show_first_start(offers_project_list(m_session));
     tell_refused_names(list.refused);
 }
 
@@ -730,14 +730,20 @@ void Toplevel1::tell_session_not_saved()
     });
 }
 
-void Toplevel1::tell_session_not_kept(const QString &title)
+void Toplevel1::tell_session_not_kept(const QString &title, bool unbidden)
 {
     // The notification's "not lost" would not be true: the user hears what part of the session is kept.
-    Dialogs::instance().error(this, texts.get(title),
-                              fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
-                                   {{QStringLiteral("projecte"), projecte_actiu},
-                                    {QStringLiteral("temps"), temporal_guardat},
-                                    {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}}));
+    const QString text = fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
+                              {{QStringLiteral("projecte"), projecte_actiu},
+                               {QStringLiteral("temps"), temporal_guardat},
+                               {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}});
+    // After an automatic stop the user may be typing in another program: the box comes in front, as the window
+    // does, without taking the keyboard.
+    if (unbidden) {
+        Dialogs::instance().error_without_focus(this, texts.get(title), text);
+    } else {
+        Dialogs::instance().error(this, texts.get(title), text);
+    }
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -749,15 +755,18 @@ void Toplevel1::onclick_btn_stop()
     if (stop.record) {
         m_unkeptSession.reset();
         const bool saved = record_session().saved;
-        const SessionEffects recorded = session_event({SessionEvent::Recorded, {}, saved});
-        // Its notice would say the session is not lost; the box below says what is.
-        if (!m_unkeptSession) {
-            notify_session(recorded.notice);
-        }
+        // Without the whole session in its checkpoint no notice says it is not lost; the box below says what is.
+        const SessionEffects recorded =
+            session_event({SessionEvent::Recorded, {}, saved, !m_unkeptSession.has_value()});
+        notify_session(recorded.notice);
         show_session(recorded);
+        // The list lost its last project during the session: the way to the project list takes its place now.
+        if (offers_project_list(m_session)) {
+            show_first_start(true);
+        }
         if (m_unkeptSession) {
             guarded(QStringLiteral("Error a onclick_btn_stop: "),
-                    [this] { tell_session_not_kept(QStringLiteral("not_err_stop_titol")); });
+                    [&] { tell_session_not_kept(QStringLiteral("not_err_stop_titol"), stop.to_front); });
         }
     }
     set_topmost(false);

@@ -252,7 +252,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     void check_year_at_new_day();
     // The error box of an exit that could not record the running session.
     void tell_session_not_saved();
-    void tell_session_not_kept(const QString &title);
+    // `unbidden`: told after an automatic stop, without taking the keyboard.
+    void tell_session_not_kept(const QString &title, bool unbidden = false);
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);

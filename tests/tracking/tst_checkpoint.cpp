@@ -6,6 +6,7 @@
 
 #include "db/db_manager.h"
 
+#include "full_disk.h"
 #include "log_reader.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -303,6 +304,49 @@ class TestCheckpoint : public QObject
         QCOMPARE(read_checkpoint(kCheckpoint).data->projecte, QStringLiteral("Alfa"));
         // No second checkpoint for the next start to find.
         QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+    }
+
+    // What keep() leaves for the next start, as the log tells it: after a write that failed on a full disk, the
+    // checkpoint written before it, not the one that could not be written.
+    void keptCheckpointIsTheOneOnDisk_data()
+    {
+        QTest::addColumn<bool>("lastWriteFails");
+        QTest::newRow("the last write succeeded") << false;
+        QTest::newRow("the last write failed") << true;
+    }
+
+    void keptCheckpointIsTheOneOnDisk()
+    {
+        QFETCH(bool, lastWriteFails);
+        FullDisk disk(QDir::current().absoluteFilePath(QStringLiteral("bd")));
+        if (!disk.mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+        SessionCheckpoint checkpoint;
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 60.0));
+        if (lastWriteFails) {
+            QVERIFY(disk.fill());
+        }
+        QCOMPARE(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 95.0), !lastWriteFails);
+        m_log.mark();
+        checkpoint.keep();
+        disk.free();
+        const qint64 onDisk = lastWriteFails ? 60 : 95;
+        QCOMPARE(read_checkpoint(kCheckpoint).data->segons, onDisk);
+        const QString log = m_log.text();
+        if (lastWriteFails) {
+            QVERIFY2(log.contains(QStringLiteral("INFO - No s'ha pogut escriure el punt de control de la sessió; es "
+                                                 "guarda l'anterior (00:01:00) per a la propera arrencada: ")),
+                     qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Punt de control de la sessió guardat")), qPrintable(log));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("INFO - Punt de control de la sessió guardat per a la propera "
+                                                 "arrencada: ")),
+                     qPrintable(log));
+        }
+        // Left for the next start either way.
+        QVERIFY(checkpoint.remove());
+        QCOMPARE(read_checkpoint(kCheckpoint).data->segons, onDisk);
     }
 
     // --- Recovery --------------------------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/tray_icon.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
@@ -102,12 +104,15 @@ class TestUiTracking : public QObject
     void projectNamedNoGetsNoSessionRow();
     void hundredHourCounter();
     void deletedProjectStaysShown();
+    void lastProjectDeleted_data();
+    void lastProjectDeleted();
     void tickAfterStopChangesNothing();
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
 
     void autoStopAtThreshold();
+    void autoStopOffNeverSamples_data();
     void autoStopOffNeverSamples();
     void autoStopThresholds_data();
     void autoStopThresholds();
@@ -424,6 +429,63 @@ void TestUiTracking::deletedProjectStaysShown()
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:04")});
 }
 
+void TestUiTracking::lastProjectDeleted_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("while chosen") << false;
+    QTest::newRow("during its session") << true;
+}
+
+// The list loses its last project: a running session goes on under its project, shown until Stop records it; then,
+// as when it was only chosen, nothing can be started and the project area offers the way to the project list.
+void TestUiTracking::lastProjectDeleted()
+{
+    QFETCH(bool, running);
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->start_tray(true);
+    choose(w, QStringLiteral("Alfa"));
+    if (running) {
+        w->onclick_btn_start();
+        tick(w, 4);
+    }
+    f.sql(QStringLiteral("DELETE FROM projectes"));
+    w->dades_combobox();
+    QTRY_VERIFY(w->projectes_llista.isEmpty() && w->projectes->isEnabled() == !running);
+    if (running) {
+        QVERIFY(!w->projectes->isHidden());
+        QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
+        QVERIFY(!w->sense_projectes || w->sense_projectes->isHidden());
+        QVERIFY(w->btn_stop->isEnabled());
+        w->onclick_btn_stop();
+        QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")),
+                 QStringList{QStringLiteral("Alfa|00:00:04")});
+    }
+    QVERIFY(w->sense_projectes && !w->sense_projectes->isHidden());
+    QVERIFY(w->projectes->isHidden());
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(!w->btn_stop->isEnabled());
+    QVERIFY(!w->tray->start_action()->isEnabled());
+    // Start from the keyboard or the tray times nothing.
+    w->onclick_btn_start();
+    w->tray->start_action()->trigger();
+    QVERIFY(!w->entry_running);
+
+    // A project added again is offered, with nothing chosen.
+    f.addProjects({QStringLiteral("Beta")});
+    w->dades_combobox();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
+    QVERIFY(!w->projectes->isHidden());
+    QVERIFY(w->sense_projectes->isHidden());
+    QCOMPARE(w->projectes->text(), QString());
+    QVERIFY(!w->btn_start->isEnabled());
+    choose(w, QStringLiteral("Beta"));
+    QVERIFY(w->btn_start->isEnabled());
+}
+
 void TestUiTracking::tickAfterStopChangesNothing()
 {
     MainWindowFixture f;
@@ -522,18 +584,35 @@ void TestUiTracking::autoStopAtThreshold()
     QCOMPARE(w->contadorAutoParada, 0);
 }
 
+// Every way of writing zero turns the watch off: a session runs on while the pointer moves and rests.
+void TestUiTracking::autoStopOffNeverSamples_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("00") << QStringLiteral("00");
+    QTest::newRow("+0") << QStringLiteral("+0");
+    QTest::newRow("-0") << QStringLiteral("-0");
+    QTest::newRow("blanks around") << QStringLiteral(" 0 ");
+}
+
 void TestUiTracking::autoStopOffNeverSamples()
 {
-    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("0")}});
-    Toplevel1 *w = f.build();
-    const int readsAtBuild = f.pointerReads;
+    QFETCH(QString, threshold);
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    const int readsAtStart = f.pointerReads;
     for (int i = 0; i < 3; ++i) {
+        f.pointer += QPoint(i % 2, 1);
+        w->update_rellotge();
+        Clock::advance(1);
         w->update_rellotge();
         Clock::advance(1);
     }
-    QCOMPARE(f.pointerReads, readsAtBuild);
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.pointerReads, readsAtStart);
     QCOMPARE(w->contadorAutoParada, 0);
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:02"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:05"));
     QCOMPARE(count_matching(f.logLines(), QStringLiteral("auto-stop")), 0);
 }
 
