@@ -1,5 +1,4 @@
-// The main window's database commands: the archive export and import, the year-end rollover, the pre-update copy,
-// and the two start-up steps that may replace or clear the database before anything reads it.
+#include "tracking/database_commands.h"
 
 #include "tracking/ui.h"
 
@@ -31,28 +30,14 @@ QString zip_filter(const TextTable &texts)
 }
 } // namespace
 
-Boxes Toplevel1::boxes()
+Boxes boxes_over(QWidget *parent)
 {
     return {
-        [this](const QString &title, const QString &text) { return Dialogs::instance().question(this, title, text); },
-        [this](const QString &title, const QString &text) { Dialogs::instance().information(this, title, text); },
-        [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); }};
-}
-
-void Toplevel1::finish_running_session()
-{
-    // Run from inside a command that goes on whatever happens here.
-    if (entry_running) {
-        guarded(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); });
-    }
-}
-
-void Toplevel1::reload_daily_total()
-{
-    m_day.forget_stored();
-    show_day_total();
-    // Until it is read, no total is written over the new records.
-    guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
+        [parent](const QString &title, const QString &text) {
+            return Dialogs::instance().question(parent, title, text);
+        },
+        [parent](const QString &title, const QString &text) { Dialogs::instance().information(parent, title, text); },
+        [parent](const QString &title, const QString &text) { Dialogs::instance().error(parent, title, text); }};
 }
 
 void Toplevel1::restore_pending_copy()
@@ -60,7 +45,7 @@ void Toplevel1::restore_pending_copy()
     // What writes killed half-way left goes first: a copy of the database among them.
     guarded(QStringLiteral("Error a prepare_database: "), [] { remove_leftovers(); });
     // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
-    const RestoreResult restored = restore_step(texts, boxes());
+    const RestoreResult restored = restore_step(texts, boxes_over(this));
     if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {
         Connexio::accept_file();
     }
@@ -91,7 +76,7 @@ void Toplevel1::prepare_database(const DbHealth &health)
             recovery = m_checkpoint.recover(db);
         }
     };
-    check_year(texts, boxes(), recover);
+    check_year(texts, boxes_over(this), recover);
     recover();
     for (const CheckpointData &session : recovery->recorded) {
         notify(QStringLiteral("not_recuperat_titol"), QStringLiteral("not_recuperat_text"),
@@ -102,47 +87,60 @@ void Toplevel1::prepare_database(const DbHealth &health)
     }
 }
 
-void Toplevel1::export_bd()
+DatabaseCommands::DatabaseCommands(DatabaseWindow &window, const TextTable &texts, const Connexio &db)
+    : m_window(window)
+    , m_texts(texts)
+    , m_db(db)
 {
-    const QString filter = zip_filter(texts);
+}
+
+void DatabaseCommands::set_import_enabled(bool enabled)
+{
+    if (auto *command = m_window.window_widget()->findChild<QAction *>(QStringLiteral("menu_restaura"))) {
+        command->setEnabled(enabled);
+    }
+}
+
+void DatabaseCommands::export_bd()
+{
+    const QString filter = zip_filter(m_texts);
     const QString path = with_default_suffix(
-        Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), filter), filter);
+        Dialogs::instance().saveFile(m_window.window_widget(), QString(), QStringLiteral("Veltrum_backup.zip"), filter),
+        filter);
     if (path.isEmpty()) {
         return;
     }
     // The archive never takes the place of a file the program keeps for itself, the live database above all.
-    if (safety::refuse_own_file(path, texts, QStringLiteral("Error en exportar la base de dades: "),
+    if (safety::refuse_own_file(path, m_texts, QStringLiteral("Error en exportar la base de dades: "),
                                 [this](const QString &title, const QString &text) {
                                     guarded(QStringLiteral("Error a export_bd: "),
-                                            [&] { Dialogs::instance().error(this, title, text); });
+                                            [&] { Dialogs::instance().error(m_window.window_widget(), title, text); });
                                 })) {
         return;
     }
-    const safety::FileResult result = export_database(db.db_path, path);
+    const safety::FileResult result = export_database(m_db.db_path, path);
     if (result.ok) {
-        notify(QStringLiteral("not_export_titol"), QStringLiteral("not_export_text"), {});
+        m_window.notify(QStringLiteral("not_export_titol"), QStringLiteral("not_export_text"), {}, 5);
         return;
     }
     guarded(QStringLiteral("Error a export_bd: "), [&] {
-        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_titol")),
-                                  fill(texts.get(QStringLiteral("not_err_export_text")),
-                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
+        Dialogs::instance().error(m_window.window_widget(), m_texts.get(QStringLiteral("not_err_export_titol")),
+                                  fill(m_texts.get(QStringLiteral("not_err_export_text")),
+                                       {{QStringLiteral("e"), failure_text(m_texts, result.error)}}));
     });
 }
 
-void Toplevel1::import_bd()
+void DatabaseCommands::import_bd()
 {
-    const QString path = Dialogs::instance().openFile(this, QString(), QString(), zip_filter(texts));
+    const QString path =
+        Dialogs::instance().openFile(m_window.window_widget(), QString(), QString(), zip_filter(m_texts));
     if (path.isEmpty()) {
         return;
     }
     // The archive is read and checked on a thread of its own, so that a large member keeps no window waiting; the
     // command waits for it to end before it can be run again.
-    QAction *command = action(QStringLiteral("menu_restaura"));
-    if (command) {
-        command->setEnabled(false);
-    }
-    start_worker([this, path] {
+    set_import_enabled(false);
+    start_worker([this, path, window = m_window.window_widget()] {
         safety::FileResult extracted;
         try {
             extracted = extract_for_import(path);
@@ -150,52 +148,52 @@ void Toplevel1::import_bd()
             extracted = safety::FileResult::failure(QString::fromUtf8(e.what()));
             logger().error(QStringLiteral("Error en importar la base de dades: ") + extracted.error);
         }
-        ui_call(this, [this, extracted] { finish_import(extracted); });
+        ui_call(window, [this, extracted] { finish_import(extracted); });
     });
 }
 
-void Toplevel1::finish_import(const safety::FileResult &extracted)
+void DatabaseCommands::finish_import(const safety::FileResult &extracted)
 {
-    if (QAction *command = action(QStringLiteral("menu_restaura"))) {
-        command->setEnabled(true);
-    }
+    set_import_enabled(true);
     safety::FileResult result = extracted;
     if (result.ok) {
         // Once the archive is accepted, the session's time goes into the file being replaced, which is kept.
-        result = place_import(db.db_path, extracted.file, [this] { finish_running_session(); });
+        result = place_import(m_db.db_path, extracted.file, [this] { m_window.finish_running_session(); });
     }
     if (result.ok) {
         Connexio::accept_file();
-        notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {});
-        reload_daily_total();
-        reload_projects_in_background();
+        m_window.notify(QStringLiteral("not_import_titol"), QStringLiteral("not_import_text"), {}, 5);
+        m_window.reload_daily_total();
+        m_window.reload_projects_in_background();
         if (!result.file.isEmpty()) {
             guarded(QStringLiteral("Error a import_bd: "), [&] {
-                Dialogs::instance().information(this, texts.get(QStringLiteral("not_import_titol")),
-                                                fill(texts.get(QStringLiteral("not_import_desada_text")),
+                Dialogs::instance().information(m_window.window_widget(),
+                                                m_texts.get(QStringLiteral("not_import_titol")),
+                                                fill(m_texts.get(QStringLiteral("not_import_desada_text")),
                                                      {{QStringLiteral("fitxer"), QFileInfo(result.file).fileName()}}));
             });
         }
         return;
     }
-    notify(QStringLiteral("not_err_import_titol"), QStringLiteral("not_err_import_text"), {});
+    m_window.notify(QStringLiteral("not_err_import_titol"), QStringLiteral("not_err_import_text"), {}, 5);
     guarded(QStringLiteral("Error a import_bd: "), [&] {
-        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_import_titol")),
-                                  fill(texts.get(QStringLiteral("not_err_import_text2")),
-                                       {{QStringLiteral("e"), failure_text(texts, result.error)}}));
+        Dialogs::instance().error(m_window.window_widget(), m_texts.get(QStringLiteral("not_err_import_titol")),
+                                  fill(m_texts.get(QStringLiteral("not_err_import_text2")),
+                                       {{QStringLiteral("e"), failure_text(m_texts, result.error)}}));
     });
 }
 
-void Toplevel1::canvi_any()
+void DatabaseCommands::canvi_any()
 {
     // Once the user said yes, the session's time goes into the closed year's copy.
-    const RolloverResult result = ::canvi_any(texts, boxes(), [this] { finish_running_session(); });
+    const RolloverResult result =
+        ::canvi_any(m_texts, boxes_over(m_window.window_widget()), [this] { m_window.finish_running_session(); });
     if (result.end == RolloverEnd::Done || result.end == RolloverEnd::YearNotRecorded) {
-        reload_daily_total();
+        m_window.reload_daily_total();
     }
 }
 
-void Toplevel1::fer_copia_seguretat(int opcio)
+void DatabaseCommands::fer_copia_seguretat(int opcio)
 {
-    ::fer_copia_seguretat(opcio, texts, boxes());
+    ::fer_copia_seguretat(opcio, m_texts, boxes_over(m_window.window_widget()));
 }

@@ -660,7 +660,7 @@ void Toplevel1::follow_day(std::optional<double> session)
 void Toplevel1::check_year_at_new_day()
 {
     // The running session goes on in the new year: the ended year's part of it is already recorded.
-    const RolloverResult result = check_year(texts, boxes());
+    const RolloverResult result = check_year(texts, boxes_over(this));
     if (result.end == RolloverEnd::Done || result.end == RolloverEnd::YearNotRecorded) {
         // The records were cleared: what this run counted today is in none of them and stays in the counter.
         m_day.forget_stored(true);
@@ -781,6 +781,47 @@ void Toplevel1::dades_combobox()
 void Toplevel1::reload_projects_in_background()
 {
     start_worker([this, db = db] { load_projects_for(this, db); });
+}
+
+QWidget *Toplevel1::window_widget()
+{
+    return this;
+}
+
+void Toplevel1::finish_running_session()
+{
+    // Run from inside a command that goes on whatever happens here.
+    if (entry_running) {
+        guarded(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); });
+    }
+}
+
+void Toplevel1::reload_daily_total()
+{
+    m_day.forget_stored();
+    show_day_total();
+    // Until it is read, no total is written over the new records.
+    guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
+}
+
+void Toplevel1::export_bd()
+{
+    m_database.export_bd();
+}
+
+void Toplevel1::import_bd()
+{
+    m_database.import_bd();
+}
+
+void Toplevel1::canvi_any()
+{
+    m_database.canvi_any();
+}
+
+void Toplevel1::fer_copia_seguretat(int opcio)
+{
+    m_database.fer_copia_seguretat(opcio);
 }
 
 void Toplevel1::onLoad()

@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/database_commands.h"
 #include "tracking/day_totals.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
@@ -41,7 +42,7 @@ class TrayIcon;
 
 // Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
 // totals, the clock, the menu bar and the new-version notice; the program is put together here.
-class Toplevel1 : public QMainWindow, public ProjectsChanged
+class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWindow
 {
   public:
     // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
@@ -212,12 +213,11 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    // The data-safety flows' boxes, shown over this window.
-    Boxes boxes();
-    // A running session is recorded, as Stop records it, before the database file is replaced or cleared.
-    void finish_running_session();
-    // Today's total as the database now holds it (after an import or a rollover replaced the records).
-    void reload_daily_total();
+    // What the database commands ask of the window.
+    QWidget *window_widget() override;
+    void finish_running_session() override;
+    void reload_daily_total() override;
+    void reload_projects_in_background() override;
     // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
     // a pending pre-update copy, then, once the file has been checked, what the check found, the year check and the
     // checkpoint recovery (run inside the rollover, just before the year copy, when the year is closed).
@@ -227,10 +227,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     void start_database_steps();
     // After the check of the database file: the steps above, then the start-up loads.
     void finish_startup(const DbHealth &health);
-    // The import once its worker has extracted and checked the archive's database: the swap, the boxes, the reloads.
-    void finish_import(const safety::FileResult &extracted);
-    // Reloads the project selector from a thread of its own, as at start-up: the window never waits for the read.
-    void reload_projects_in_background();
     void keyPressEvent(QKeyEvent *event) override;
 
   private:
@@ -260,7 +256,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // Reads today's stored total now if the start-up load has not brought it.
     void know_daily_total();
     // A notification from the window's text table; a text that cannot be filled is logged and not shown.
-    void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5);
+    void notify(const QString &title_key, const QString &text_key, Fields fields, int t = 5) override;
     void set_topmost(bool on);
     // Gives the keyboard to an enabled control, or to the window, when nothing of the window can take keys.
     void keep_keyboard();
@@ -277,6 +273,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
 
     UiCallTarget m_uiTarget{this};
     std::optional<NoticeTexts> m_noticeTexts;
+    // The export, import, rollover and pre-update copy, over this window.
+    DatabaseCommands m_database{*this, texts, db};
     // The running session's checkpoint, rewritten every 30 s, so a crash costs at most that much of it.
     SessionCheckpoint m_checkpoint;
     QTimer *m_checkpointTimer = nullptr;
