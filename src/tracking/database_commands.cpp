@@ -1,9 +1,5 @@
 #include "tracking/database_commands.h"
 
-#include "tracking/ui.h"
-
-#include "db/db_health.h"
-#include "db/leftovers.h"
 #include "safety/backup.h"
 #include "safety/copia_seguretat.h"
 #include "safety/own_files.h"
@@ -12,6 +8,7 @@
 #include "shell/failure_text.h"
 #include "shell/guard.h"
 #include "shell/log.h"
+#include "shell/ui_call.h"
 #include "shell/variables.h"
 #include "shell/workers.h"
 
@@ -19,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <QWidget>
 
 #include <optional>
 
@@ -38,53 +37,6 @@ Boxes boxes_over(QWidget *parent)
         },
         [parent](const QString &title, const QString &text) { Dialogs::instance().information(parent, title, text); },
         [parent](const QString &title, const QString &text) { Dialogs::instance().error(parent, title, text); }};
-}
-
-void Toplevel1::restore_pending_copy()
-{
-    // What writes killed half-way left goes first: a copy of the database among them.
-    guarded(QStringLiteral("Error a prepare_database: "), [] { remove_leftovers(); });
-    // A pending pre-update copy goes back first, so that a year closed at this start is not undone by it.
-    const RestoreResult restored = restore_step(texts, boxes_over(this));
-    if (restored.end == RestoreEnd::Restored || restored.end == RestoreEnd::Kept) {
-        Connexio::accept_file();
-    }
-}
-
-void Toplevel1::prepare_database(const DbHealth &health)
-{
-    if (!health.ok) {
-        // Told once. A file that is itself unusable is left alone until an import replaces it; one that is only
-        // held by another program is used again once it is free.
-        if (!health.locked) {
-            Connexio::refuse_file(health.error);
-        }
-        guarded(QStringLiteral("Error a prepare_database: "), [&] {
-            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_bd_titol")),
-                                      fill(texts.get(QStringLiteral("not_err_bd_text")),
-                                           {{QStringLiteral("fitxer"), db.db_path},
-                                            {QStringLiteral("e"), failure_text(texts, health.error)}}));
-        });
-        return;
-    }
-    // The year question comes first. A session cut off by a crash is recorded before today's total is read: when
-    // the year is closed, just before the closed year's copy is taken, so that it lands in the year it is dated in;
-    // otherwise right after the question.
-    std::optional<CheckpointRecovery> recovery;
-    const auto recover = [&] {
-        if (!recovery) {
-            recovery = m_checkpoint.recover(db);
-        }
-    };
-    check_year(texts, boxes_over(this), recover);
-    recover();
-    for (const CheckpointData &session : recovery->recorded) {
-        notify(QStringLiteral("not_recuperat_titol"), QStringLiteral("not_recuperat_text"),
-               {{QStringLiteral("projecte"), session.projecte},
-                {QStringLiteral("temps"), duration_text(session.segons)},
-                {QStringLiteral("dia"), session.dia}},
-               8);
-    }
 }
 
 DatabaseCommands::DatabaseCommands(DatabaseWindow &window, const TextTable &texts, const Connexio &db)

@@ -14,7 +14,6 @@
 #include "shell/when_shown.h"
 #include "shell/workers.h"
 
-#include "db/db_health.h"
 #include "db/startup_loads.h"
 #include "safety/copia_seguretat.h"
 #include "safety/rollover.h"
@@ -352,25 +351,18 @@ void Toplevel1::init_threads()
     // check; then the loads.
     when_window_shown([window = QPointer<Toplevel1>(this)] {
         if (window) {
-            window->start_database_steps();
+            window->m_startup.start();
         }
     });
 }
 
-void Toplevel1::start_database_steps()
+CheckpointRecovery Toplevel1::recover_checkpoints()
 {
-    guarded(QStringLiteral("Error a prepare_database: "), [this] { restore_pending_copy(); });
-    guarded(QStringLiteral("Error a prepare_database: "), [this] {
-        start_worker([this, path = db.db_path] {
-            const DbHealth health = check_db_health(path);
-            ui_call(this, [this, health] { finish_startup(health); });
-        });
-    });
+    return m_checkpoint.recover(db);
 }
 
-void Toplevel1::finish_startup(const DbHealth &health)
+void Toplevel1::start_loads()
 {
-    guarded(QStringLiteral("Error a prepare_database: "), [&] { prepare_database(health); });
     // The workers get copies of what they need: they may outlive the window.
     start_worker([this, db = db] { load_projects_for(this, db); });
     start_worker([this, day = dia()] { load_daily_total_for(this, Connexio(), day); });

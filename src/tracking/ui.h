@@ -15,6 +15,7 @@
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 #include "tracking/session_state.h"
+#include "tracking/startup_steps.h"
 #include "tracking/timer_service.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ class TrayIcon;
 
 // Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
 // totals, the clock, the menu bar and the new-version notice; the program is put together here.
-class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWindow
+class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWindow, public StartupWindow
 {
   public:
     // Builds the window with the main window's text table. Throws TextError when a text the widgets need is
@@ -218,15 +219,10 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     void finish_running_session() override;
     void reload_daily_total() override;
     void reload_projects_in_background() override;
-    // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
-    // a pending pre-update copy, then, once the file has been checked, what the check found, the year check and the
-    // checkpoint recovery (run inside the rollover, just before the year copy, when the year is closed).
-    void restore_pending_copy();
-    void prepare_database(const DbHealth &health);
-    // Once the window is on the screen: the restore, then the check of the file on a worker.
-    void start_database_steps();
-    // After the check of the database file: the steps above, then the start-up loads.
-    void finish_startup(const DbHealth &health);
+    // What the start-up steps ask of the window: the checkpoint recovery (run inside the rollover, just before the
+    // year copy, when the year is closed), then the start-up loads.
+    CheckpointRecovery recover_checkpoints() override;
+    void start_loads() override;
     void keyPressEvent(QKeyEvent *event) override;
 
   private:
@@ -275,6 +271,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     std::optional<NoticeTexts> m_noticeTexts;
     // The export, import, rollover and pre-update copy, over this window.
     DatabaseCommands m_database{*this, texts, db};
+    // The start-up steps over the database, begun once the window is on the screen.
+    StartupSteps m_startup{*this, texts, db};
     // The running session's checkpoint, rewritten every 30 s, so a crash costs at most that much of it.
     SessionCheckpoint m_checkpoint;
     QTimer *m_checkpointTimer = nullptr;
