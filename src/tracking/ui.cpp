@@ -1,5 +1,10 @@
 #include "tracking/ui.h"
 
+#include "review/correccio_temps.h"
+#include "review/gestio_hores_dies.h"
+#include "review/gestio_hores_projectes.h"
+#include "review/gestio_projectes.h"
+
 #include "shell/clock.h"
 #include "shell/dialogs.h"
 #include "shell/guard.h"
@@ -112,7 +117,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     }
     build_styles();
     build_tracking_widgets();
-    build_footer();
+    Label1 = ::build_footer(centralWidget(), texts);
     build_notice();
     build_menubar();
     // The window is as large as its contents and cannot be resized.
@@ -971,4 +976,95 @@ void Toplevel1::update_rellotge()
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
     // The next tick comes whatever this one did; while a session runs, its tick brings it.
     m_clock->start(int(kTickMilliseconds) + (entry_running ? kClockSlackMilliseconds : 0));
+}
+
+void Toplevel1::build_menubar()
+{
+    const MenuBar menus = ::build_menubar(*this, texts,
+                                          {.configuracio = [this] { configuracio(); },
+                                           .logdoc = [this] { logdoc(); },
+                                           .exit = [this] { onExit(); },
+                                           .idioma_ca = [this] { canviar_idioma_ca(); },
+                                           .idioma_es = [this] { canviar_idioma_es(); },
+                                           .gestio_projectes = [this] { gestio_projectes(); },
+                                           .gestio_hores_projectes = [this] { gestio_hores_projectes(); },
+                                           .gestio_hores_dies = [this] { gestio_hores_dies(); },
+                                           .correction = [this] { correccio_temps(); },
+                                           .export_bd = [this] { export_bd(); },
+                                           .import_bd = [this] { import_bd(); },
+                                           .canvi_any = [this] { canvi_any(); },
+                                           .open_web = [this] { open_web(); },
+                                           .on_About = [this] { on_About(); }});
+    menubar = menus.menubar;
+    filemenu = menus.filemenu;
+    idioma_menu = menus.idioma_menu;
+    gestio = menus.gestio;
+    men_bd = menus.men_bd;
+    helpmenu = menus.helpmenu;
+}
+
+QAction *Toplevel1::action(const QString &key) const
+{
+    return findChild<QAction *>(key);
+}
+
+void Toplevel1::on_About()
+{
+    show_about(this, texts);
+}
+
+void Toplevel1::open_web()
+{
+    open_web_page();
+}
+
+void Toplevel1::configuracio()
+{
+    open_settings_file(this);
+}
+
+void Toplevel1::logdoc()
+{
+    open_log_file(this);
+}
+
+// Each entry opens a new window with this one as parent and as the window to call back; the main window keeps no
+// reference to it (it closes itself, and with the main window).
+void Toplevel1::gestio_projectes()
+{
+    (new Toplevel4(this, this))->show();
+}
+
+void Toplevel1::gestio_hores_projectes()
+{
+    (new Toplevel2(this, this))->show();
+}
+
+void Toplevel1::gestio_hores_dies()
+{
+    (new Toplevel3(this, this))->show();
+}
+
+void Toplevel1::correccio_temps()
+{
+    // Only a change to the day this window counts moves its daily counter.
+    (new Toplevel5(
+         this,
+         [this](const DayDeltas &deltas) {
+             if (const qint64 delta = deltas.value(dia(), 0); delta != 0) {
+                 correct_daily_total(delta);
+             }
+         },
+         Clock::now().date(), texts))
+        ->show();
+}
+
+void Toplevel1::canviar_idioma_ca()
+{
+    canviar_idioma(*this, QStringLiteral("ca_ES"));
+}
+
+void Toplevel1::canviar_idioma_es()
+{
+    canviar_idioma(*this, QStringLiteral("es_ES"));
 }

@@ -12,6 +12,8 @@
 #include "tracking/checkpoint.h"
 #include "tracking/database_commands.h"
 #include "tracking/day_totals.h"
+#include "tracking/language_switch.h"
+#include "tracking/menubar.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 #include "tracking/session_state.h"
@@ -124,15 +126,9 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
     void tell_refused_names(const QStringList &refused);
 
-    // The glyphs before the Start and Stop texts, and the makers' rights notice of the footer.
+    // The glyphs before the Start and Stop texts.
     static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
     static inline const QString kStopGlyph = QStringLiteral("\u25A0  ");
-    static inline const QString kRightsNotice = QStringLiteral("\u00A9 Quennet");
-
-    // The footer text from the current run-time settings and the given rights text.
-    static QString footer_text(const QString &txt_drets);
-    // The one-line description of the runtime shown in the about box.
-    static QString runtime_version();
     // The weekday name of a date for a language code.
     static QString weekday_name(const QDate &date, const QString &lang);
 
@@ -228,7 +224,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
   private:
     void build_styles();
     void build_tracking_widgets();
-    void build_footer();
     void build_notice();
     void apply_notice(const NoticeState &state);
     void build_menubar();
@@ -297,14 +292,3 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // The keys pressed in the selector or its open list and not yet released there.
     QSet<quint64> m_selectorPresses;
 };
-
-// The language switch: relabels the main window from the new language's table and records the choice.
-void canviar_idioma(Toplevel1 &window, const QString &code);
-void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
-// The texts of the first start's hint and of the tray icon in the new language.
-void actualitza_textos_guia(Toplevel1 &window, const TextTable &switch_table);
-// Writes the language into config.ini; on failure prints the failure line on standard output.
-void actualitzar_config_idioma(const QString &code);
-// A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet
-// taken in `taken` ('&' in the text itself doubled).
-QString with_mnemonic(const QString &text, QString &taken);
