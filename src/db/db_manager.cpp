@@ -174,6 +174,19 @@ void Connexio::save_project_time(const QString &date, const QString &project, co
     });
 }
 
+QString Connexio::last_recorded_project() const
+{
+    const Connection connection = sqlkit::open_or_throw(*this);
+    SQLite::Database &db = *connection;
+    return sqlkit::engine_guard([&] {
+        SQLite::Statement query(db, "SELECT `projecte` FROM `temps` ORDER BY `id` DESC LIMIT 1");
+        if (!query.executeStep() || query.getColumn(0).isNull()) {
+            return QString();
+        }
+        return sqlkit::column_text(query.getColumn(0));
+    });
+}
+
 std::optional<QString> Connexio::load_daily_total(const QString &date) const
 {
     const Connection connection = sqlkit::open_or_throw(*this);

@@ -49,6 +49,9 @@ class Connexio
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 
+    // The project of the session recorded last (the highest `temps` row), or an empty text when none is recorded or
+    // its project is NULL. Throws DbError on any failure.
+    QString last_recorded_project() const;
     // Today's total: the `temps` of the first `tempdia` row of the day, if any (sqlkit::read_daily_total).
     std::optional<QString> load_daily_total(const QString &date) const;
     // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sqlkit::write_daily_total).

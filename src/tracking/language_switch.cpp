@@ -1,6 +1,7 @@
 #include "tracking/language_switch.h"
 
 #include "tracking/menubar.h"
+#include "tracking/tray_icon.h"
 #include "tracking/ui.h"
 
 #include "shell/dialogs.h"
@@ -48,8 +49,16 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
 
     relabel_menubar({w.menubar, w.filemenu, w.idioma_menu, w.gestio, w.men_bd, w.helpmenu}, t);
 
-    actualitza_textos_guia(w, t);
+    relabel_guides(w, t);
     w.refresh_rellotge();
+}
+
+void relabel_guides(Toplevel1 &w, const TextTable &t)
+{
+    if (w.tray) {
+        w.tray->set_texts(t);
+    }
+    relabel_first_start_hint(w.first_start_hint, t);
 }
 
 void actualitzar_config_idioma(const QString &code)

@@ -12,6 +12,6 @@ class Toplevel1;
 void canviar_idioma(Toplevel1 &window, const QString &code);
 void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
 // The texts of the first start's hint and of the tray icon in the new language.
-void actualitza_textos_guia(Toplevel1 &window, const TextTable &switch_table);
+void relabel_guides(Toplevel1 &window, const TextTable &switch_table);
 // Writes the language into config.ini; on failure prints the failure line on standard output.
 void actualitzar_config_idioma(const QString &code);

@@ -45,6 +45,18 @@ QIcon tray_picture(const QWidget *window)
 
 } // namespace
 
+TrayState tray_state(const SessionState &session, const QString &counter, const QString &shown, const QString &last,
+                     const QStringList &listed)
+{
+    TrayState state;
+    state.running = session.running;
+    state.projecte = session.project;
+    state.temps = counter;
+    state.startable = tray_start_project(session, shown, last, listed);
+    state.can_stop = session.buttons == SessionButtons::Stop;
+    return state;
+}
+
 QString tray_tooltip(const TextTable &texts, const TrayState &state)
 {
     if (state.running) {

@@ -5,6 +5,7 @@
 // It runs no timer of its own: the main window hands it each change, during a session at its one-second tick.
 
 #include "shell/texts.h"
+#include "tracking/session_state.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,12 @@ struct TrayState {
 
     bool operator==(const TrayState &) const = default;
 };
+
+// What the tray shows for the session `session`: the running project and `counter`, the project counter's text, and
+// what the tray's Start would time with `shown` in the selector, `last` the project recorded last and `listed` the
+// project list (tracking/session_state.h).
+TrayState tray_state(const SessionState &session, const QString &counter, const QString &shown, const QString &last,
+                     const QStringList &listed);
 
 // The tooltip for a state: tray_en_marxa with the project and its time, or tray_aturat. Throws TextError when the
 // table lacks the text or cannot fill it.

@@ -25,6 +25,7 @@
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/session_recording.h"
+#include "tracking/tray_icon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -313,7 +314,7 @@ void Toplevel1::keep_keyboard()
         return;
     }
     for (QWidget *control : {static_cast<QWidget *>(btn_start), static_cast<QWidget *>(btn_stop),
-                             static_cast<QWidget *>(projectes), static_cast<QWidget *>(btn_projectes)}) {
+                             static_cast<QWidget *>(projectes), static_cast<QWidget *>(first_start_hint.button)}) {
         if (control && control->isEnabled() && control->isVisible()) {
             control->setFocus(Qt::OtherFocusReason);
             return;
@@ -1067,4 +1068,65 @@ void Toplevel1::canviar_idioma_ca()
 void Toplevel1::canviar_idioma_es()
 {
     canviar_idioma(*this, QStringLiteral("es_ES"));
+}
+
+void Toplevel1::show_first_start(bool no_projects)
+{
+    // Called from a posted call: a text the table lacks costs the hint only.
+    guarded(QStringLiteral("Error a show_first_start: "), [&] {
+        show_first_start_hint(first_start_hint, projectes, no_projects, texts, [this] { gestio_projectes(); });
+    });
+    // The list just arrived: the tray's Start may offer its project now.
+    update_tray();
+}
+
+void Toplevel1::start_tray(bool always)
+{
+    if (tray) {
+        return;
+    }
+    tray = TrayIcon::create(
+        this, texts,
+        {[this] {
+             if (tray_offers_last_project(m_session, projectes->text(), last_project, projectes_llista)) {
+                 projectes->setText(last_project);
+                 select_combobox();
+             }
+             if (m_session.buttons == SessionButtons::Start) {
+                 onclick_btn_start();
+             }
+         },
+         [this] {
+             if (m_session.buttons == SessionButtons::Stop) {
+                 onclick_btn_stop();
+             }
+         },
+         [this] {
+             showNormal();
+             raise();
+             activateWindow();
+         }},
+        always);
+    if (tray) {
+        guarded(QStringLiteral("Error a start_tray: "), [this] { last_project = Connexio().last_recorded_project(); });
+    }
+    update_tray();
+}
+
+void Toplevel1::update_tray()
+{
+    if (tray) {
+        tray->set_state(tray_state(m_session, temporal_guardat, projectes->text(), last_project, projectes_llista));
+    }
+}
+
+void Toplevel1::correct_daily_total(qint64 delta)
+{
+    // Until today's stored total has arrived, reading it now brings the corrected one.
+    if (!m_day.known()) {
+        know_daily_total();
+        return;
+    }
+    m_day.correct(delta);
+    show_day_total();
 }

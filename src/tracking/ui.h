@@ -12,6 +12,7 @@
 #include "tracking/checkpoint.h"
 #include "tracking/database_commands.h"
 #include "tracking/day_totals.h"
+#include "tracking/first_start_hint.h"
 #include "tracking/language_switch.h"
 #include "tracking/menubar.h"
 #include "tracking/session_names.h"
@@ -186,11 +187,10 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // Label3: the new-version notice (a click on a newer version's notice opens the download page).
     QLabel *Label3 = nullptr;
     // The first start's way to the project list, and the tray icon (none without a tray).
-    QLabel *sense_projectes = nullptr;
-    QPushButton *btn_projectes = nullptr;
+    FirstStartHint first_start_hint;
     TrayIcon *tray = nullptr;
     // The project of the last recorded session, which the tray's Start offers while the selector shows none.
-    QString ultim_projecte;
+    QString last_project;
 
     QMenuBar *menubar = nullptr;
     QMenu *filemenu = nullptr;
@@ -227,7 +227,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     void build_notice();
     void apply_notice(const NoticeState &state);
     void build_menubar();
-    void show_first_start_step(bool no_projects);
     // Records the session that has just ended (Stop, the exit): pauses the timer, saves the day's total and the
     // session.
     RecordResult record_session();

@@ -74,31 +74,31 @@ class TestUiGlance : public QObject
         set_startup_texts({ca, ca, ca, ca});
         QVERIFY(f.startUp());
         Toplevel1 *w = f.window();
-        QVERIFY(w->btn_projectes);
-        QVERIFY(!w->btn_projectes->isHidden());
-        QVERIFY(!w->sense_projectes->isHidden());
+        QVERIFY(w->first_start_hint.button);
+        QVERIFY(!w->first_start_hint.button->isHidden());
+        QVERIFY(!w->first_start_hint.label->isHidden());
         QVERIFY(w->projectes->isHidden());
-        QCOMPARE(w->sense_projectes->text(), QStringLiteral("Encara no hi ha cap projecte."));
-        QCOMPARE(w->btn_projectes->text(), QStringLiteral("Obre la llista de projectes"));
+        QCOMPARE(w->first_start_hint.label->text(), QStringLiteral("Encara no hi ha cap projecte."));
+        QCOMPARE(w->first_start_hint.button->text(), QStringLiteral("Obre la llista de projectes"));
 
         // Through the keyboard: the way is focused and Return opens the project list.
-        w->btn_projectes->setFocus();
-        QTest::keyClick(w->btn_projectes, Qt::Key_Return);
+        w->first_start_hint.button->setFocus();
+        QTest::keyClick(w->first_start_hint.button, Qt::Key_Return);
         Toplevel4 *list = open_project_list();
         QVERIFY(list);
         QTest::keyClicks(list->Entry1, QStringLiteral("Alfa"));
         QTest::keyClick(list->Entry1, Qt::Key_Return);
         // The selector comes back once the list has a project, ready to choose it.
         QTRY_VERIFY(!w->projectes->isHidden());
-        QVERIFY(w->btn_projectes->isHidden());
-        QVERIFY(w->sense_projectes->isHidden());
+        QVERIFY(w->first_start_hint.button->isHidden());
+        QVERIFY(w->first_start_hint.label->isHidden());
         QCOMPARE(w->projectes_llista, QStringList{QStringLiteral("Alfa")});
         list->close();
 
         // The last project deleted: the way is offered again.
         f.sql(QStringLiteral("DELETE FROM projectes;"));
         w->dades_combobox();
-        QTRY_VERIFY(!w->btn_projectes->isHidden());
+        QTRY_VERIFY(!w->first_start_hint.button->isHidden());
         QVERIFY(w->projectes->isHidden());
     }
 
@@ -108,7 +108,7 @@ class TestUiGlance : public QObject
         f.addProjects({QStringLiteral("Alfa")});
         QVERIFY(f.startUp());
         Toplevel1 *w = f.window();
-        QVERIFY(!w->btn_projectes || w->btn_projectes->isHidden());
+        QVERIFY(!w->first_start_hint.button || w->first_start_hint.button->isHidden());
         QVERIFY(!w->projectes->isHidden());
     }
 
@@ -119,8 +119,8 @@ class TestUiGlance : public QObject
         QVERIFY(f.startUp());
         Toplevel1 *w = f.window();
         w->action(QStringLiteral("menu_idioma_es"))->trigger();
-        QCOMPARE(w->sense_projectes->text(), QStringLiteral("Todavía no hay ningún proyecto."));
-        QCOMPARE(w->btn_projectes->text(), QStringLiteral("Abrir la lista de proyectos"));
+        QCOMPARE(w->first_start_hint.label->text(), QStringLiteral("Todavía no hay ningún proyecto."));
+        QCOMPARE(w->first_start_hint.button->text(), QStringLiteral("Abrir la lista de proyectos"));
     }
 
     void trayTooltip_data()

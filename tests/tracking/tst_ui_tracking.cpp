@@ -458,13 +458,13 @@ void TestUiTracking::lastProjectDeleted()
     if (running) {
         QVERIFY(!w->projectes->isHidden());
         QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
-        QVERIFY(!w->sense_projectes || w->sense_projectes->isHidden());
+        QVERIFY(!w->first_start_hint.label || w->first_start_hint.label->isHidden());
         QVERIFY(w->btn_stop->isEnabled());
         w->onclick_btn_stop();
         QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")),
                  QStringList{QStringLiteral("Alfa|00:00:04")});
     }
-    QVERIFY(w->sense_projectes && !w->sense_projectes->isHidden());
+    QVERIFY(w->first_start_hint.label && !w->first_start_hint.label->isHidden());
     QVERIFY(w->projectes->isHidden());
     QVERIFY(!w->btn_start->isEnabled());
     QVERIFY(!w->btn_stop->isEnabled());
@@ -479,7 +479,7 @@ void TestUiTracking::lastProjectDeleted()
     w->dades_combobox();
     QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
     QVERIFY(!w->projectes->isHidden());
-    QVERIFY(w->sense_projectes->isHidden());
+    QVERIFY(w->first_start_hint.label->isHidden());
     QCOMPARE(w->projectes->text(), QString());
     QVERIFY(!w->btn_start->isEnabled());
     choose(w, QStringLiteral("Beta"));
