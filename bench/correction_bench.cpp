@@ -2,7 +2,7 @@
 // each day), against the sqlite3 tool reading the same day's rows in the same run. Prints figures; run through
 // bench/correction.
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 

@@ -3,7 +3,7 @@
 
 #include "tracking/ui.h"
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"

@@ -5,7 +5,7 @@
 
 #include "db/sql.h"
 #include "main_window_fixture.h"
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
 #include "review/projects_changed.h"

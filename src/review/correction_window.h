@@ -3,7 +3,7 @@
 // edits a session's project, duration or day, deletes sessions and adds one by hand, and undoes and redoes what
 // was changed while the window is open. Not modal; it tells the main window how much each day's total moved.
 
-#include "review/correccio.h"
+#include "review/correction.h"
 #include "review/table_model.h"
 #include "shell/texts.h"
 

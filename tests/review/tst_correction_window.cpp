@@ -5,7 +5,7 @@
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/review_look.h"
@@ -55,7 +55,7 @@ void type_into(QLineEdit *field, const QString &text)
 
 } // namespace
 
-class TestUiCorrection : public QObject
+class TestCorrectionWindow : public QObject
 {
     Q_OBJECT
 
@@ -447,5 +447,5 @@ class TestUiCorrection : public QObject
     }
 };
 
-QTEST_MAIN(TestUiCorrection)
-#include "tst_ui_correction.moc"
+QTEST_MAIN(TestCorrectionWindow)
+#include "tst_correction_window.moc"

@@ -1,4 +1,4 @@
-#include "review/correccio.h"
+#include "review/correction.h"
 
 #include "db/sql.h"
 

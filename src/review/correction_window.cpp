@@ -1,4 +1,4 @@
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 
 #include "review/review_look.h"
 #include "shell/clock.h"

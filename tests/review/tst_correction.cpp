@@ -3,7 +3,7 @@
 // undo and redo history, a database locked by another process, what the user may type, and the review windows'
 // readers and an export agreeing afterwards.
 
-#include "review/correccio.h"
+#include "review/correction.h"
 #include "review/hours_data.h"
 #include "review/reports.h"
 #include "review_fixture.h"
@@ -93,7 +93,7 @@ QString deltas_text(const DayDeltas &deltas)
 
 } // namespace
 
-class TestCorreccio : public QObject
+class TestCorrection : public QObject
 {
     Q_OBJECT
 
@@ -467,5 +467,5 @@ class TestCorreccio : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TestCorreccio)
-#include "tst_correccio.moc"
+QTEST_GUILESS_MAIN(TestCorrection)
+#include "tst_correction.moc"
