@@ -46,10 +46,10 @@ QStringList totals_of(const ReviewDb &db)
     return db.sql(QStringLiteral("SELECT dia || '|' || temps FROM tempdia ORDER BY id;"));
 }
 
-Session listed(qint64 id)
+StoredSession listed(qint64 id)
 {
     for (const QString &dia : {QStringLiteral("5/3/2024"), QStringLiteral("6/3/2024"), QStringLiteral("7/3/2024")}) {
-        for (const Session &s : read_day(dia).sessions) {
+        for (const StoredSession &s : read_day(dia).sessions) {
             if (s.id == id) {
                 return s;
             }
@@ -69,11 +69,11 @@ Correction correction_of(const QString &text)
         return SessionValues{f.at(0), f.at(1), f.at(2)};
     };
     if (words.at(0) == QLatin1String("edit")) {
-        const Session s = listed(words.at(1).toLongLong());
+        const StoredSession s = listed(words.at(1).toLongLong());
         c.changes.push_back({s.id, values_of(s), values(text.section(QLatin1Char(' '), 2))});
     } else if (words.at(0) == QLatin1String("delete")) {
         for (const QString &id : words.at(1).split(QLatin1Char(','))) {
-            const Session s = listed(id.toLongLong());
+            const StoredSession s = listed(id.toLongLong());
             c.changes.push_back({s.id, values_of(s), std::nullopt});
         }
     } else {
@@ -322,7 +322,7 @@ class TestCorrection : public QObject
         QCOMPARE(int(day.sessions.size()), 1);
         QCOMPARE(day.sessions.front().projecte, std::optional<QString>(name));
 
-        const Session &s = day.sessions.front();
+        const StoredSession &s = day.sessions.front();
         Correction c;
         c.changes.push_back({s.id, values_of(s), SessionValues{s.dia, s.projecte, QStringLiteral("00:30:00")}});
         CorrectionHistory history;
