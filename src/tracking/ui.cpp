@@ -1,6 +1,6 @@
 #include "tracking/ui.h"
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
@@ -990,7 +990,7 @@ void Toplevel1::build_menubar()
                                            .gestio_projectes = [this] { gestio_projectes(); },
                                            .gestio_hores_projectes = [this] { gestio_hores_projectes(); },
                                            .gestio_hores_dies = [this] { gestio_hores_dies(); },
-                                           .correction = [this] { correccio_temps(); },
+                                           .correction = [this] { open_correction_window(); },
                                            .export_bd = [this] { export_bd(); },
                                            .import_bd = [this] { import_bd(); },
                                            .canvi_any = [this] { canvi_any(); },
@@ -1046,10 +1046,10 @@ void Toplevel1::gestio_hores_dies()
     (new Toplevel3(this, this))->show();
 }
 
-void Toplevel1::correccio_temps()
+void Toplevel1::open_correction_window()
 {
     // Only a change to the day this window counts moves its daily counter.
-    (new Toplevel5(
+    (new CorrectionWindow(
          this,
          [this](const DayDeltas &deltas) {
              if (const qint64 delta = deltas.value(dia(), 0); delta != 0) {
