@@ -40,8 +40,8 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
 void actualitza_textos(Toplevel1 &w, const TextTable &t)
 {
     w.setWindowTitle(t.get(QStringLiteral("app_name")));
-    w.btn_start->setText(Toplevel1::kStartGlyph + t.get(QStringLiteral("start_button")));
-    w.btn_stop->setText(Toplevel1::kStopGlyph + t.get(QStringLiteral("stop_button")));
+    w.btn_start->setText(kStartGlyph + t.get(QStringLiteral("start_button")));
+    w.btn_stop->setText(kStopGlyph + t.get(QStringLiteral("stop_button")));
     w.Label2->setText(t.get(QStringLiteral("temps_projecte")));
     w.Label2_5->setText(t.get(QStringLiteral("temps_diari")));
     w.Label6->setText(t.get(QStringLiteral("projecte")));

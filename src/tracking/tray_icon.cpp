@@ -1,5 +1,7 @@
 #include "tracking/tray_icon.h"
 
+#include "tracking/tracking_widgets.h"
+
 #include "shell/guard.h"
 #include "shell/ico_icon.h"
 #include "shell/look.h"
@@ -18,10 +20,6 @@
 #include <utility>
 
 namespace {
-
-// The glyphs of the main window's Start and Stop buttons.
-const QString kStartGlyph = QStringLiteral("\u25B6  ");
-const QString kStopGlyph = QStringLiteral("\u25A0  ");
 
 // The program's icon; a plain mark in the program's colours where the file cannot be read.
 QIcon tray_picture(const QWidget *window)

@@ -8,7 +8,6 @@
 #include "shell/clock.h"
 #include "shell/dialogs.h"
 #include "shell/guard.h"
-#include "shell/ico_icon.h"
 #include "shell/keys.h"
 #include "shell/log.h"
 #include "shell/look.h"
@@ -20,17 +19,15 @@
 #include "shell/workers.h"
 
 #include "db/startup_loads.h"
-#include "safety/copia_seguretat.h"
 #include "safety/rollover.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/session_recording.h"
+#include "tracking/tracking_widgets.h"
 #include "tracking/tray_icon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -48,13 +45,6 @@
 namespace {
 
 using look::arial;
-using look::kStartGhost;
-using look::kStartPrimary;
-using look::kStopGhost;
-using look::kStopPrimary;
-using look::make_frame;
-using look::make_label;
-using look::set_button_style;
 
 // The wait cursor while the UI thread waits for the database (a lock held by another program).
 class WaitCursor
@@ -92,22 +82,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
 {
     setObjectName(QStringLiteral("Toplevel1"));
 
-    setWindowTitle(look::kTitle);
-    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
-    if (!icon.isNull()) {
-        setWindowIcon(icon);
-    }
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("central"));
-    central->setFixedSize(511, 258);
-    setCentralWidget(central);
-    setMinimumSize(120, 1);
-    setMaximumSize(1370, 729);
-    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
-                      .arg(QLatin1String(look::kBackgroundName)));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, look::kBackground);
-    setPalette(pal);
+    set_up_main_frame(*this);
 
     timer = std::make_unique<TimerService>([this](double seconds) { _on_tick(seconds); }, tick_interval);
 
@@ -116,7 +91,6 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     } catch (const std::exception &) {
         posMouse.reset();
     }
-    build_styles();
     build_tracking_widgets();
     Label1 = ::build_footer(centralWidget(), texts);
     build_notice();
@@ -156,12 +130,6 @@ QString Toplevel1::dia() const
     return m_day.dia();
 }
 
-void Toplevel1::build_styles()
-{
-    // The flat theme itself is the application's, set once at start.
-    setStyleSheet(styleSheet() + look::button_style_sheet());
-}
-
 namespace {
 // A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
 // symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
@@ -176,41 +144,20 @@ quint64 key_identity(const QKeyEvent *event)
 
 void Toplevel1::build_tracking_widgets()
 {
-    QWidget *area = centralWidget();
-    Placer *place = Placer::of(area);
+    const TrackingWidgets built = ::build_tracking_widgets(centralWidget(), texts);
+    Frame1 = built.Frame1;
+    Label2 = built.Label2;
+    temps_proj = built.temps_proj;
+    Frame1_4 = built.Frame1_4;
+    Label2_5 = built.Label2_5;
+    temps_dia = built.temps_dia;
+    data_txt = built.data_txt;
+    rellotge_txt = built.rellotge_txt;
+    Label6 = built.Label6;
+    projectes = built.projectes;
+    btn_start = built.btn_start;
+    btn_stop = built.btn_stop;
 
-    Frame1 = make_frame(area, QStringLiteral("Frame1"));
-    place->placeRelative(Frame1, 0.03, 0.037, 0.303, 0.323);
-    Label2 = make_label(Frame1, QStringLiteral("Label2"), arial(11, true), Qt::AlignLeft);
-    Label2->setText(texts.get(QStringLiteral("temps_projecte")));
-    Placer::of(Frame1)->place(Label2, 0.065, 0.1, 126, 20);
-    temps_proj = make_label(Frame1, QStringLiteral("temps_proj"), arial(17, true), Qt::AlignHCenter);
-    temps_proj->setText(QStringLiteral("00:00:00"));
-    Placer::of(Frame1)->place(temps_proj, 0.065, 0.443, 137, 30);
-
-    Frame1_4 = make_frame(area, QStringLiteral("Frame1_4"));
-    place->placeRelative(Frame1_4, 0.665, 0.037, 0.303, 0.323);
-    Label2_5 = make_label(Frame1_4, QStringLiteral("Label2_5"), arial(11, true), Qt::AlignLeft);
-    Label2_5->setText(texts.get(QStringLiteral("temps_diari")));
-    Placer::of(Frame1_4)->place(Label2_5, 0.052, 0.1, 126, 20);
-    temps_dia = make_label(Frame1_4, QStringLiteral("temps_dia"), arial(17, true), Qt::AlignHCenter);
-    temps_dia->setText(QStringLiteral("00:00:00"));
-    Placer::of(Frame1_4)->place(temps_dia, 0.058, 0.471, 137, 30);
-
-    data_txt = make_label(area, QStringLiteral("data_txt"), arial(11), Qt::AlignHCenter);
-    place->place(data_txt, 0.35, 0.08, 150, 20);
-    rellotge_txt = make_label(area, QStringLiteral("rellotge_txt"), arial(17, true), Qt::AlignHCenter);
-    rellotge_txt->setText(QStringLiteral("00:00:00"));
-    place->place(rellotge_txt, 0.388, 0.17, 118, 30);
-
-    Label6 = make_label(area, QStringLiteral("Label6"), arial(11), Qt::AlignHCenter);
-    Label6->setText(texts.get(QStringLiteral("projecte")));
-    place->place(Label6, 0.059, 0.49, 70, 15);
-
-    projectes = new AutocompleteCombobox(area);
-    projectes->setObjectName(QStringLiteral("projectes"));
-    projectes->setFont(arial(11));
-    place->placeRelative(projectes, 0.059, 0.576, 0.405, 0.12);
     connect(projectes, &QComboBox::textActivated, this,
             guard(QStringLiteral("Error a select_combobox: "), [this] { select_combobox(); }));
     projectes->on_key_press = [this](const QKeyEvent *event) {
@@ -226,19 +173,9 @@ void Toplevel1::build_tracking_widgets()
     // keys held when the selector gets the keyboard anew.
     projectes->on_focus_in = [this] { m_selectorPresses.clear(); };
 
-    btn_start = new QPushButton(Toplevel1::kStartGlyph + texts.get(QStringLiteral("start_button")), area);
-    btn_start->setObjectName(QStringLiteral("btn_start"));
-    btn_start->setCursor(Qt::PointingHandCursor);
-    set_button_style(btn_start, kStartPrimary);
-    place->place(btn_start, 0.52, 0.545, 110, 40);
     connect(btn_start, &QPushButton::clicked, this,
             guard(QStringLiteral("Error a onclick_btn_start: "), [this] { onclick_btn_start(); }));
 
-    btn_stop = new QPushButton(Toplevel1::kStopGlyph + texts.get(QStringLiteral("stop_button")), area);
-    btn_stop->setObjectName(QStringLiteral("btn_stop"));
-    btn_stop->setCursor(Qt::PointingHandCursor);
-    set_button_style(btn_stop, kStopGhost);
-    place->place(btn_stop, 0.75, 0.545, 110, 40);
     connect(btn_stop, &QPushButton::clicked, this,
             guard(QStringLiteral("Error a onclick_btn_stop: "), [this] { onclick_btn_stop(); }));
 }
@@ -276,28 +213,19 @@ bool Toplevel1::eventFilter(QObject *watched, QEvent *event)
 
 void Toplevel1::_ui_state_disabled()
 {
-    set_button_style(btn_start, kStartGhost);
-    set_button_style(btn_stop, kStopGhost);
-    btn_start->setEnabled(false);
-    btn_stop->setEnabled(false);
+    show_buttons(btn_start, btn_stop, SessionButtons::None);
     keep_keyboard();
 }
 
 void Toplevel1::_ui_state_ready()
 {
-    set_button_style(btn_start, kStartPrimary);
-    set_button_style(btn_stop, kStopGhost);
-    btn_start->setEnabled(true);
-    btn_stop->setEnabled(false);
+    show_buttons(btn_start, btn_stop, SessionButtons::Start);
     keep_keyboard();
 }
 
 void Toplevel1::_ui_state_running()
 {
-    set_button_style(btn_start, kStartGhost);
-    set_button_style(btn_stop, kStopPrimary);
-    btn_start->setEnabled(false);
-    btn_stop->setEnabled(true);
+    show_buttons(btn_start, btn_stop, SessionButtons::Stop);
     keep_keyboard();
 }
 
@@ -913,23 +841,7 @@ void Toplevel1::on_key_release(const QKeyEvent *event)
 
 QString Toplevel1::weekday_name(const QDate &date, const QString &lang)
 {
-    static const QString ca[] = {QStringLiteral("Dilluns"), QStringLiteral("Dimarts"),   QStringLiteral("Dimecres"),
-                                 QStringLiteral("Dijous"),  QStringLiteral("Divendres"), QStringLiteral("Dissabte"),
-                                 QStringLiteral("Diumenge")};
-    static const QString es[] = {QStringLiteral("Lunes"),  QStringLiteral("Martes"),  QStringLiteral("Miércoles"),
-                                 QStringLiteral("Jueves"), QStringLiteral("Viernes"), QStringLiteral("Sábado"),
-                                 QStringLiteral("Domingo")};
-    static const QString en[] = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-                                 QStringLiteral("Thursday"), QStringLiteral("Friday"),  QStringLiteral("Saturday"),
-                                 QStringLiteral("Sunday")};
-    const int i = date.dayOfWeek() - 1;
-    if (lang == QLatin1String("ca_ES")) {
-        return ca[i];
-    }
-    if (lang == QLatin1String("es_ES")) {
-        return es[i];
-    }
-    return en[i];
+    return ::weekday_name(date, lang);
 }
 
 void Toplevel1::refresh_rellotge()

@@ -20,6 +20,7 @@
 #include "tracking/session_state.h"
 #include "tracking/startup_steps.h"
 #include "tracking/timer_service.h"
+#include "tracking/tracking_widgets.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -127,9 +128,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
     void tell_refused_names(const QStringList &refused);
 
-    // The glyphs before the Start and Stop texts.
-    static inline const QString kStartGlyph = QStringLiteral("\u25B6  ");
-    static inline const QString kStopGlyph = QStringLiteral("\u25A0  ");
     // The weekday name of a date for a language code.
     static QString weekday_name(const QDate &date, const QString &lang);
 
@@ -222,7 +220,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     void keyPressEvent(QKeyEvent *event) override;
 
   private:
-    void build_styles();
     void build_tracking_widgets();
     void build_notice();
     void apply_notice(const NoticeState &state);
