@@ -22,6 +22,7 @@
 #include "safety/rollover.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/clock_timer.h"
 #include "tracking/session_recording.h"
 #include "tracking/tracking_widgets.h"
 #include "tracking/tray_icon.h"
@@ -99,15 +100,6 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // The widget creation ends in the session's first state: no project, neither button offered.
     show_session({.buttons = true});
-
-    m_clock = new QTimer(this);
-    m_clock->setObjectName(QStringLiteral("rellotge_timer"));
-    m_clock->setSingleShot(true);
-    // To the millisecond: a coarse timer may move its deadline, and the session's tick could no longer tell how
-    // much of the clock's second has gone.
-    m_clock->setTimerType(Qt::PreciseTimer);
-    m_clock->setInterval(int(kTickMilliseconds));
-    connect(m_clock, &QTimer::timeout, this, [this] { clock_timeout(); });
 
     m_checkpointTimer = new QTimer(this);
     m_checkpointTimer->setObjectName(QStringLiteral("checkpoint_timer"));
@@ -371,14 +363,6 @@ void Toplevel1::notify_session(SessionNotice notice)
     }
 }
 
-namespace {
-// While a session runs the clock's own timer waits this much longer than a second: the session's tick, once a
-// second, brings the clock tick with it, and the timer only stands in for a tick that is late.
-constexpr int kClockSlackMilliseconds = 250;
-// A tick brings the clock along once this much of the clock's second has gone; sooner, the clock has just run.
-constexpr int kClockRideAfterMilliseconds = 500;
-} // namespace
-
 void Toplevel1::project_list_loading()
 {
     show_session(session_event({SessionEvent::ListLoading}));
@@ -422,10 +406,9 @@ void Toplevel1::begin_session()
     m_checkpoint.write(projecte_actiu, dia(), 0.0);
     m_checkpointTimer->start();
     // The clock takes the session's second: its labels now, then with each of the session's ticks, the first one a
-    // second from now. Left in its own second, it would wait a second and a quarter for a tick that came just after
-    // it had run, and its label would skip a second.
+    // second from now.
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
-    m_clock->start(int(kTickMilliseconds) + kClockSlackMilliseconds);
+    m_clock.session_begins();
 }
 
 void Toplevel1::_on_tick(double seconds)
@@ -437,10 +420,7 @@ void Toplevel1::take_tick(double seconds)
 {
     // The counters and the clock change in one pass of the event loop: one wake-up and one repaint a second
     // rather than two at unrelated moments.
-    const bool clockWaiting = m_clock->isActive() && !m_heldTick && m_clock->interval() > 0;
-    if (clockWaiting && m_clock->interval() - m_clock->remainingTime() >= kClockRideAfterMilliseconds) {
-        m_heldTick = seconds;
-        m_clock->start(0);
+    if (m_clock.hold(seconds)) {
         return;
     }
     apply_held_tick();
@@ -449,7 +429,7 @@ void Toplevel1::take_tick(double seconds)
 
 void Toplevel1::apply_held_tick()
 {
-    if (const std::optional<double> held = std::exchange(m_heldTick, std::nullopt)) {
+    if (const std::optional<double> held = m_clock.take_held()) {
         guarded(QStringLiteral("Error a _update_labels: "), [&] { _update_labels(*held); });
     }
 }
@@ -609,9 +589,7 @@ RecordResult Toplevel1::record_session()
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(_last_project_seconds); });
     m_checkpointTimer->stop();
     // No tick brings the clock any more: its second is its own again.
-    if (m_clock->isActive() && m_clock->interval() > int(kTickMilliseconds)) {
-        m_clock->start(std::max(0, m_clock->remainingTime() - (m_clock->interval() - int(kTickMilliseconds))));
-    }
+    m_clock.session_ends();
     // A database held by another program makes the writes below wait for it.
     const WaitCursor waiting;
     // Without today's stored total the session is still written; only the day's total waits.
@@ -888,7 +866,7 @@ void Toplevel1::update_rellotge()
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
     // The next tick comes whatever this one did; while a session runs, its tick brings it.
-    m_clock->start(int(kTickMilliseconds) + (entry_running ? kClockSlackMilliseconds : 0));
+    m_clock.arm(entry_running);
 }
 
 void Toplevel1::build_menubar()

@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/clock_timer.h"
 #include "tracking/database_commands.h"
 #include "tracking/day_totals.h"
 #include "tracking/first_start_hint.h"
@@ -268,9 +269,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     SessionCheckpoint m_checkpoint;
     QTimer *m_checkpointTimer = nullptr;
     NoticeState m_notice;
-    QTimer *m_clock = nullptr;
-    // A tick of the session timer waiting for the clock's timer, about to fire, to show it with the clock.
-    std::optional<double> m_heldTick;
+    // The clock's timer, which a running session's tick brings along.
+    ClockTimer m_clock{this, [this] { clock_timeout(); }};
     // When the system's idle time was last looked at.
     QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
