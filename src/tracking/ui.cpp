@@ -26,6 +26,7 @@
 #include "tracking/session_recording.h"
 #include "tracking/tracking_widgets.h"
 #include "tracking/tray_icon.h"
+#include "tracking/version_notice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -174,33 +174,13 @@ void Toplevel1::build_tracking_widgets()
 
 void Toplevel1::build_notice()
 {
-    m_noticeTexts.emplace(texts);
-    Label3 = look::make_label(centralWidget(), QStringLiteral("Label3"), arial(11), Qt::AlignLeft);
-    // Part of the text comes from the version endpoint: never read as markup.
-    Label3->setTextFormat(Qt::PlainText);
-    Label3->installEventFilter(this);
-    Placer::of(centralWidget())->place(Label3, 0.039, 0.761, 370, 21);
-    apply_notice(m_noticeTexts->created());
+    m_notice = new VersionNotice(centralWidget(), texts, [this] { fer_copia_seguretat(2); });
+    Label3 = m_notice->label();
 }
 
 void Toplevel1::apply_notice(const NoticeState &state)
 {
-    // The state comes from the checking thread: the window keeps a copy of its own.
-    m_notice = owned(state);
-    Label3->setText(m_notice.text);
-    Label3->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
-                              .arg(QLatin1String(look::kBackgroundName), m_notice.colour));
-    Label3->setCursor(m_notice.cursor);
-}
-
-bool Toplevel1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Label3 && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_notice.clickable) {
-        guarded(QStringLiteral("Error a fer_copia_seguretat: "), [this] { fer_copia_seguretat(2); });
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_notice->apply(state);
 }
 
 void Toplevel1::_ui_state_disabled()
@@ -268,7 +248,7 @@ void Toplevel1::init_threads()
     update_rellotge();
     start_tray();
 
-    start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}, {}},
+    start_version_check(VersionCheck{variables().versio, variables().urlver, m_notice->texts(), {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
 
     // The database steps come once the window is on the screen and drawn, so that neither its first frame nor the

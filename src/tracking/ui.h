@@ -45,6 +45,7 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 class TrayIcon;
+class VersionNotice;
 
 // Toplevel1: the main window (the first top-level window): the project selector, Start and Stop, the session and day
 // totals, the clock, the menu bar and the new-version notice; the program is put together here.
@@ -206,7 +207,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
   protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     // What the database commands ask of the window.
@@ -260,7 +260,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     void begin_session();
 
     UiCallTarget m_uiTarget{this};
-    std::optional<NoticeTexts> m_noticeTexts;
     // The export, import, rollover and pre-update copy, over this window.
     DatabaseCommands m_database{*this, texts, db};
     // The start-up steps over the database, begun once the window is on the screen.
@@ -268,7 +267,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // The running session's checkpoint, rewritten every 30 s, so a crash costs at most that much of it.
     SessionCheckpoint m_checkpoint;
     QTimer *m_checkpointTimer = nullptr;
-    NoticeState m_notice;
+    // The new-version notice behind Label3.
+    VersionNotice *m_notice = nullptr;
     // The clock's timer, which a running session's tick brings along.
     ClockTimer m_clock{this, [this] { clock_timeout(); }};
     // When the system's idle time was last looked at.
