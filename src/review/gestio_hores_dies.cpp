@@ -45,7 +45,8 @@ Toplevel3::Toplevel3(QWidget *parent, ProjectsChanged *main_window, const TextTa
 {
     build();
     dades_combobox();
-    carrega_dades();
+    // The window opens on every row with its total box empty: no total has been asked for yet.
+    list_rows();
 }
 
 void Toplevel3::build()
@@ -156,10 +157,20 @@ void Toplevel3::select_mes()
 
 void Toplevel3::carrega_dades()
 {
+    if (!list_rows()) {
+        return;
+    }
+    // The total box always sums what the list shows: a total of the rows listed before would stand beside rows it
+    // never counted.
+    calcula_total_hores();
+}
+
+bool Toplevel3::list_rows()
+{
     ListedRows rows;
     if (!guarded(QStringLiteral("Error carregant les hores per dia: "),
                  [&] { rows = read_daily_totals(mesSeleccionat); })) {
-        return;
+        return false;
     }
     // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
     // shows them (also while the window is being taken down).
@@ -171,6 +182,7 @@ void Toplevel3::carrega_dades()
         }
         return column == 0 ? held->dia(size_t(row)) : held->temps(size_t(row));
     });
+    return true;
 }
 
 void Toplevel3::selec_dades()

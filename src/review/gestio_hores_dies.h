@@ -63,6 +63,8 @@ class Toplevel3 : public QMainWindow
 
   private:
     void build();
+    // Reads the rows of the month filter and lists them; false, with the list as it was, when they cannot be read.
+    bool list_rows();
 
     TextTable m_texts;
     TableModel *m_model = nullptr;
