@@ -195,19 +195,18 @@ bool HoursWindow::list_rows()
 void HoursWindow::selec_dades()
 {
     const std::vector<int> positions = review_look::selected_rows(treelist);
-    const qint64 sum =
-        m_counting.days_once ? sum_days_once(*m_rows, positions) : sum_durations(*m_rows, positions);
-    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + m_counting.selection_text(sum) +
-                                       review_look::left_out_note(m_texts, m_counting.left_out_key,
-                                                                  count_left_out(*m_rows, positions)));
+    const qint64 sum = m_counting.days_once ? sum_days_once(*m_rows, positions) : sum_durations(*m_rows, positions);
+    review_look::show_total(
+        Text2, QStringLiteral("TOTAL: ") + m_counting.selection_text(sum) +
+                   review_look::left_out_note(m_texts, m_counting.left_out_key, count_left_out(*m_rows, positions)));
 }
 
 void HoursWindow::calcula_total_hores()
 {
     const qint64 sum = m_counting.days_once ? sum_days_once(*m_rows) : sum_durations(*m_rows);
-    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum) +
-                                       review_look::left_out_note(m_texts, m_counting.left_out_key,
-                                                                  count_left_out(*m_rows)));
+    review_look::show_total(Text2,
+                            QStringLiteral("TOTAL: ") + duration_sum_text(sum) +
+                                review_look::left_out_note(m_texts, m_counting.left_out_key, count_left_out(*m_rows)));
 }
 
 void HoursWindow::onExit()

@@ -105,8 +105,8 @@ class HoursWindow : public QMainWindow
     };
 
     // The building steps below are taken in this order, each window adding its own widgets between them.
-    HoursWindow(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts, Source source,
-                Counting counting, Look window_look);
+    HoursWindow(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts, Source source, Counting counting,
+                Look window_look);
 
     // The modal window named `name` with its heading and the choices frame; returns the placer inside that frame.
     Placer *add_heading_and_choices(const QString &name, const QString &heading_key);
