@@ -1,6 +1,6 @@
 #include "safety/backup.h"
 
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 
 #include "db/leftovers.h"
 #include "shell/log.h"

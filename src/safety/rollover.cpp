@@ -3,8 +3,8 @@
 #include "shell/files.h"
 
 #include "db/db_manager.h"
-#include "safety/copia_seguretat.h"
 #include "safety/db_files.h"
+#include "safety/pre_update_copy.h"
 #include "shell/clock.h"
 #include "shell/failure_text.h"
 #include "shell/ini.h"

@@ -1,4 +1,4 @@
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 
 #include "db/db_manager.h"
 #include "safety/backup.h"
