@@ -4,7 +4,6 @@
 
 #include "db/db_manager.h"
 #include "safety/db_files.h"
-#include "safety/pre_update_copy.h"
 #include "shell/clock.h"
 #include "shell/failure_text.h"
 #include "shell/ini.h"
@@ -161,7 +160,7 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     };
     const Connexio db;
     // Another program writing the database would change it between the copy and the clearing.
-    const QString held = QFileInfo::exists(db.db_path) ? held_by_another_program(db.db_path) : QString();
+    const QString held = QFileInfo::exists(db.db_path) ? safety::held_by_another_program(db.db_path) : QString();
     if (!held.isEmpty()) {
         return copy_failed(held);
     }
