@@ -45,4 +45,3 @@ void forget_kept_archive(const QString &kept, const QString &db_location)
     }
     safety::forget_kept(kept, db_location);
 }
-

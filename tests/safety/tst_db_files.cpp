@@ -34,7 +34,6 @@ class TestDbFiles : public QObject
     std::unique_ptr<WorkDir> m_work;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
 
-
   private slots:
     void initTestCase()
     {
@@ -85,8 +84,8 @@ class TestDbFiles : public QObject
             QVERIFY(writeFile(QStringLiteral("out/") + name, "earlier " + name.toUtf8()));
         }
 
-        const safety::FileResult copy = safety::copy_database(
-            kLive, QStringLiteral("out/copy.db"), safety::Placement(placement), true);
+        const safety::FileResult copy =
+            safety::copy_database(kLive, QStringLiteral("out/copy.db"), safety::Placement(placement), true);
         QVERIFY2(copy.ok, qPrintable(copy.error));
         QCOMPARE(copy.file, QStringLiteral("out/") + expected);
         QCOMPARE(QFileInfo(copy.file).lastModified(), m_dbTime);
@@ -109,8 +108,9 @@ class TestDbFiles : public QObject
         SqliteLock other(kLive, "PRAGMA journal_mode=WAL; INSERT INTO projectes(nom) VALUES('Nou');");
         QVERIFY(other.held());
         QVERIFY(QFile::copy(kLive, QStringLiteral("main-file-only.db")));
-        QCOMPARE(sqlite3_or_reason(QStringLiteral("main-file-only.db"), QStringLiteral("SELECT count(*) FROM projectes;")),
-                 QStringLiteral("3"));
+        QCOMPARE(
+            sqlite3_or_reason(QStringLiteral("main-file-only.db"), QStringLiteral("SELECT count(*) FROM projectes;")),
+            QStringLiteral("3"));
 
         const safety::FileResult copy =
             safety::copy_database(kLive, QStringLiteral("out/copy.db"), safety::Placement::Replace, false);
@@ -128,9 +128,9 @@ class TestDbFiles : public QObject
 
         QTest::newRow("no source") << QStringLiteral("bd/none.db") << false
                                    << QStringLiteral("bd/none.db: no such file");
-        QTest::newRow("not a database")
-            << QStringLiteral("notes.txt") << false
-            << QStringLiteral("notes.txt cannot be copied to out/copy.db: file is not a database");
+        QTest::newRow("not a database") << QStringLiteral("notes.txt") << false
+                                        << QStringLiteral(
+                                               "notes.txt cannot be copied to out/copy.db: file is not a database");
         QTest::newRow("the change made to the copy fails")
             << kLive << true << QStringLiteral("bd/veltrumbd.db cannot be copied to out/copy.db: no room");
     }
@@ -174,8 +174,8 @@ class TestDbFiles : public QObject
                                       << QStringLiteral("out/a_2");
         QTest::newRow("two extensions") << QStringList{QStringLiteral("a.tar.gz")} << QStringLiteral("out/a.tar.gz")
                                         << QStringLiteral("out/a.tar_2.gz");
-        QTest::newRow("a folder of that name") << QStringList{QStringLiteral("a.zip/")}
-                                               << QStringLiteral("out/a.zip") << QStringLiteral("out/a_2.zip");
+        QTest::newRow("a folder of that name")
+            << QStringList{QStringLiteral("a.zip/")} << QStringLiteral("out/a.zip") << QStringLiteral("out/a_2.zip");
 #ifndef Q_OS_WIN
         // A link that leads nowhere: a file written at its name would be written where it leads.
         QTest::newRow("a link to nothing") << QStringList{QStringLiteral("a.zip->gone.zip")}
@@ -224,8 +224,7 @@ class TestDbFiles : public QObject
         QTest::newRow("replaced") << true << true << QString();
         QTest::newRow("replace where nothing is") << true << false << QString();
         QTest::newRow("placed where nothing is") << false << false << QString();
-        QTest::newRow("never placed over a file")
-            << false << true << QStringLiteral("out/target.db already exists");
+        QTest::newRow("never placed over a file") << false << true << QStringLiteral("out/target.db already exists");
     }
 
     void replacements()
@@ -238,15 +237,17 @@ class TestDbFiles : public QObject
             QVERIFY(writeFile(QStringLiteral("out/target.db"), "old"));
         }
 
-        const Outcome done = replace ? safety::replace_file(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"))
-                                     : safety::place_new(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"));
+        const Outcome done = replace
+                                 ? safety::replace_file(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"))
+                                 : safety::place_new(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"));
         QCOMPARE(done.error, error);
         QCOMPARE(done.ok, error.isEmpty());
         if (done) {
             QCOMPARE(entries(QStringLiteral("out")), QStringList{QStringLiteral("target.db")});
             QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("new"));
         } else {
-            QCOMPARE(entries(QStringLiteral("out")), (QStringList{QStringLiteral("new.db"), QStringLiteral("target.db")}));
+            QCOMPARE(entries(QStringLiteral("out")),
+                     (QStringList{QStringLiteral("new.db"), QStringLiteral("target.db")}));
             QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("old"));
         }
     }
