@@ -12,6 +12,11 @@ void ScriptedDialogs::error(QWidget *parent, const QString &title, const QString
     record({QStringLiteral("error"), title, text, parent && parent->window()->isVisible(), QString()});
 }
 
+void ScriptedDialogs::error_without_focus(QWidget *parent, const QString &title, const QString &text)
+{
+    record({QStringLiteral("error"), title, text, parent && parent->window()->isVisible(), QString(), false});
+}
+
 bool ScriptedDialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
     record({QStringLiteral("question"), title, text, parent && parent->window()->isVisible(), QString()});

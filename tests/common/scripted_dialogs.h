@@ -20,10 +20,13 @@ class ScriptedDialogs : public Dialogs
         // The parent's window was on the screen when the box came (a box with no parent: false).
         bool overVisibleWindow = false;
         QString filter; // the file types a file dialog offers
+        // The box takes the keyboard as it comes (false: error_without_focus).
+        bool takesKeyboard = true;
     };
 
     void information(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
+    void error_without_focus(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
     QString openFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter) override;
