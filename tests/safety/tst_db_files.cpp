@@ -153,7 +153,7 @@ class TestDbFiles : public QObject
         const safety::FileResult copy =
             safety::copy_database(source, QStringLiteral("out/copy.db"), safety::Placement::Replace, false, adjust);
         QVERIFY(!copy.ok);
-        QCOMPARE(copy.error, error);
+        QCOMPARE(copy.error, QDir::toNativeSeparators(error));
         QCOMPARE(readFile(QStringLiteral("out/copy.db")), QByteArray("the user's"));
         QCOMPARE(entries(QStringLiteral("out")), QStringList{QStringLiteral("copy.db")});
     }
@@ -240,7 +240,7 @@ class TestDbFiles : public QObject
         const Outcome done = replace
                                  ? safety::replace_file(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"))
                                  : safety::place_new(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"));
-        QCOMPARE(done.error, error);
+        QCOMPARE(done.error, QDir::toNativeSeparators(error));
         QCOMPARE(done.ok, error.isEmpty());
         if (done) {
             QCOMPARE(entries(QStringLiteral("out")), QStringList{QStringLiteral("target.db")});
@@ -256,11 +256,13 @@ class TestDbFiles : public QObject
     {
         const Outcome replaced = safety::replace_file(QStringLiteral("out/none.db"), QStringLiteral("bd/veltrumbd.db"));
         QVERIFY(!replaced.ok);
-        QVERIFY2(replaced.error.startsWith(QLatin1String("bd/veltrumbd.db cannot be replaced: ")),
-                 qPrintable(replaced.error));
+        QVERIFY2(
+            replaced.error.startsWith(QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db cannot be replaced: "))),
+            qPrintable(replaced.error));
         const Outcome placed = safety::place_new(QStringLiteral("out/none.db"), QStringLiteral("bd/new.db"));
         QVERIFY(!placed.ok);
-        QVERIFY2(placed.error.startsWith(QLatin1String("bd/new.db cannot be written: ")), qPrintable(placed.error));
+        QVERIFY2(placed.error.startsWith(QDir::toNativeSeparators(QStringLiteral("bd/new.db cannot be written: "))),
+                 qPrintable(placed.error));
         QCOMPARE(allRows(kLive), yearRows());
         QCOMPARE(entries(QStringLiteral("bd")), QStringList{QStringLiteral("veltrumbd.db")});
     }
@@ -369,7 +371,8 @@ class TestDbFiles : public QObject
             QVERIFY(other->held());
         }
         QCOMPARE(safety::held_by_another_program(kLive),
-                 held ? QStringLiteral("bd/veltrumbd.db is in use by another program") : QString());
+                 held ? QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db is in use by another program"))
+                      : QString());
         if (other) {
             QVERIFY(other->release());
         }
