@@ -261,7 +261,9 @@ const QStringList &all_text_keys()
 
               // an exit that could not record the running session, project names that cannot be booked
               "not_err_sortida_titol", "not_err_sortida_text", "not_err_no_guardat_text", "not_err_noms_titol",
-              "not_err_noms_text"}) {
+              "not_err_noms_text",
+              // a second start in a folder whose program does not answer
+              "not_err_obert_titol", "not_err_obert_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

@@ -111,6 +111,9 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // the session.
     void start_tray(bool always = false);
     void update_tray();
+    // Brings the window forward: shown, no longer minimised, raised and active, with an open modal window raised
+    // above it (the tray's "show", and a second start of the program in this folder).
+    void come_forward();
     // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
     // Only the first arrival counts.
     void take_stored_daily_total(double seconds, const QString &text);

@@ -1,0 +1,25 @@
+#include "shell/single_instance.h"
+
+#include <windows.h>
+
+namespace single_instance_platform {
+
+QString user_key()
+{
+    wchar_t name[257] = {};
+    DWORD size = DWORD(std::size(name));
+    const QString user = GetUserNameW(name, &size) ? QString::fromWCharArray(name) : qEnvironmentVariable("USERNAME");
+    return (qEnvironmentVariable("USERDOMAIN") + u'\\' + user).toCaseFolded();
+}
+
+QString folder_key(const QString &canonical)
+{
+    return canonical.toCaseFolded();
+}
+
+void allow_others_forward()
+{
+    AllowSetForegroundWindow(ASFW_ANY);
+}
+
+} // namespace single_instance_platform
