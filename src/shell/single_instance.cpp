@@ -38,6 +38,9 @@ QString lock_path(const QString &name)
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
 }
 
+// Set once, on the UI thread, before any thread that reads it starts.
+QString held_lock;
+
 } // namespace
 
 QString instance_name(const QString &user, const QString &folder)
@@ -85,13 +88,31 @@ std::optional<QByteArray> send_request(const QString &name, const QByteArray &re
     return line;
 }
 
+QString held_program_lock()
+{
+    return held_lock;
+}
+
+bool program_running(const QString &path)
+{
+    if (path.isEmpty() || path == held_lock || !QFileInfo::exists(path)) {
+        return false;
+    }
+    return FileLock(path).try_lock() == FileLock::State::Taken;
+}
+
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name))
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lock && m_lock->held() && held_lock == m_lock->path()) {
+        held_lock.clear();
+    }
+}
 
 bool SingleInstance::listening() const
 {
@@ -105,6 +126,7 @@ SingleInstance::Claim SingleInstance::claim(milliseconds wait)
     for (;;) {
         switch (m_lock->try_lock()) {
         case FileLock::State::Held:
+            held_lock = m_lock->path();
             listen();
             return Claim::First;
         case FileLock::State::Failed:
@@ -142,8 +164,8 @@ void SingleInstance::handle(const QByteArray &word, Handler handler)
 
 void SingleInstance::listen()
 {
-    // A socket file left by a program that was killed (POSIX) would refuse the name; the lock says it is stale.
-    QLocalServer::removeServer(m_name);
+    // With socket options Qt makes the socket beside its place and renames it there, over a socket file that a
+    // killed program left (POSIX): the lock has said that program is gone.
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {

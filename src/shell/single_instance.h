@@ -92,6 +92,14 @@ class SingleInstance : public QObject
     int m_connections = 0;
 };
 
+// The lock file this program holds as its folder's program; empty when it holds none. A file the program leaves
+// for a later start (the running session's checkpoint) names it, so that a start can tell a program that still
+// runs from one that is gone.
+QString held_program_lock();
+// Whether the program holding the lock file at `path` still runs. False for an empty path, a missing file, and
+// this program's own lock: the program that named it before is gone, since this one holds it now.
+bool program_running(const QString &path);
+
 // Platform parts (single_instance_posix.cpp, single_instance_win.cpp).
 namespace single_instance_platform {
 // Who the user is, for the name: the user id on POSIX, the domain and user name on Windows.
