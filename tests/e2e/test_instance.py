@@ -148,7 +148,7 @@ def second_start_shows_first(ctx):
     check(xs.wait_until(lambda: window not in xs.visible_windows(ctx.env), STEP_DEADLINE),
           "the first window could not be minimised")
 
-    second = xs.Started([ctx.args.program], work, ctx.env)
+    second = ctx.second_start(work)
     status = second.finish(SECOND_DEADLINE)
     check(status == 0, f"the second start ended with status {status} (expected 0; stderr {second.stderr.strip()!r})")
     check(xs.wait_until(lambda: xs.visible_windows(ctx.env) == [window], STEP_DEADLINE),
@@ -221,7 +221,7 @@ def first_does_not_answer(ctx):
     window = first.shows()
     first.proc.send_signal(signal.SIGSTOP)
     try:
-        second = xs.Started([ctx.args.program], work, ctx.env)
+        second = ctx.second_start(work)
         boxes = xs.wait_until(lambda: second.proc.poll() is not None or xs.visible_windows(ctx.env, BOX_TITLE_RE),
                               SECOND_DEADLINE, 0.1)
         check(boxes and boxes is not True, f"no box {BOX_TITLE_RE} (status {second.proc.poll()}, "
@@ -263,8 +263,16 @@ class Context:
         self.programs.append(started)
         return started
 
+    def second_start(self, work):
+        """A start that is expected to end by itself; ended at the case's end whatever happened."""
+        started = xs.Started([self.args.program], work, self.env)
+        self.programs.append(started)
+        return started
+
     def close(self):
         for started in self.programs:
+            if started.proc.poll() is None:
+                started.proc.send_signal(signal.SIGCONT)
             started.kill()
 
 
