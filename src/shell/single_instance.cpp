@@ -167,7 +167,7 @@ void SingleInstance::listen()
     // With socket options Qt makes the socket beside its place and renames it there, over a socket file that a
     // killed program left (POSIX): the lock has said that program is gone.
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setSocketOptions(single_instance_platform::socket_options());
     if (!m_server->listen(m_name)) {
         logger().error(QStringLiteral("No s'atendran les altres arrencades en aquesta carpeta (%1): %2")
                            .arg(m_name, m_server->errorString()));
@@ -193,8 +193,7 @@ void SingleInstance::take_connections()
             socket->abort();
             socket->deleteLater();
         });
-        connect(socket, &QLocalSocket::readyRead, this,
-                guard(kRequestLine, [this, socket] { read_request(socket); }));
+        connect(socket, &QLocalSocket::readyRead, this, guard(kRequestLine, [this, socket] { read_request(socket); }));
         if (socket->bytesAvailable() > 0) {
             read_request(socket);
         }

@@ -18,6 +18,7 @@
 // "show" (kShowRequest), which brings its window forward.
 
 #include <QByteArray>
+#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
@@ -27,7 +28,6 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 class FileLock;
 
@@ -106,6 +106,8 @@ namespace single_instance_platform {
 QString user_key();
 // The folder as the name sees it: its case folded on Windows.
 QString folder_key(const QString &canonical);
+// Who may reach the socket: the user alone (UserAccessOption) on POSIX; on Windows the pipe's default security.
+QLocalServer::SocketOptions socket_options();
 // Lets the program asked to show its window take the foreground (Windows hands it only to the program in front,
 // which a second start is); nothing elsewhere.
 void allow_others_forward();

@@ -14,6 +14,11 @@ QString folder_key(const QString &canonical)
     return canonical;
 }
 
+QLocalServer::SocketOptions socket_options()
+{
+    return QLocalServer::UserAccessOption;
+}
+
 void allow_others_forward() {}
 
 } // namespace single_instance_platform

@@ -17,6 +17,12 @@ QString folder_key(const QString &canonical)
     return canonical.toCaseFolded();
 }
 
+QLocalServer::SocketOptions socket_options()
+{
+    // The pipe's default security: the user who made it, the system and the administrators.
+    return QLocalServer::NoOptions;
+}
+
 void allow_others_forward()
 {
     AllowSetForegroundWindow(ASFW_ANY);

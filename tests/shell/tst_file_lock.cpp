@@ -46,8 +46,9 @@ class TestFileLock : public QObject
         const QString path = dir.filePath(QStringLiteral("b.lock"));
         const QString ready = dir.filePath(QStringLiteral("ready"));
         QProcess holder;
-        holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), path, QStringLiteral("sh"),
-                                               QStringLiteral("-c"), QStringLiteral("touch \"$0\"; exec sleep 60"), ready});
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), path, QStringLiteral("sh"),
+                      QStringLiteral("-c"), QStringLiteral("touch \"$0\"; exec sleep 60"), ready});
         QVERIFY(holder.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
         FileLock lock(path);

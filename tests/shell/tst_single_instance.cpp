@@ -255,8 +255,8 @@ class TestSingleInstance : public QObject
         QTest::newRow("with argument") << QByteArray("echo two words\n") << QByteArray("ok two words\n");
         QTest::newRow("answer with line breaks") << QByteArray("echo a\rb\n") << QByteArray("ok a b\n");
         QTest::newRow("unknown word") << QByteArray("status\n") << QByteArray("error unknown request\n");
-        QTest::newRow("word with a prefix of a known one") << QByteArray("showx\n")
-                                                           << QByteArray("error unknown request\n");
+        QTest::newRow("word with a prefix of a known one")
+            << QByteArray("showx\n") << QByteArray("error unknown request\n");
         QTest::newRow("empty line") << QByteArray("\n") << QByteArray("error unknown request\n");
         QTest::newRow("handler fails") << QByteArray("fail\n") << QByteArray("error failed\n");
         QTest::newRow("longest line") << QByteArray("echo ") + QByteArray(kMaxRequestBytes - 6, 'x') + "\n"

@@ -20,9 +20,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <csignal>
 #include <memory>
@@ -117,7 +117,10 @@ class LockHolder
     ~LockHolder() { kill(); }
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
-    bool ready() { return QTest::qWaitFor([this] { return QFile::exists(m_ready); }, 10000); }
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return QFile::exists(m_ready); }, 10000);
+    }
     // SIGKILL: the holder has no say; its lock file stays behind.
     void kill()
     {
@@ -758,11 +761,9 @@ class TestCheckpoint : public QObject
             lock = held_program_lock();
             QVERIFY(!lock.isEmpty());
         }
-        const QByteArray other = checkpointJson("\"Alfa\"", "5/3/2024", "600",
-                                                ", \"programa\": " + QJsonDocument(QJsonArray{lock})
-                                                                          .toJson(QJsonDocument::Compact)
-                                                                          .mid(1)
-                                                                          .chopped(1));
+        const QByteArray other = checkpointJson(
+            "\"Alfa\"", "5/3/2024", "600",
+            ", \"programa\": " + QJsonDocument(QJsonArray{lock}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
         writeFile(kCheckpoint, other);
 
         SessionCheckpoint mine;
