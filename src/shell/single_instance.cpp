@@ -38,6 +38,17 @@ QString lock_path(const QString &name)
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
 }
 
+// Whether the folder's program answered that it showed its window; its refusal is logged.
+bool shown(const QByteArray &reply)
+{
+    if (reply == "ok" || reply.startsWith("ok ")) {
+        return true;
+    }
+    logger().error(QStringLiteral("El programa obert en aquesta carpeta no ha mostrat la finestra: ") +
+                   QString::fromUtf8(reply));
+    return false;
+}
+
 // Set once, on the UI thread, before any thread that reads it starts.
 QString held_lock;
 
@@ -129,12 +140,17 @@ SingleInstance::Claim SingleInstance::claim(milliseconds wait)
             held_lock = m_lock->path();
             listen();
             return Claim::First;
-        case FileLock::State::Failed:
-            logger().error(
-                QStringLiteral("No s'ha pogut bloquejar la carpeta de treball amb %1: %2; el programa s'obre igualment")
-                    .arg(lock_path(m_name), m_lock->error()));
+        case FileLock::State::Failed: {
+            logger().error(QStringLiteral("No s'ha pogut bloquejar la carpeta de treball amb %1: %2")
+                               .arg(lock_path(m_name), m_lock->error()));
+            // Without the lock only the socket tells: a program that answers there is the folder's.
+            single_instance_platform::allow_others_forward();
+            if (const std::optional<QByteArray> reply = send_request(m_name, kShowRequest, left_until(deadline))) {
+                return shown(*reply) ? Claim::Answered : Claim::NotAnswering;
+            }
             listen();
             return Claim::First;
+        }
         case FileLock::State::Taken:
         case FileLock::State::Free:
             break;
@@ -145,12 +161,7 @@ SingleInstance::Claim SingleInstance::claim(milliseconds wait)
         }
         single_instance_platform::allow_others_forward();
         if (const std::optional<QByteArray> reply = send_request(m_name, kShowRequest, left)) {
-            if (*reply == "ok" || reply->startsWith("ok ")) {
-                return Claim::Answered;
-            }
-            logger().error(QStringLiteral("El programa obert en aquesta carpeta no ha mostrat la finestra: ") +
-                           QString::fromUtf8(*reply));
-            return Claim::NotAnswering;
+            return shown(*reply) ? Claim::Answered : Claim::NotAnswering;
         }
         // Nobody listens (yet: the holder is starting, or ending): try the lock again shortly.
         QThread::msleep(quint64(std::min<milliseconds::rep>(50, left_until(deadline).count())));

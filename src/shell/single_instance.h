@@ -68,8 +68,8 @@ class SingleInstance : public QObject
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
     // Makes this program the folder's, or asks the one that is to show its window. `wait` bounds the time it waits
-    // for that program. A lock that cannot be made at all (a temporary folder that refuses files) is logged and
-    // leaves this program the folder's: it runs as it did before there was a lock.
+    // for that program. A lock that cannot be made at all (a temporary folder that refuses it) is logged; a program
+    // that answers on the socket is then the folder's, and without one this program is.
     Claim claim(std::chrono::milliseconds wait = kAnswerWait);
 
     // The handler of one request word; the first program answers unknown words "error unknown request".

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -178,6 +179,11 @@ class TestSingleInstance : public QObject
         QCOMPARE(second.process.exitCode(), 0);
         QCOMPARE(shown, 1);
         QVERIFY(first.listening());
+        // A first program that refuses to show its window is not taken over: the second start says so.
+        first.handle(kShowRequest, [](const QByteArray &) -> QByteArray { throw std::runtime_error("no window"); });
+        Peer third(QStringLiteral("claim"), name);
+        QTRY_VERIFY_WITH_TIMEOUT(third.process.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(third.lines(), QStringList{QStringLiteral("not answering")});
     }
 
     // Programs in two folders run side by side, each the first of its own.
@@ -226,6 +232,40 @@ class TestSingleInstance : public QObject
         SingleInstance second(name);
         QCOMPARE(second.claim(std::chrono::milliseconds(300)), SingleInstance::Claim::NotAnswering);
         QVERIFY(!second.listening());
+    }
+
+    // A lock that cannot be made (its place taken by a folder) leaves the socket to tell: a program answering
+    // there is the folder's; with none, this one is, and answers the next start.
+    void lockThatCannotBeMade()
+    {
+        const QString name = fresh_name();
+        const QString lock = QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
+        QVERIFY(QDir().mkpath(lock));
+        const auto cleanup = qScopeGuard([&] { QDir().rmdir(lock); });
+        {
+            Peer holder(QStringLiteral("stay"), name);
+            QTRY_VERIFY_WITH_TIMEOUT(holder.said(QStringLiteral("first")), 20000);
+            SingleInstance second(name);
+            QCOMPARE(second.claim(), SingleInstance::Claim::Answered);
+            QTRY_VERIFY_WITH_TIMEOUT(holder.said(QStringLiteral("shown")), 10000);
+        }
+        SingleInstance alone(name);
+        int shown = 0;
+        alone.handle(kShowRequest, [&shown](const QByteArray &) {
+            ++shown;
+            return QByteArray();
+        });
+        QCOMPARE(alone.claim(), SingleInstance::Claim::First);
+        QVERIFY(alone.listening());
+        Peer next(QStringLiteral("claim"), name);
+        QTRY_VERIFY_WITH_TIMEOUT(next.process.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(next.lines(), QStringList{QStringLiteral("answered")});
+        QCOMPARE(shown, 1);
+        // A program there that refuses the request is still the folder's: the start is not taken over.
+        alone.handle(kShowRequest, [](const QByteArray &) -> QByteArray { throw std::runtime_error("no window"); });
+        Peer refused(QStringLiteral("claim"), name);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.process.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(refused.lines(), QStringList{QStringLiteral("not answering")});
     }
 
     // Only the user reaches the socket.
