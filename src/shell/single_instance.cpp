@@ -38,6 +38,22 @@ QString lock_path(const QString &name)
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
 }
 
+// Whether `path` is the lock of some folder's program of this user: "veltrum-", 32 hexadecimal digits and ".lock" in
+// the temporary folder. A path read from a file is tried only then: never a file elsewhere, a device or a share.
+bool is_lock_path(const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    const QString head = QStringLiteral("veltrum-");
+    const QString tail = QStringLiteral(".lock");
+    if (file.size() != head.size() + 32 + tail.size() || !file.startsWith(head) || !file.endsWith(tail)) {
+        return false;
+    }
+    const QString digits = file.mid(head.size(), 32);
+    const bool hex = std::all_of(digits.cbegin(), digits.cend(),
+                                 [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    return hex && path == lock_path(file.chopped(tail.size()));
+}
+
 // Whether the folder's program answered that it showed its window; its refusal is logged.
 bool shown(const QByteArray &reply)
 {
@@ -106,7 +122,7 @@ QString held_program_lock()
 
 bool program_running(const QString &path)
 {
-    if (path.isEmpty() || path == held_lock || !QFileInfo::exists(path)) {
+    if (path.isEmpty() || path == held_lock || !is_lock_path(path) || !QFileInfo::exists(path)) {
         return false;
     }
     return FileLock(path).try_lock() == FileLock::State::Taken;

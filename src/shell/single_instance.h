@@ -96,8 +96,9 @@ class SingleInstance : public QObject
 // for a later start (the running session's checkpoint) names it, so that a start can tell a program that still
 // runs from one that is gone.
 QString held_program_lock();
-// Whether the program holding the lock file at `path` still runs. False for an empty path, a missing file, and
-// this program's own lock: the program that named it before is gone, since this one holds it now.
+// Whether the program holding the lock file at `path` still runs. False for an empty path, a missing file, a path
+// that is not a folder program's lock in the temporary folder (it is not opened), and this program's own lock: the
+// program that named it before is gone, since this one holds it now.
 bool program_running(const QString &path);
 
 // Platform parts (single_instance_posix.cpp, single_instance_win.cpp).

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -732,8 +733,9 @@ class TestCheckpoint : public QObject
 
     // A checkpoint names the lock its program holds. While that program runs, its session is not recovered nor
     // moved aside, and a session started here writes under a name of its own; once it is gone (killed: its lock
-    // file stays), or when the lock is missing or is this program's own (the program before this one in the
-    // folder), the checkpoint is recorded, once.
+    // file stays), or when the lock is missing, is this program's own (the program before this one in the folder)
+    // or is not a program's lock at all (a file elsewhere, held or not: never taken for one), the checkpoint is
+    // recorded, once.
     void runningProgramsCheckpointIsLeftAlone_data()
     {
         QTest::addColumn<QString>("writer");
@@ -742,13 +744,24 @@ class TestCheckpoint : public QObject
         QTest::newRow("its program was killed") << QStringLiteral("killed") << false;
         QTest::newRow("its lock file is gone") << QStringLiteral("missing") << false;
         QTest::newRow("this program's own lock") << QStringLiteral("own") << false;
+        QTest::newRow("a held file that is no program's lock") << QStringLiteral("elsewhere") << false;
     }
     void runningProgramsCheckpointIsLeftAlone()
     {
         QFETCH(QString, writer);
         QFETCH(bool, running);
         makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
-        QString lock = m_work->file(QStringLiteral("other.lock"));
+        // The other program's lock, where a program of this user puts it.
+        QString lock = QDir(QDir::tempPath())
+                           .filePath(instance_name(QStringLiteral("test"), QUuid::createUuid().toString()) +
+                                     QStringLiteral(".lock"));
+        const auto removeLock = qScopeGuard([lock] {
+            QFile::remove(lock);
+            QFile::remove(lock + QStringLiteral(".ready"));
+        });
+        if (writer == QLatin1String("elsewhere")) {
+            lock = m_work->file(QStringLiteral("veltrum-0123456789abcdef0123456789abcdef.lock"));
+        }
         LockHolder holder(lock);
         QVERIFY(holder.ready());
         SingleInstance self(instance_name(QStringLiteral("test"), QUuid::createUuid().toString()));
