@@ -83,7 +83,11 @@ class Peer
     QStringList lines()
     {
         output += process.readAllStandardOutput();
-        return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts)) {
+            lines.append(line.trimmed()); // CR LF on Windows
+        }
+        return lines;
     }
     bool said(const QString &line) { return lines().contains(line); }
 
@@ -139,9 +143,13 @@ class TestSingleInstance : public QObject
         const QString a = m_dir->filePath(QStringLiteral("a"));
         const QString b = m_dir->filePath(QStringLiteral("b"));
         QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
-        QVERIFY(QFile::link(a, m_dir->filePath(QStringLiteral("link"))));
         QTest::newRow("same folder") << a << a << true;
+#ifndef Q_OS_WIN // a link made by QFile::link is a shortcut there, not the folder
+        QVERIFY(QFile::link(a, m_dir->filePath(QStringLiteral("link"))));
         QTest::newRow("through a link") << a << m_dir->filePath(QStringLiteral("link")) << true;
+#else
+        QTest::newRow("another case") << a << a.toUpper() << true;
+#endif
         QTest::newRow("trailing separator") << a << a + QStringLiteral("/") << true;
         QTest::newRow("dot and dot-dot") << a << b + QStringLiteral("/../a/.") << true;
         QTest::newRow("another folder") << a << b << false;
