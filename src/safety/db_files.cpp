@@ -116,7 +116,8 @@ QString quoted_name(const QString &name)
 
 } // namespace
 
-FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times)
+FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times,
+                         const std::function<void(SQLite::Database &)> &adjust)
 {
     const QFileInfo info(source);
     if (!info.exists()) {
@@ -142,6 +143,8 @@ FileResult copy_database(const QString &source, const QString &target, Placement
         const int rc = backup.executeStep(-1);
         if (rc != SQLITE_DONE) {
             why = sqlkit::engine_text(rc);
+        } else if (adjust) {
+            adjust(to);
         }
     } catch (const std::exception &e) {
         why = sqlkit::failure_reason(e);

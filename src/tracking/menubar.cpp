@@ -16,7 +16,6 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
-#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -233,8 +232,10 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
         return;
     }
     try {
+        // Qt's own texts (the buttons of boxes, the file dialogs, the edit menu of a text field) stay in the
+        // start-up language until the next start, as every box and secondary window does: a box or a window never
+        // speaks two languages. The main window, relabelled here, shows none of Qt's texts.
         const TextTable table = load_language(code);
-        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.

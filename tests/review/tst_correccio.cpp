@@ -437,38 +437,33 @@ class TestCorreccio : public QObject
     void typedDay_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("stored"); // empty: a typing mistake
-        QTest::newRow("stored form") << "5/3/2024"
-                                     << "5/3/2024";
-        QTest::newRow("leading zeros") << "05/03/2024"
-                                       << "5/3/2024";
-        QTest::newRow("blanks around") << " 25/12/2024 "
-                                       << "25/12/2024";
-        QTest::newRow("leap day") << "29/2/2024"
-                                  << "29/2/2024";
-        QTest::newRow("no leap day") << "29/2/2023"
-                                     << "";
-        QTest::newRow("31 April") << "31/4/2024"
-                                  << "";
-        QTest::newRow("month 13") << "1/13/2024"
-                                  << "";
-        QTest::newRow("two-digit year") << "5/3/24"
-                                        << "";
-        QTest::newRow("dashes") << "5-3-2024"
-                                << "";
-        QTest::newRow("ISO") << "2024-03-05"
-                             << "";
-        QTest::newRow("day zero") << "0/3/2024"
-                                  << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::addColumn<bool>("refused"); // a typing mistake
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("stored form") << "5/3/2024" << false << "5/3/2024";
+        QTest::newRow("leading zeros") << "05/03/2024" << false << "5/3/2024";
+        QTest::newRow("blanks around") << " 25/12/2024 " << false << "25/12/2024";
+        QTest::newRow("leap day") << "29/2/2024" << false << "29/2/2024";
+        QTest::newRow("no leap day") << "29/2/2023" << true << "";
+        QTest::newRow("31 April") << "31/4/2024" << true << "";
+        QTest::newRow("month 13") << "1/13/2024" << true << "";
+        QTest::newRow("two-digit year") << "5/3/24" << true << "";
+        QTest::newRow("dashes") << "5-3-2024" << true << "";
+        QTest::newRow("ISO") << "2024-03-05" << true << "";
+        QTest::newRow("day zero") << "0/3/2024" << true << "";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("blanks only") << "   " << true << "";
     }
 
     void typedDay()
     {
         QFETCH(QString, text);
+        QFETCH(bool, refused);
         QFETCH(QString, stored);
-        QCOMPARE(typed_day(text).value_or(QString()), stored);
+        const std::optional<QString> read = typed_day(text);
+        QCOMPARE(!read.has_value(), refused);
+        if (read) {
+            QCOMPARE(*read, stored);
+        }
     }
 };
 

@@ -367,6 +367,59 @@ class TestUiCorrection : public QObject
         delete hours;
     }
 
+    // With no project in the list there is nothing to add a session to: one box, no row, no total moved.
+    void addWithNoProject_isRefused()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.startUp());
+        Toplevel5 *c = open_correction(f.window());
+        QVERIFY(c);
+        QCOMPARE(c->projecte_sel->count(), 0);
+        type_into(c->durada_txt, QStringLiteral("1:00:00"));
+        c->btn_afegeix->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs->shown[0].text, QStringLiteral("Tria un projecte de la llista. No s'ha desat res."));
+        QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;")),
+                 (QStringList{"0", "0"}));
+        QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:00"));
+        QVERIFY(!c->btn_desfes->isEnabled());
+    }
+
+    // A session changed by someone else while the window lists it: Save is refused once, the list then shows what
+    // is stored, and the same edit made again goes through.
+    void changedMeanwhile_listReadAgain()
+    {
+        MainWindowFixture f;
+        f.addProjects({QStringLiteral("Alfa")});
+        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Alfa', '01:00:00');"
+                             "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
+        QVERIFY(f.startUp());
+        Toplevel5 *c = open_correction(f.window());
+        QVERIFY(c);
+        f.sql(QStringLiteral("UPDATE temps SET temps = '01:20:00'; UPDATE tempdia SET temps = '01:20:00';"));
+        select_row(c, 0);
+        QCOMPARE(c->durada_txt->text(), QStringLiteral("01:00:00"));
+        type_into(c->durada_txt, QStringLiteral("2:00:00"));
+        c->btn_desa->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].text, QStringLiteral("Les sessions del 5/3/2024 han canviat mentrestant. S'han "
+                                                          "tornat a llegir; no s'ha desat res."));
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
+                 (QStringList{"01:20:00", "01:20:00"}));
+        const QAbstractItemModel *model = c->treelist->model();
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("01:20:00"));
+        QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 01:20:00   Total desat: 01:20:00"));
+
+        select_row(c, 0);
+        type_into(c->durada_txt, QStringLiteral("2:00:00"));
+        c->btn_desa->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
+                 (QStringList{"02:00:00", "02:00:00"}));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("02:00:00"));
+    }
+
     // A project changed alone keeps a stored duration the program cannot read; moving that duration is refused.
     void unreadableDuration()
     {
