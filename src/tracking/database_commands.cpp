@@ -1,8 +1,8 @@
 #include "tracking/database_commands.h"
 
 #include "safety/backup.h"
-#include "safety/copia_seguretat.h"
 #include "safety/own_files.h"
+#include "safety/pre_update_copy.h"
 #include "safety/rollover.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"

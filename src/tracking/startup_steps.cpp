@@ -2,7 +2,7 @@
 
 #include "db/db_health.h"
 #include "db/leftovers.h"
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 #include "safety/rollover.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
