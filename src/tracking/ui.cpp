@@ -23,7 +23,7 @@
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/clock_timer.h"
-#include "tracking/session_recording.h"
+#include "tracking/session_end.h"
 #include "tracking/tracking_widgets.h"
 #include "tracking/tray_icon.h"
 #include "tracking/version_notice.h"
@@ -517,20 +517,7 @@ void Toplevel1::follow_day(std::optional<double> session)
     logger().info(QStringLiteral("Canvi de dia: %1 -> %2").arg(ended, dia()));
     {
         const WaitCursor waiting;
-        if (change->session_before) {
-            // The ended day gets its part of the session and its total, in one transaction.
-            const QString part = duration_text(*change->session_before);
-            const RecordResult result = record_session_rows(db, {ended, projecte_actiu, part, change->total});
-            if (!result.session_stored) {
-                // Its checkpoint keeps it for the next start; the new day's checkpoint goes beside it.
-                m_checkpoint.write(projecte_actiu, ended, double(*change->session_before));
-                m_checkpoint.keep();
-            }
-            // The session's checkpoint follows the new day with the session's time on it.
-            m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(*session));
-        } else if (change->total) {
-            store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
-        }
+        record_day_change(db, m_day, *change, m_checkpoint, projecte_actiu, session);
     }
     // The date shows the new day, and the daily counter starts again from the new day's stored total.
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
@@ -576,28 +563,10 @@ RecordResult Toplevel1::record_session()
     const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);
     show_day_total();
-    // A total stored but unreadable stays as it is: only the session is written.
-    std::optional<QString> daily;
-    if (known) {
-        daily = m_day.text_to_store();
-    }
-    // The counter shows the whole session; what is recorded today is its part since the days before were recorded.
-    const QString today = counter_text(m_day.session_rest(_last_project_seconds));
-    const RecordResult result = record_session_rows(db, {dia(), projecte_actiu, today, daily});
-    if (result.session_stored) {
-        m_checkpoint.remove();
-        return result;
-    }
-    // The checkpoint is all that is left of the session: it gets the session's last seconds and stays for the next
-    // start, which records it. Until then no total this run writes counts the session, or it would count twice.
-    m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(_last_project_seconds));
-    // When the disk takes no checkpoint either, the one written before holds less than the session.
-    const qint64 session = parse_duration(today).value_or(0);
-    const qint64 kept = m_checkpoint.written_seconds();
-    m_unkeptSession = kept < session ? std::optional<QString>(counter_text(double(kept))) : std::nullopt;
-    m_checkpoint.keep();
-    m_day.not_stored(session);
-    return result;
+    const EndedSession ended =
+        record_ended_session(db, m_day, m_checkpoint, projecte_actiu, _last_project_seconds, known);
+    m_unkeptSession = ended.unkept;
+    return ended.result;
 }
 
 void Toplevel1::tell_session_not_saved()
