@@ -24,6 +24,7 @@
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/clock_timer.h"
 #include "tracking/session_end.h"
+#include "tracking/tracking_boxes.h"
 #include "tracking/tracking_widgets.h"
 #include "tracking/tray_icon.h"
 #include "tracking/version_notice.h"
@@ -276,22 +277,7 @@ void Toplevel1::start_loads()
 
 void Toplevel1::tell_refused_names(const QStringList &refused)
 {
-    // Told once for each new set: a reload that finds the same names again says nothing more.
-    if (refused.isEmpty() || refused == m_refusedNamesTold) {
-        m_refusedNamesTold = refused;
-        return;
-    }
-    m_refusedNamesTold = refused;
-    QStringList quoted;
-    for (const QString &name : refused) {
-        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    }
-    logger().error(QStringLiteral("Noms de projecte que no es poden fer servir: ") + quoted.join(QStringLiteral(", ")));
-    guarded(QStringLiteral("Error a dades_combobox: "), [&] {
-        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_noms_titol")),
-                                  fill(texts.get(QStringLiteral("not_err_noms_text")),
-                                       {{QStringLiteral("noms"), quoted.join(QStringLiteral(", "))}}));
-    });
+    m_boxes.refused_names(refused);
 }
 
 void Toplevel1::notificacio(const QString &titol, const QString &txt, int t)
@@ -480,18 +466,7 @@ void Toplevel1::take_stored_daily_total(const QString &day, const StoredDayTotal
 
 void Toplevel1::tell_unreadable_total(const QString &day, const QString &text)
 {
-    const QString key = day + QLatin1Char('|') + text;
-    if (m_unreadableTold.contains(key)) {
-        return;
-    }
-    m_unreadableTold.insert(key);
-    logger().error(
-        QStringLiteral("El total desat del dia %1 (\"%2\") no es pot llegir: es deixa com està").arg(day, text));
-    guarded(QStringLiteral("Error onLoad: "), [&] {
-        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_total_dia_titol")),
-                                  fill(texts.get(QStringLiteral("not_err_total_dia_text")),
-                                       {{QStringLiteral("dia"), day}, {QStringLiteral("temps"), text}}));
-    });
+    m_boxes.unreadable_total(day, text);
 }
 
 void Toplevel1::know_daily_total()
@@ -571,32 +546,12 @@ RecordResult Toplevel1::record_session()
 
 void Toplevel1::tell_session_not_saved()
 {
-    guarded(QStringLiteral("Error a onExit: "), [this] {
-        if (m_unkeptSession) {
-            tell_session_not_kept(QStringLiteral("not_err_sortida_titol"));
-            return;
-        }
-        Dialogs::instance().error(
-            this, texts.get(QStringLiteral("not_err_sortida_titol")),
-            fill(texts.get(QStringLiteral("not_err_sortida_text")),
-                 {{QStringLiteral("projecte"), projecte_actiu}, {QStringLiteral("temps"), temporal_guardat}}));
-    });
+    m_boxes.session_not_saved(projecte_actiu, temporal_guardat, m_unkeptSession);
 }
 
 void Toplevel1::tell_session_not_kept(const QString &title, bool unbidden)
 {
-    // The notification's "not lost" would not be true: the user hears what part of the session is kept.
-    const QString text = fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
-                              {{QStringLiteral("projecte"), projecte_actiu},
-                               {QStringLiteral("temps"), temporal_guardat},
-                               {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}});
-    // After an automatic stop the user may be typing in another program: the box comes in front, as the window
-    // does, without taking the keyboard.
-    if (unbidden) {
-        Dialogs::instance().error_without_focus(this, texts.get(title), text);
-    } else {
-        Dialogs::instance().error(this, texts.get(title), text);
-    }
+    m_boxes.session_not_kept(title, projecte_actiu, temporal_guardat, m_unkeptSession.value_or(QString()), unbidden);
 }
 
 void Toplevel1::onclick_btn_stop()

@@ -21,6 +21,7 @@
 #include "tracking/session_state.h"
 #include "tracking/startup_steps.h"
 #include "tracking/timer_service.h"
+#include "tracking/tracking_boxes.h"
 #include "tracking/tracking_widgets.h"
 
 #include <QDateTime>
@@ -281,10 +282,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // The window's day and its total (tracking/day_totals.h): no total is written over a stored one not read yet or
     // unreadable.
     DayTotals m_day;
-    // The unreadable stored totals told, as "day|text".
-    QSet<QString> m_unreadableTold;
-    // The refused project names last told.
-    QStringList m_refusedNamesTold;
+    // The error boxes of the tracking, each told as often as it says.
+    TrackingBoxes m_boxes{this, texts};
     // After a session that could not be recorded: what its checkpoint keeps of it, when that is less than the
     // session (the disk took no checkpoint either).
     std::optional<QString> m_unkeptSession;
