@@ -41,7 +41,7 @@ const QString kWriteLine = QStringLiteral("Error desant el punt de control de la
 const QString kRemoveLine = QStringLiteral("Error esborrant el punt de control de la sessió: ");
 
 // The `registre` part written just before a recovery commits.
-struct Registre {
+struct RecordingNote {
     qint64 temps_id = 0; // the session row; 0 for the project "No", which gets none
     QString tempdia;     // the day's total recorded
 };
@@ -124,7 +124,7 @@ QString data_fault(const CheckpointData &data)
     return {};
 }
 
-QByteArray to_json(const CheckpointData &data, const QString &escrit, const std::optional<Registre> &registre)
+QByteArray to_json(const CheckpointData &data, const QString &written_at, const std::optional<RecordingNote> &note)
 {
     QJsonObject object{
         {QStringLiteral("format"), kFormat},
@@ -132,14 +132,14 @@ QByteArray to_json(const CheckpointData &data, const QString &escrit, const std:
         {QStringLiteral("projecte"), data.projecte},
         {QStringLiteral("dia"), data.dia},
         {QStringLiteral("segons"), double(data.segons)},
-        {QStringLiteral("escrit"), escrit},
+        {QStringLiteral("escrit"), written_at},
     };
     if (const QString programa = held_program_lock(); !programa.isEmpty()) {
         object.insert(QStringLiteral("programa"), programa);
     }
-    if (registre) {
-        object.insert(QStringLiteral("registre"), QJsonObject{{QStringLiteral("temps_id"), double(registre->temps_id)},
-                                                              {QStringLiteral("tempdia"), registre->tempdia}});
+    if (note) {
+        object.insert(QStringLiteral("registre"), QJsonObject{{QStringLiteral("temps_id"), double(note->temps_id)},
+                                                              {QStringLiteral("tempdia"), note->tempdia}});
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -302,17 +302,17 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         if (stored) {
             sqlkit::write_daily_total(conn, data.dia, total);
         }
-        Registre registre{0, total};
+        RecordingNote note{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
             insert.bind(1, sqlkit::utf8(data.dia));
             insert.bind(2, sqlkit::utf8(data.projecte));
             insert.bind(3, sqlkit::utf8(session));
             insert.exec();
-            registre.temps_id = conn.getLastInsertRowid();
+            note.temps_id = conn.getLastInsertRowid();
         }
         // Said before the commit, so that a checkpoint outliving the commit is known as recorded.
-        save_file(path, to_json(data, file.escrit, registre));
+        save_file(path, to_json(data, file.escrit, note));
         transaction.commit();
     });
     if (!done) {
