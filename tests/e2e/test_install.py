@@ -34,7 +34,7 @@ from PIL import Image  # noqa: E402
 WINDOW_DEADLINE = 30
 EXIT_DEADLINE = 15
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-DATA_FILES = ("config.ini", "version", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
+DATA_FILES = ("config.ini", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
 # Every file of an installation under its prefix.
 INSTALLED = sorted([
     "bin/veltrum",
@@ -43,6 +43,7 @@ INSTALLED = sorted([
     "libexec/veltrum/launch",
     "libexec/veltrum/translations/qtbase_ca.qm",
     "libexec/veltrum/translations/qtbase_es.qm",
+    "libexec/veltrum/version",
     "libexec/veltrum/veltrum",
     "libexec/veltrum/veltrum-archive.so",
     "libexec/veltrum/veltrum-version-check",
@@ -91,7 +92,7 @@ def desktop_entry(path):
 
 # --- the installed tree ----------------------------------------------------------------------------------------
 
-def check_tree(prefix, source):
+def check_tree(prefix, source, build):
     """The layout of an installation under `prefix`; returns a short account."""
     found = files_under(prefix)
     check(found == INSTALLED, f"installed files differ:\n  missing {sorted(set(INSTALLED) - set(found))}\n"
@@ -103,8 +104,10 @@ def check_tree(prefix, source):
 
     check((prefix / "bin/veltrum").read_bytes().startswith(b"#!/bin/sh\n"), "bin/veltrum is not a sh script")
     check((prefix / "libexec/veltrum/veltrum").read_bytes()[:4] == b"\x7fELF", "libexec/veltrum/veltrum is not ELF")
-    check(same_bytes(prefix / "libexec/veltrum/launch", source / "scripts/launch"),
-          "libexec/veltrum/launch differs from scripts/launch")
+    check(same_bytes(prefix / "libexec/veltrum/launch", source / "packaging/launch"),
+          "libexec/veltrum/launch differs from packaging/launch")
+    check(same_bytes(prefix / "libexec/veltrum/version", build / "version"),
+          "libexec/veltrum/version differs from the build's version")
     for name in ("img/veltrum.ico", "img/icon2024.png"):
         check(same_bytes(prefix / "libexec/veltrum" / name, source / "data" / name),
               f"libexec/veltrum/{name} differs from data/{name}")
@@ -262,7 +265,7 @@ def folder_refused(prefix, _source, home, env, _urls):
 
 def options_answered(prefix, source, home, env, _urls):
     """--help and --version answer and start nothing; any other option is refused; no folder is made for any."""
-    version = (source / "data/version").read_text(encoding="ascii").strip()
+    version = xs.program_version(prefix / "libexec/veltrum/veltrum")
     seen = []
     for args, status_wanted, stdout_wanted, stderr_wanted in (
             (["--help"], 0, "Usage: veltrum [FOLDER]", ""),
@@ -293,14 +296,15 @@ def check_package(cpack, build, out, install_prefix):
     run_checked([cpack, "-G", "DEB", "--config", str(build / "CPackConfig.cmake"), "-B", str(out)], "cpack")
     debs = sorted(out.glob("*.deb"))
     arch = run_checked(["dpkg", "--print-architecture"], "dpkg --print-architecture").stdout.strip()
-    check([d.name for d in debs] == [f"veltrum_3.0.5_{arch}.deb"], f"cpack made {[d.name for d in debs]}")
+    version = xs.program_version(build / "veltrum")
+    check([d.name for d in debs] == [f"veltrum_{version}_{arch}.deb"], f"cpack made {[d.name for d in debs]}")
     deb = debs[0]
 
     def field(name):
         return run_checked(["dpkg-deb", "-f", str(deb), name], f"dpkg-deb -f {name}").stdout.strip()
 
     check(field("Package") == "veltrum", f"Package: {field('Package')!r}")
-    check(field("Version") == "3.0.5", f"Version: {field('Version')!r}")
+    check(field("Version") == version, f"Version: {field('Version')!r}")
     check(field("Architecture") == arch, f"Architecture: {field('Architecture')!r}")
     check("<" in field("Maintainer") and ">" in field("Maintainer"), f"Maintainer: {field('Maintainer')!r}")
     check(field("Description"), "no Description")
@@ -347,7 +351,7 @@ def main():
         def install():
             env = dict(os.environ, DESTDIR=str(root))
             run_checked([args.cmake, "--install", str(build), "--prefix", "/usr"], "cmake --install", env)
-            return check_tree(prefix, source)
+            return check_tree(prefix, source, build)
 
         installed = cases.run("cmake --install", install)
         if installed:
