@@ -196,6 +196,7 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_err_no_guardat_text"),
          {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("guardat")}},
         {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
+        {QStringLiteral("not_err_total_dia_text"), {QStringLiteral("dia"), QStringLiteral("temps")}},
         {QStringLiteral("horesdies_sense_comptar"), {QStringLiteral("n")}},
         {QStringLiteral("projhores_sense_comptar"), {QStringLiteral("n")}},
     };
@@ -264,7 +265,10 @@ const QStringList &all_text_keys()
 
               // an exit that could not record the running session, project names that cannot be booked
               "not_err_sortida_titol", "not_err_sortida_text", "not_err_no_guardat_text", "not_err_noms_titol",
-              "not_err_noms_text"}) {
+              "not_err_noms_text",
+
+              // a stored day total that cannot be read
+              "not_err_total_dia_titol", "not_err_total_dia_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

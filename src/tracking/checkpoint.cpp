@@ -1,6 +1,7 @@
 #include "tracking/checkpoint.h"
 
 #include "db/sql.h"
+#include "db/startup_loads.h"
 #include "shell/clock.h"
 #include "shell/files.h"
 #include "shell/guard.h"
@@ -272,16 +273,24 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
             recordedBefore = true;
             return; // nothing to write; the transaction is rolled back
         }
-        qint64 stored = 0;
-        if (const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia)) {
-            stored = qMax<qint64>(0, parse_duration(*text).value_or(0));
+        // The stored total is read as the start-up reads it. One it cannot read is never written over: the session
+        // gets its row and the total stays as it is; the project "No", which has nothing else to go to, waits.
+        std::optional<qint64> stored = 0;
+        const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia);
+        if (text) {
+            stored = read_day_total_text(*text);
         }
-        if (stored > std::numeric_limits<qint64>::max() - data.segons) {
+        if (!stored && is_no_project(data.projecte)) {
+            fail(QStringLiteral("the day's stored total \"%1\" cannot be read").arg(*text));
+        }
+        if (stored && *stored > std::numeric_limits<qint64>::max() - data.segons) {
             fail(QStringLiteral("the day's stored total is too large"));
         }
-        const QString total = duration_text(stored + data.segons);
-
-        sqlkit::write_daily_total(conn, data.dia, total);
+        // Without a total written, the record names the session's own time; only its `temps` row is checked then.
+        const QString total = duration_text(stored.value_or(0) + data.segons);
+        if (stored) {
+            sqlkit::write_daily_total(conn, data.dia, total);
+        }
         Registre registre{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");

@@ -49,11 +49,8 @@ void Toplevel1::finish_running_session()
 
 void Toplevel1::reload_daily_total()
 {
-    m_dailyTotalKnown = false;
-    _daily_seconds = 0.0;
-    m_unstoredSeconds = 0;
-    temporal_dia_guardat = counter_text(_daily_seconds);
-    temps_dia->setText(temporal_dia_guardat);
+    m_day.forget_stored();
+    show_day_total();
     // Until it is read, no total is written over the new records.
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
 }

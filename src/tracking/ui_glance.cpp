@@ -149,11 +149,10 @@ void Toplevel1::update_tray()
 void Toplevel1::correct_daily_total(qint64 delta)
 {
     // Until today's stored total has arrived, reading it now brings the corrected one.
-    if (!m_dailyTotalKnown) {
+    if (!m_day.known()) {
         know_daily_total();
         return;
     }
-    _daily_seconds = std::max(0.0, _daily_seconds + double(delta));
-    temporal_dia_guardat = counter_text(_daily_seconds);
-    temps_dia->setText(temporal_dia_guardat);
+    m_day.correct(delta);
+    show_day_total();
 }

@@ -61,8 +61,7 @@ class Program:
         self.db = self.workdir / "bd" / "veltrumbd.db"
         self.started_day = datetime.date.today()
         self.stderr = ""
-        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.proc = self.launch(program, workdir)
         windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env),
                                 WINDOW_DEADLINE, 0.1)
         if windows is True or not windows:
@@ -70,6 +69,11 @@ class Program:
             raise CaseFailed(f"no main window within {WINDOW_DEADLINE} s (status {self.proc.returncode}, "
                              f"stderr {self.stderr.strip()!r})")
         self.window = windows[0]
+
+    def launch(self, program, workdir):
+        """The program's process, started in its working directory."""
+        return subprocess.Popen([str(program)], cwd=str(workdir), env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
     # --- what the program shows ------------------------------------------------------------------------------
 

@@ -391,10 +391,15 @@ class TestCheckpoint : public QObject
             << checkpointJson("\"Alfa\"", "28/2/2024", "3600")
             << QStringList{earlier, QStringLiteral("28/2/2024|Alfa|01:00:00")}
             << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("28/2/2024|01:30:00")};
-        QTest::newRow("a stored total that is not a duration")
+        // A stored total that cannot be read is never written over; the session still gets its row.
+        QTest::newRow("a stored total that cannot be read")
             << QStringList{QStringLiteral("5/3/2024|soon")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
             << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
-            << QStringList{QStringLiteral("5/3/2024|00:12:34")};
+            << QStringList{QStringLiteral("5/3/2024|soon")};
+        QTest::newRow("a stored total of one-digit fields")
+            << QStringList{QStringLiteral("5/3/2024|1:5:3")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:17:37")};
         QTest::newRow("more than a day") << QStringList{QStringLiteral("5/3/2024|20:00:00")}
                                          << checkpointJson("\"Alfa\"", "5/3/2024", "90061")
                                          << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|25:01:01")}
@@ -424,6 +429,19 @@ class TestCheckpoint : public QObject
         QCOMPARE(again.recorded.size(), 0);
         QCOMPARE(tempsRows(), tempsAfter);
         QCOMPARE(tempdiaRows(), tempdiaAfter);
+    }
+
+    // The project "No" has only the day's total to go to: while that cannot be read, the checkpoint waits.
+    void noProjectWaitsForAReadableTotal()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|soon")});
+        writeFile(kCheckpoint, checkpointJson("\"No\"", "5/3/2024", "754"));
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 0);
+        QCOMPARE(result.kept, 1);
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|soon")});
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+        QVERIFY(m_log.text().contains(QStringLiteral("cannot be read")));
     }
 
     void resultNamesTheSession()

@@ -662,10 +662,10 @@ void TestUiFailures::totalArrivingDuringSessionAddsUp()
     w->_update_labels(1.0);
     w->_update_labels(2.0);
     // The start-up load's answer comes after two counted seconds.
-    w->take_stored_daily_total(3600.0, QStringLiteral("01:00:00"));
+    w->take_stored_daily_total(w->dia(), {StoredDayTotal::Read, 3600, QStringLiteral("01:00:00")});
     QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:02"));
     // A second answer (a late worker after a reload at Stop) changes nothing.
-    w->take_stored_daily_total(7200.0, QStringLiteral("02:00:00"));
+    w->take_stored_daily_total(w->dia(), {StoredDayTotal::Read, 7200, QStringLiteral("02:00:00")});
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:02")});
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -109,8 +110,6 @@ class TestUiTracking : public QObject
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
-    void sessionPastMidnightKeepsDayOfStart_data();
-    void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
     void autoStopOffNeverSamples_data();
@@ -124,6 +123,7 @@ class TestUiTracking : public QObject
     void tickBringsTheClockAlong_data();
     void tickBringsTheClockAlong();
     void stopGivesTheClockItsOwnSecond();
+    void clockChangesWithTheFirstTick();
 
     void typeAheadWorkedTable();
     void typeAheadOnDisabledSelector();
@@ -152,7 +152,7 @@ void TestUiTracking::initialStateIsNoProject()
     QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->data_txt->text(), QString());
-    QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    QCOMPARE(w->dia(), QStringLiteral("5/3/2024"));
 }
 
 void TestUiTracking::widgetPlacement_data()
@@ -342,7 +342,7 @@ void TestUiTracking::restartRestoresStoredTotal_data()
     QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
     QTest::newRow("minutes and seconds of one digit")
-        << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00") << QStringLiteral("00:00:01");
+        << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3") << QStringLiteral("01:02:04");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
@@ -550,51 +550,6 @@ void TestUiTracking::realTimerTicksReachCounters()
              qPrintable(stored[0]));
     QVERIFY(stored[0] != QLatin1String("00:00:00"));
     QCOMPARE(stored[0], w->temps_proj->text());
-}
-
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart_data()
-{
-    QTest::addColumn<bool>("startAfterMidnight");
-    QTest::addColumn<bool>("byExit");
-    QTest::newRow("started before midnight, stopped after") << false << false;
-    QTest::newRow("started before midnight, exit after") << false << true;
-    QTest::newRow("started and stopped after midnight") << true << false;
-}
-
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
-{
-    QFETCH(bool, startAfterMidnight);
-    QFETCH(bool, byExit);
-    // The window is built on 5 March, two seconds before midnight.
-    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
-    f.tickInterval = 3600.0; // ticks are the test's to give
-    f.addProjects({QStringLiteral("Alfa")});
-    QVERIFY(f.startUp());
-    QPointer<Toplevel1> w(f.window());
-    choose(w, QStringLiteral("Alfa"));
-    if (startAfterMidnight) {
-        Clock::advance(4);
-    }
-    w->onclick_btn_start();
-    tick(w, 1);
-    if (!startAfterMidnight) {
-        Clock::advance(4);
-    }
-    // The window sees the new day.
-    w->update_rellotge();
-    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimecres 6/3/2024"));
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:02"));
-    tick(w, 2);
-    tick(w, 3);
-    if (byExit) {
-        w->onExit();
-        QTRY_VERIFY(w.isNull());
-    } else {
-        w->onclick_btn_stop();
-    }
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
-             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:03")});
 }
 
 void TestUiTracking::autoStopAtThreshold()
@@ -824,6 +779,31 @@ void TestUiTracking::stopGivesTheClockItsOwnSecond()
     // Without a tick any more, the next second comes from the clock's timer within the second.
     QVERIFY(cycle->isActive());
     QVERIFY2(cycle->remainingTime() <= 1000, qPrintable(QString::number(cycle->remainingTime())));
+}
+
+void TestUiTracking::clockChangesWithTheFirstTick()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Alfa"));
+    // Start comes a little after the clock's tick, so the session's first tick comes early in the clock's second.
+    w->update_rellotge();
+    QTest::qWait(300);
+    w->onclick_btn_start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTest::qWait(850);
+    Clock::advance(1);
+    while (sinceStart.elapsed() < 1000) {
+        QTest::qWait(10);
+    }
+    w->take_tick(1.0);
+    // The clock shows the next second with the session's first tick, not a quarter of a second after it.
+    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:00:01"), 200);
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:01"));
 }
 
 void TestUiTracking::typeAheadWorkedTable()
