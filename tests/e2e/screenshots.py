@@ -170,7 +170,8 @@ def main():
     out = build / "screenshots"
     out.mkdir(exist_ok=True)
 
-    with tempfile.TemporaryDirectory(prefix="veltrum-shots-") as tmp, xs.VersionEndpoint() as endpoint, \
+    version = xs.program_version(program)
+    with tempfile.TemporaryDirectory(prefix="veltrum-shots-") as tmp, xs.VersionEndpoint(version) as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
         for name, scene in (("fresh", no_project), ("projects", with_projects)):
             root = Path(tmp) / name

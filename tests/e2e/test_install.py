@@ -15,14 +15,12 @@ Usage: test_install.py --build BUILD_DIR --source REPO_DIR --cmake CMAKE --cpack
   and the shared libraries it needs. Nothing is installed on the machine.
 """
 
-import argparse
 import datetime
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -332,48 +330,56 @@ def check_package(cpack, build, out, install_prefix):
     return f"{deb.name}, {len(files)} files, Depends {field('Depends')}"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def arguments(parser):
     parser.add_argument("--build", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--cpack", required=True)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    build, source = args.build.resolve(), args.source.resolve()
 
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-install-") as tmp:
-        tmp = Path(tmp)
-        root = tmp / "root"
-        prefix = root / "usr"
 
-        def install():
-            env = dict(os.environ, DESTDIR=str(root))
-            run_checked([args.cmake, "--install", str(build), "--prefix", "/usr"], "cmake --install", env)
-            return check_tree(prefix, source, build)
+def installed(r):
+    """The run's installation tree (every case shares it) and its prefix."""
+    root = r.shared / "root"
+    return root, root / "usr"
 
-        installed = cases.run("cmake --install", install)
-        if installed:
-            with xs.VersionEndpoint() as endpoint, xs.XSession(tmp / "x-home") as x:
-                # The test's own copy of the installed settings asks only this machine for the latest version.
-                urls = {"urlact": LOCAL_PAGE, "urlver": endpoint.url}
-                (prefix / "share/veltrum/config.ini").write_text(xs.settings_text(source, urls), encoding="ascii")
-                home = tmp / "home"
-                env = dict(xs.clean_environment(home), DISPLAY=x.display)
-                for name, func in (("first use", first_use), ("later run", later_run),
-                                   ("working folder refused", folder_refused),
-                                   ("options answered", options_answered)):
-                    if not cases.run(name, func, prefix, source, home, env, urls) and func is first_use:
-                        break
-            # The package is compared with a pristine install.
-            shutil.rmtree(root)
-            installed = cases.run("cmake --install again", install)
-        if installed:
-            cases.run("cpack", check_package, args.cpack, build, tmp / "package", prefix)
 
-    return cases.verdict()
+def install(r):
+    root, prefix = installed(r)
+    shutil.rmtree(root, ignore_errors=True)  # the package is compared with a pristine install
+    env = dict(os.environ, DESTDIR=str(root))
+    run_checked([r.args.cmake, "--install", str(r.args.build.resolve()), "--prefix", "/usr"], "cmake --install", env)
+    return check_tree(prefix, r.args.source, r.args.build.resolve())
+
+
+def installed_command(func, first=False):
+    """A case of the installed command on the X session, with a HOME the cases share; the first points the
+    installed settings at this machine's endpoint (the test's own copy: it asks nothing else for the version)."""
+    def body(r):
+        _, prefix = installed(r)
+        urls = {"urlact": LOCAL_PAGE, "urlver": r.endpoint.url}
+        if first:
+            (prefix / "share/veltrum/config.ini").write_text(xs.settings_text(r.args.source, urls), encoding="ascii")
+        home = r.shared / "home"
+        env = dict(xs.clean_environment(home), DISPLAY=r.x.display)
+        return func(prefix, r.args.source, home, env, urls)
+    return body
+
+
+def package(r):
+    _, prefix = installed(r)
+    return check_package(r.args.cpack, r.args.build.resolve(), r.shared / "package", prefix)
+
+
+CASES = [
+    xs.Case("cmake --install", install),
+    xs.Case("first use", installed_command(first_use, first=True), needs=["cmake --install"]),
+    xs.Case("later run", installed_command(later_run), needs=["first use"]),
+    xs.Case("working folder refused", installed_command(folder_refused), needs=["first use"]),
+    xs.Case("options answered", installed_command(options_answered), needs=["first use"]),
+    xs.Case("cmake --install again", install, needs=["cmake --install"]),
+    xs.Case("cpack", package, needs=["cmake --install again"]),
+]
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "install", CASES, arguments, program=False, pictures=False,
+                     version=lambda args: xs.program_version(args.build.resolve() / "veltrum")))

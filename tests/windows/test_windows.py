@@ -3,7 +3,7 @@
 X server with openbox, driven by xdotool.
 
 Usage: test_windows.py --setup Veltrum-<version>-setup.exe --source REPO_DIR --wine-run tests/windows/wine-run
-                       --prefix WINE_PREFIX [--shots FOLDER] [--hold-file hold_file.exe]
+                       --prefix WINE_PREFIX --version-file BUILD/version [--shots FOLDER] [--hold-file hold_file.exe]
 
 The run, in a fresh Wine prefix (a fresh Windows user):
   1. a silent install (/S): the program under %LOCALAPPDATA%\\Programs\\Veltrum, the Start-menu entry, and the
@@ -38,9 +38,7 @@ import openpyxl
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 import xsession as xs  # noqa: E402
-import test_day as day  # noqa: E402
-import test_review as review  # noqa: E402
-from test_review import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 INSTALL_DEADLINE = 180
 WINDOW_DEADLINE = 90
@@ -133,7 +131,7 @@ def unix_path(prefix, windows):
     return Path(prefix) / "drive_c" / windows[3:].replace("\\", "/")
 
 
-class WineDay(day.Day):
+class WineDay(xs.Day):
     """The installed program started from its Start-menu shortcut, and the person in front of it."""
 
     def __init__(self, win, shots, hold_file=None):
@@ -180,7 +178,7 @@ class WineDay(day.Day):
         """The file dialog that opened: a visible window of the program's that is not one of `known` (Windows'
         own dialog has no title of its own under Wine)."""
         window = xs.wait_until(lambda: next((w for w in self.own_windows() if w not in known), None),
-                               day.DIALOG_DEADLINE, 0.2)
+                               self.DIALOG_DEADLINE, 0.2)
         check(window, "no file dialog opened")
         return window
 
@@ -276,7 +274,7 @@ def tracked_day(d, win, shots_taken):
     d.press_stop()
     check(xs.wait_until(lambda: len(d.today_sessions()) == 1, STEP_DEADLINE), f"temps {d.today_sessions()}")
     (project, first), = d.today_sessions()
-    check(project == "Gamma" and 2 <= day.seconds(first) < 60, f"the session is {project} {first}")
+    check(project == "Gamma" and 2 <= xs.seconds(first) < 60, f"the session is {project} {first}")
     daily = d.sql(f"SELECT temps FROM tempdia WHERE dia = '{d.today}'")
     check(daily == [[first]], f"tempdia of today after Stop: {daily} (expected [[{first!r}]])")
     log = win.log.read_bytes()
@@ -300,7 +298,7 @@ def tracked_day(d, win, shots_taken):
     time.sleep(1)
     d.shot(hours, "05-project-hours.png")
     shots_taken.append("05-project-hours.png")
-    left, top, _ = d.area(hours, review.SECONDARY)
+    left, top, _ = d.area(hours, xs.SECONDARY)
     frame = (left + 0.017 * 600, top + 0.111 * 450, 0.342 * 600, 0.611 * 450)
     reports = {}
     for number, (button, suffix) in enumerate(((0.05, "xlsx"), (0.35, "pdf"), (0.65, "html"))):
@@ -313,7 +311,7 @@ def tracked_day(d, win, shots_taken):
               f"{path} was not written (folder: {sorted(p.name for p in reports_dir.iterdir())})")
         reports[suffix] = path
     listed = [[d.today, "Gamma", first]]
-    total = day.sum_text(day.seconds(first))
+    total = xs.sum_text(xs.seconds(first))
     sheet = openpyxl.load_workbook(reports["xlsx"]).active
     cells = [[c if c is not None else "" for c in row] for row in sheet.iter_rows(values_only=True)]
     check(cells == [["Data", "Projecte", "Temps"], *listed, ["", "Total", total]], f"the spreadsheet holds {cells}")
@@ -449,6 +447,7 @@ def main():
     parser.add_argument("--prefix", required=True, type=Path)
     parser.add_argument("--shots", type=Path)
     parser.add_argument("--hold-file", type=Path, help="tests/hold_file.exe of the Windows build")
+    parser.add_argument("--version-file", type=Path, required=True, help="the file version of the Windows build")
     args = parser.parse_args()
     xs.end_on_signals()
     setup = args.setup.resolve()
@@ -460,10 +459,11 @@ def main():
     for old in shots.glob("*.png"):
         old.unlink()
     shutil.rmtree(args.prefix, ignore_errors=True)
+    version = args.version_file.read_text(encoding="ascii").strip()
 
     steps = []
     shots_taken = []
-    with tempfile.TemporaryDirectory(prefix="veltrum-windows-") as tmp, xs.VersionEndpoint() as endpoint, \
+    with tempfile.TemporaryDirectory(prefix="veltrum-windows-") as tmp, xs.VersionEndpoint(version) as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
         # A Windows user whose name a narrow path in the ANSI code page would garble: the working folder, the
         # database, the log and the reports all live under C:\\users\\Núria.

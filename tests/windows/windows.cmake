@@ -73,5 +73,5 @@ add_test(NAME e2e/windows
           --setup ${VELTRUM_WINDOWS_SETUP} --source ${CMAKE_SOURCE_DIR}
           --wine-run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run
           --prefix ${CMAKE_BINARY_DIR}/wine-e2e --shots ${CMAKE_BINARY_DIR}/screenshots/windows
-          --hold-file $<TARGET_FILE:hold_file>)
+          --hold-file $<TARGET_FILE:hold_file> --version-file ${CMAKE_BINARY_DIR}/version)
 set_tests_properties(e2e/windows PROPERTIES TIMEOUT 900 LABELS windows)
