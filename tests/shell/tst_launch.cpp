@@ -66,7 +66,8 @@ class TestLaunch : public QObject
         QVERIFY(QFile::setPermissions(work.file(QStringLiteral("program/veltrum")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // The version file the build puts beside the program, beside the stand-in as well.
-        QVERIFY(QFile::copy(QStringLiteral(VELTRUM_BINARY_DIR "/version"), work.file(QStringLiteral("program/version"))));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VELTRUM_BINARY_DIR "/version"), work.file(QStringLiteral("program/version"))));
     }
 
   private slots:
