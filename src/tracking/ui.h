@@ -104,7 +104,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     void notificacio(const QString &titol, const QString &txt, int t = 5);
     // Correcting recorded time: the correction window, and today's total moved by a correction that committed
     // (the running session's counter is left alone).
-    void correccio_temps();
+    void open_correction_window();
     void correct_daily_total(qint64 delta);
     // With no project yet, the project area says so and offers the project list instead of an empty selector.
     void show_first_start(bool no_projects);
