@@ -1070,7 +1070,8 @@ class Run:
 
     The body sets `session` once the program runs; the driver closes it at the end of the case, then calls what the
     body handed to `finally_do`, last first, and leaves what it `enter`ed. `notes` are printed after the case;
-    `on_failure` (given the run) replaces the pictures of every visible window taken when the case fails."""
+    `on_failure` (given the run) replaces the pictures of every visible window taken when the case fails (those
+    are taken only once a session runs)."""
 
     def __init__(self, args, number, shared, endpoint, x, stack):
         self.args = args
@@ -1127,7 +1128,7 @@ def run_case(case, run):
             except CaseSkipped:
                 raise
             except BaseException:
-                if run.session is not None:
+                if run.on_failure is not None or run.session is not None:
                     try:
                         (run.on_failure or Run.failure_pictures)(run)
                     except Exception:  # the pictures are a help; the failure is what is told
