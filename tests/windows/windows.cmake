@@ -24,7 +24,9 @@ set_tests_properties(tracking/tst_ui_tracking PROPERTIES COST 1000)
 # disabled). This is the one place a test is left out of the Windows build.
 set(veltrum_not_on_windows
   # POSIX calls: a child process ended half-way (fork, waitpid, kill), resource limits, mounts.
-  db/tst_leftovers safety/tst_copia_seguretat tracking/tst_checkpoint shell/tst_ini
+  db/tst_leftovers safety/tst_pre_update_copy tracking/tst_checkpoint shell/tst_ini
+  # A lock held by flock(1) as an independent holder, and a holder killed.
+  shell/tst_file_lock
   # POSIX file kinds and modes: FIFOs, hard and symbolic links, folders made unwritable (meaningless as root).
   shell/tst_files shell/tst_texts shell/tst_variables safety/tst_own_files review/tst_reports
   # The standard error stream redirected with dup2 to read what the program told.
