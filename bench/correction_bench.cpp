@@ -2,7 +2,7 @@
 // each day), against the sqlite3 tool reading the same day's rows in the same run. Prints figures; run through
 // bench/correction.
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -122,12 +122,12 @@ int main(int argc, char **argv)
     const double reference = timed(runs, sqlite3_read);
 
     // Construction (which lists the day) until the window is shown with its table filled.
-    Toplevel5 *window = nullptr;
+    CorrectionWindow *window = nullptr;
     int listed = 0;
     const double open = timed(
         runs,
         [&] {
-            window = new Toplevel5(nullptr, {}, day, ca);
+            window = new CorrectionWindow(nullptr, {}, day, ca);
             window->show();
             QCoreApplication::processEvents();
         },

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -20,16 +21,126 @@ namespace fs = std::filesystem;
 constexpr char kHeaderMagic[] = "SQLite format 3"; // followed by a zero byte: 16 bytes in all
 constexpr qint64 kHeaderSize = 100;
 
-// The columns the program's statements name, by table.
-struct TableColumns {
+// The program's own tables: the columns its statements name, and the writes it makes on them, tried by
+// db_soundness on sample rows. A table the program comes to keep is added here.
+struct TableUse {
     const char *table;
     std::initializer_list<const char *> columns;
+    const char *insert; // the program's insert, without an `id`: the engine numbers the row
+    std::initializer_list<const char *> inserted;
+    const char *update; // by `id`, the row's values first; nullptr when the program never updates the table
+    std::initializer_list<const char *> updated;
+    const char *remove; // by `id`
 };
-const TableColumns kTables[] = {
-    {"temps", {"id", "dia", "projecte", "temps"}},
-    {"tempdia", {"id", "dia", "temps"}},
-    {"projectes", {"id", "nom"}},
+const TableUse kTables[] = {
+    {"temps",
+     {"id", "dia", "projecte", "temps"},
+     "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)",
+     {"31/12/2026", "Projecte", "00:00:01"},
+     "UPDATE `temps` SET `dia` = ?, `projecte` = ?, `temps` = ? WHERE `id` = ?",
+     {"1/1/2027", "Projecte", "100:00:00"},
+     "DELETE FROM `temps` WHERE `id` = ?"},
+    {"tempdia",
+     {"id", "dia", "temps"},
+     "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)",
+     {"31/12/2026", "00:00:01"},
+     "UPDATE `tempdia` SET `dia` = ?, `temps` = ? WHERE `id` = ?",
+     {"31/12/2026", "100:00:00"},
+     "DELETE FROM `tempdia` WHERE `id` = ?"},
+    {"projectes",
+     {"id", "nom"},
+     "INSERT INTO `projectes`(`nom`) VALUES(?)",
+     {"Projecte"},
+     nullptr,
+     {},
+     "DELETE FROM `projectes` WHERE `id` = ?"},
 };
+
+// Runs `statement` with `values` bound in order, then `id` when given; the rows it changed.
+int run_with(SQLite::Database &db, const char *statement, std::initializer_list<const char *> values,
+             std::optional<int64_t> id = std::nullopt)
+{
+    SQLite::Statement query(db, statement);
+    int index = 1;
+    for (const char *value : values) {
+        query.bind(index++, value);
+    }
+    if (id) {
+        query.bind(index, *id);
+    }
+    return query.exec();
+}
+
+// Why the program's writes on `use` fail, or nothing: two equal rows added (a day has several rows, two projects
+// may share a name), each numbered by `id` as the engine gives it, updated and deleted by that `id`, each changing
+// exactly its one row.
+QString refused_writes(SQLite::Database &db, const TableUse &use)
+{
+    const QString name = QLatin1String(use.table);
+    const QString misfiled = QStringLiteral("the table `%1` does not keep the rows the program adds under their `id`");
+    try {
+        int64_t ids[2] = {0, 0};
+        for (int64_t &id : ids) {
+            if (run_with(db, use.insert, use.inserted) != 1) {
+                return misfiled.arg(name);
+            }
+            id = db.getLastInsertRowid();
+        }
+        for (const int64_t id : ids) {
+            if (use.update && run_with(db, use.update, use.updated, id) != 1) {
+                return misfiled.arg(name);
+            }
+            if (run_with(db, use.remove, {}, id) != 1) {
+                return misfiled.arg(name);
+            }
+        }
+    } catch (const SQLite::Exception &e) {
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_CORRUPT || code == SQLITE_IOERR ||
+            code == SQLITE_FULL || code == SQLITE_READONLY || code == SQLITE_NOMEM) {
+            throw; // about the file, not about the table
+        }
+        return QStringLiteral("the table `%1` refuses the program's writes: %2").arg(name, sqlkit::failure_reason(e));
+    }
+    return {};
+}
+
+// The program's writes on every table of its own, a missing one created first as the first connection would, all
+// undone whatever happens: inside a transaction already open, a savepoint rolled back to; otherwise a transaction of
+// its own rolled back (releasing a savepoint that began a transaction would commit it, and a commit marks the file
+// changed even with nothing left to write). A constraint that ends the whole transaction has undone it already.
+QString refused_program_writes(SQLite::Database &db)
+{
+    const bool nested = sqlite3_get_autocommit(db.getHandle()) == 0;
+    db.exec(nested ? "SAVEPOINT veltrum_probe" : "BEGIN");
+    struct Undo {
+        SQLite::Database &db;
+        bool nested;
+        ~Undo()
+        {
+            if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+                return;
+            }
+            if (nested) {
+                db.tryExec("ROLLBACK TO veltrum_probe");
+                db.tryExec("RELEASE veltrum_probe");
+            } else {
+                db.tryExec("ROLLBACK");
+            }
+        }
+    } undo{db, nested};
+    try {
+        Connexio::sql_table(db);
+    } catch (const SQLite::Exception &e) {
+        return QStringLiteral("the program's tables cannot be created: ") + sqlkit::failure_reason(e);
+    }
+    for (const TableUse &use : kTables) {
+        if (QString reason = refused_writes(db, use); !reason.isEmpty()) {
+            return reason;
+        }
+    }
+    return {};
+}
 
 DbHealth unusable(const QString &reason)
 {
@@ -237,7 +348,7 @@ QString db_soundness(SQLite::Database &db)
     }
 
     // The engine compares names without regard to the letter case of ASCII letters, and so does this.
-    for (const TableColumns &table : kTables) {
+    for (const TableUse &table : kTables) {
         const QString name = QLatin1String(table.table);
         SQLite::Statement kind(db, "SELECT type, name FROM sqlite_master WHERE name = ? COLLATE NOCASE "
                                    "AND type IN ('table', 'view')");
@@ -265,14 +376,16 @@ QString db_soundness(SQLite::Database &db)
     SQLite::Statement triggers(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     while (triggers.executeStep()) {
         const QString on = sqlkit::column_text(triggers.getColumn(1));
-        for (const TableColumns &table : kTables) {
+        for (const TableUse &table : kTables) {
             if (on.compare(QLatin1String(table.table), Qt::CaseInsensitive) == 0) {
                 return QStringLiteral("the trigger `%1` acts on the table `%2`")
                     .arg(sqlkit::column_text(triggers.getColumn(0)), on);
             }
         }
     }
-    return {};
+    // Last, what no reading of the schema shows for certain: constraints, column types of a strict table, a
+    // primary key that is not the row's number. The engine answers by trying.
+    return refused_program_writes(db);
 }
 
 DbHealth check_db_health(const QString &db_path, int lock_wait_ms)

@@ -33,9 +33,13 @@ DbHealth check_db_health(const QString &db_path, int lock_wait_ms = Connexio::lo
 
 // Whether the open database is one the program can work with, the one rule for the start-up check and for every file
 // that is to take the live database's place (an import, a restore): PRAGMA quick_check finds nothing; each of the
-// program's three tables that exists is a table, not a view, and has the columns the program's statements name (the
-// engine's own rule for names: letter case does not count); and no trigger acts on those tables (it could refuse the
-// program's writes or change what they write). A missing table is fine: the first connection creates it. Empty when
-// sound; otherwise why not, a short phrase ("damaged: ...", "`projectes` is a view, not a table", ...). Reads only;
-// throws SQLite::Exception when the engine cannot read the file.
+// program's tables that exists is a table, not a view, and has the columns the program's statements name (the
+// engine's own rule for names: letter case does not count); no trigger acts on those tables (it could refuse the
+// program's writes or change what they write); and the program's own writes succeed on each of its tables, a missing
+// one created first as the first connection creates it: two equal rows added, each updated and deleted by the `id`
+// the engine gave it (a NOT NULL or CHECK constraint, a UNIQUE column, a strict table's column types, an `id` that is
+// not the row's number all refuse them). Those writes are tried inside a savepoint that is always rolled back, so
+// the file is left as it was; `db` must be open for writing. Empty when sound; otherwise why not, a short phrase
+// ("damaged: ...", "`projectes` is a view, not a table", "the table `temps` refuses the program's writes: ...").
+// Throws SQLite::Exception when the engine cannot read or lock the file.
 QString db_soundness(SQLite::Database &db);

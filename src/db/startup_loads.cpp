@@ -8,13 +8,50 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <limits>
+
+std::optional<qint64> read_day_total_text(QStringView text)
+{
+    const QList<QStringView> fields = text.split(QLatin1Char(':'));
+    if (fields.size() != 3) {
+        return std::nullopt;
+    }
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    qint64 values[3] = {0, 0, 0};
+    for (int f = 0; f < 3; ++f) {
+        if (fields[f].isEmpty()) {
+            return std::nullopt;
+        }
+        for (const QChar c : fields[f]) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return std::nullopt;
+            }
+            const int d = c.unicode() - '0';
+            if (values[f] > (kMax - d) / 10) {
+                return std::nullopt;
+            }
+            values[f] = values[f] * 10 + d;
+        }
+    }
+    const qint64 minutes = values[1];
+    const qint64 seconds = values[2];
+    if (minutes >= 60 || seconds >= 60) {
+        return std::nullopt;
+    }
+    const qint64 rest = minutes * 60 + seconds;
+    if (values[0] > (kMax - rest) / 3600) {
+        return std::nullopt;
+    }
+    return values[0] * 3600 + rest;
+}
+
 std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day)
 {
     const std::optional<QString> stored = db.load_daily_total(day);
     if (!stored) {
         return {0.0, QString()};
     }
-    const std::optional<qint64> total = parse_duration(*stored);
+    const std::optional<qint64> total = read_day_total_text(*stored);
     if (!total) {
         return {0.0, QString()};
     }
@@ -68,10 +105,7 @@ void load_project_names(const Connexio &db, const std::function<void(const Proje
 }
 
 void load_daily_total(const Connexio &db, const QString &day,
-                      const std::function<void(double seconds, const QString &text)> &done)
+                      const std::function<void(const std::optional<QString> &stored)> &done)
 {
-    guarded(QStringLiteral("Error onLoad: "), [&] {
-        const auto [seconds, text] = read_daily_total(db, day);
-        done(seconds, text);
-    });
+    guarded(QStringLiteral("Error onLoad: "), [&] { done(db.load_daily_total(day)); });
 }

@@ -6,12 +6,19 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
+// A stored day total read as the start-up reads it: three whole numbers joined by ":" (hours, minutes, seconds),
+// each one or more digits 0-9, minutes and seconds below 60, so "1:5:3" is 1 h 5 min 3 s. No value for anything
+// else (a sign, a blank, a missing or extra field, a minute of 60, a total past the 64-bit count).
+std::optional<qint64> read_day_total_text(QStringView text);
+
 // Today's stored total in seconds with its text: the first stored row of the day; zero and no text when the day
-// has none or its text is not a duration. Throws DbError when the database cannot be read.
+// has none or its text cannot be read (read_day_total_text). Throws DbError when the database cannot be read.
 std::pair<double, QString> read_daily_total(const Connexio &db, const QString &day);
 
 // The project list as the selector offers it.
@@ -37,6 +44,7 @@ ProjectNames read_project_names(const Connexio &db, int time_bound_ms = 0);
 void load_project_names(const Connexio &db, const std::function<void(const ProjectNames &)> &done,
                         int time_bound_ms = kProjectLoadBoundMs);
 
-// Today's total load: to `done`. Logs "Error onLoad: " on failure.
+// Today's total load: the text of the day's first `tempdia` row, or none when the day has no row, to `done`. Logs
+// "Error onLoad: " on failure; `done` is then not called.
 void load_daily_total(const Connexio &db, const QString &day,
-                      const std::function<void(double seconds, const QString &text)> &done);
+                      const std::function<void(const std::optional<QString> &stored)> &done);

@@ -4,6 +4,7 @@
 #include "review/mesos.h"
 #include "review/project_store.h"
 #include "review/review_look.h"
+#include "safety/own_files.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
 #include "shell/guard.h"
@@ -196,6 +197,9 @@ void Toplevel2::carrega_dades()
         }
         return column == 0 ? held->dia(size_t(row)) : column == 1 ? held->projecte() : held->temps(size_t(row));
     });
+    // The total box always sums what the list shows: a total of the rows listed before would stand beside rows it
+    // never counted.
+    calcula_total_hores();
 }
 
 void Toplevel2::selec_dades()
@@ -240,6 +244,12 @@ std::optional<QString> Toplevel2::ask_report_path(const QString &label, const QS
             return std::nullopt;
         }
     }
+    // A report never takes the place of a file the program keeps for itself (the database, the settings).
+    if (safety::refuse_own_file(
+            path, m_texts, QStringLiteral("Error desant l'informe: "),
+            [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); })) {
+        return std::nullopt;
+    }
     return path;
 }
 
@@ -259,8 +269,8 @@ void Toplevel2::export_to_excel()
 {
     const QList<ReportRow> rows = report_rows();
     const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("Excel files"), QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_excel")),
+                                                        QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
     if (!path) {
         return;
     }
@@ -273,8 +283,8 @@ void Toplevel2::export_to_pdf()
     // The total line is the one the total box shows.
     calcula_total_hores();
     const QString total_line = Text2->toPlainText().trimmed();
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("PDF files"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_pdf")),
+                                                        QStringLiteral("*.pdf"), QStringLiteral(".pdf"));
     if (!path) {
         return;
     }
@@ -288,8 +298,8 @@ void Toplevel2::export_to_html()
     const QList<ReportRow> rows = report_rows();
     const QString project = projectes2->currentText();
     const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path =
-        ask_report_path(QStringLiteral("HTML files"), QStringLiteral("*.html"), QStringLiteral(".html"));
+    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_html")),
+                                                        QStringLiteral("*.html"), QStringLiteral(".html"));
     if (!path) {
         return;
     }

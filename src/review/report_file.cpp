@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <exception>
 #include <filesystem>
@@ -23,37 +22,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// A new file, or why none could be made.
-struct PartFile : Outcome {
-    QString path;
-
-    static PartFile success(const QString &path) { return {{true, QString()}, path}; }
-    static PartFile failure(const QString &why) { return {{false, why}, QString()}; }
-};
-
-// A new file of a name nobody uses yet, in the target's folder so that the final rename stays on one volume.
-PartFile create_part_file(const QString &target)
-{
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    QString why;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral("%1.part-%2")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        QFile file(QDir(folder).filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.close();
-            return PartFile::success(file.fileName());
-        }
-        why = file.errorString();
-        if (!file.exists()) {
-            break; // not a name clash: the folder refuses new files
-        }
-    }
-    return PartFile::failure(QStringLiteral("cannot create a file in %1: %2").arg(native(folder), why));
-}
-
 } // namespace
 
 Outcome replace_file(const QString &target, const std::function<Outcome(const QString &partPath)> &write)
@@ -61,9 +29,9 @@ Outcome replace_file(const QString &target, const std::function<Outcome(const QS
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
         return Outcome::failure(QStringLiteral("no file name given"));
     }
-    // A kill before the end leaves the part file: the next start removes it.
-    const PendingWrite pending(target);
-    const PartFile part = create_part_file(target);
+    // A kill before the end leaves the part file, and the note of its name: the next start removes it.
+    PendingWrite pending(target);
+    const Temporary part = pending.new_file();
     if (!part) {
         return Outcome::failure(part.error);
     }

@@ -1,7 +1,5 @@
 #include "safety/backup.h"
 
-#include "safety/copia_seguretat.h"
-
 #include "db/leftovers.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -15,6 +13,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -197,9 +196,9 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         return failed_export(QStringLiteral("%1: no such file").arg(safety::shown_path(db_location)));
     }
     const QDateTime modified = live.lastModified();
-    // A kill before the end leaves a copy of the database and the ZIP library's temporary: the next start removes
-    // them.
-    const PendingWrite pending(backup_path);
+    // A kill before the end leaves a copy of the database, and beside the target the folder the archive is written
+    // in, whose name the note keeps: the next start removes them, and nothing else there.
+    PendingWrite pending(backup_path);
 
     // The archive holds a copy taken through the engine, never the file itself while a journal may belong to it.
     // libzip reads its source only when the archive is closed, so the copy lives until then.
@@ -214,8 +213,19 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     }
 
     const QString shown = safety::shown_path(backup_path);
+    // libzip writes its own temporary beside the file it writes, of a name the program does not choose: the archive
+    // is written in a folder of the program's own beside the target, and renamed over the target once complete.
+    const Temporary folder = pending.new_folder();
+    if (!folder) {
+        return failed_export(QStringLiteral("%1: %2").arg(shown, folder.error));
+    }
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder() { QDir(path).removeRecursively(); }
+    } remove_folder{folder.path};
+    const QString written = QDir(folder.path).filePath(QFileInfo(backup_path).fileName());
     int code = 0;
-    Archive archive(zip_open(zip_path(backup_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    Archive archive(zip_open(zip_path(written).constData(), ZIP_CREATE | ZIP_EXCL, &code));
     if (!archive) {
         return failed_export(QStringLiteral("%1: %2").arg(shown, zip_error_text(code)));
     }
@@ -243,11 +253,24 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
         zip_file_set_mtime(archive.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0) {
         return archive_error();
     }
-    // libzip writes the archive to a new file beside it and renames that over the old one only when complete.
     if (zip_close(archive.get()) != 0) {
         return archive_error();
     }
     (void)archive.release(); // zip_close freed it
+    namespace fs = std::filesystem;
+    const fs::path from(written.toStdU16String());
+    const fs::path to(backup_path.toStdU16String());
+    std::error_code ec;
+    // A file that is replaced keeps who may read it.
+    const fs::file_status old = fs::status(to, ec);
+    if (!ec && fs::is_regular_file(old)) {
+        fs::permissions(from, old.permissions(), ec);
+    }
+    ec.clear();
+    fs::rename(from, to, ec);
+    if (ec) {
+        return failed_export(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(ec.message().c_str())));
+    }
     return FileResult::success(backup_path);
 }
 
@@ -279,7 +302,7 @@ FileResult place_import(const QString &db_location, const QString &candidate,
                         const std::function<void()> &before_change)
 {
     // A database another program is writing is left to it, and nothing of this program's is stopped for it.
-    const QString held = QFileInfo::exists(db_location) ? held_by_another_program(db_location) : QString();
+    const QString held = QFileInfo::exists(db_location) ? safety::held_by_another_program(db_location) : QString();
     if (!held.isEmpty()) {
         QDir(kTempFolder).removeRecursively();
         return failed_import(held);

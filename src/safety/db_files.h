@@ -6,6 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+
+namespace SQLite {
+class Database;
+}
+
 namespace safety {
 
 // The result of an operation on files: success, or why it failed (the text for the error box and the log line).
@@ -25,8 +31,14 @@ enum class Placement {
 // Copies the database at `source` through the engine's backup (a consistent snapshot, whatever its journal holds)
 // into a new file beside `target`, then puts it in place. With `keep_times` the copy takes the source's
 // modification and access times. A copy that fails leaves no file of its own behind and `target` untouched.
-// `file` of the result is the path the copy took.
-FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times);
+// `file` of the result is the path the copy took. `adjust`, when given, changes the copy before anyone sees it (a
+// failure it throws is the copy's failure).
+FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times,
+                         const std::function<void(SQLite::Database &)> &adjust = {});
+
+// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait for
+// a lock), or nothing. Such a file is neither complete by itself nor the program's to replace or clear.
+QString held_by_another_program(const QString &path);
 
 // Keeps the database at `db_location` in `folder` under a new dated name (see dated_name), byte for byte with its
 // file times, just before it is replaced: as a second name of the same file where the file system allows, otherwise

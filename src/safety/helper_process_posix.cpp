@@ -152,16 +152,32 @@ HelperRun run_helper(const std::filesystem::path &program, const std::string &in
     in_read.reset();
     out_write.reset();
 
+    // The request is written within the helper's time as well: a helper that reads none of a request longer than
+    // a pipe holds, and does not end, is killed at the limit instead of holding this thread on a full pipe.
+    ::fcntl(in_write.fd, F_SETFL, ::fcntl(in_write.fd, F_GETFL) | O_NONBLOCK);
     std::size_t written = 0;
     while (written < input.size()) {
         const ssize_t n = ::write(in_write.fd, input.data() + written, input.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (n >= 0) {
+            written += std::size_t(n);
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
             break; // it will not read the rest: its answer, or its end, tells the rest
         }
-        written += std::size_t(n);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            reap(pid);
+            run.end = HelperRun::End::TimedOut;
+            return run;
+        }
+        pollfd p{in_write.fd, POLLOUT, 0};
+        ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
     }
     // Its input stays open while it runs: when this program ends, however it ends, the system closes it, and the
     // helper takes that end of its input as the sign to stop.

@@ -3,6 +3,7 @@
 #include "safety/db_files.h"
 
 #include "shell/log.h"
+#include "shell/texts.h"
 #include "shell/variables.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,20 @@ QString own_file(const QString &path)
         }
     }
     return {};
+}
+
+bool refuse_own_file(const QString &path, const TextTable &texts, const QString &log_prefix,
+                     const std::function<void(const QString &title, const QString &text)> &error)
+{
+    const QString own = own_file(path);
+    if (own.isEmpty()) {
+        return false;
+    }
+    logger().error(QStringLiteral("%1%2 és un fitxer del programa (%3)").arg(log_prefix, shown_path(path), own));
+    error(texts.get(QStringLiteral("not_err_export_propi_titol")),
+          fill(texts.get(QStringLiteral("not_err_export_propi_text")),
+               {{QStringLiteral("fitxer"), QDir::toNativeSeparators(path)}}));
+    return true;
 }
 
 } // namespace safety

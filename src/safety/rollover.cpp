@@ -3,9 +3,9 @@
 #include "shell/files.h"
 
 #include "db/db_manager.h"
-#include "safety/copia_seguretat.h"
 #include "safety/db_files.h"
 #include "shell/clock.h"
+#include "shell/failure_text.h"
 #include "shell/ini.h"
 #include "shell/log.h"
 #include "shell/name_rules.h"
@@ -15,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -36,8 +40,54 @@ QString number(int year)
     return QString::number(year);
 }
 
-// Empties both tables in one transaction; the reason when that fails (then both keep every row).
-QString clear_records()
+// The tables of the time records, each row under its day.
+const char *const kRecordTables[] = {"temps", "tempdia"};
+
+// veltrum_day_year(dia): the year of a day text ("5/3/2024" gives 2024; leading zeros are read too), NULL when
+// the text is not three whole numbers joined by "/".
+void day_year(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const unsigned char *text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QStringList parts = QString::fromUtf8(reinterpret_cast<const char *>(text)).split(QLatin1Char('/'));
+    bool ok = parts.size() == 3;
+    for (const QString &part : parts) {
+        ok = ok && !part.isEmpty() && part.size() <= 9 && name_rules::isDigits(part);
+    }
+    if (!ok) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(context, parts[2].toInt());
+}
+
+void add_day_year(SQLite::Database &db)
+{
+    const int rc = sqlite3_create_function_v2(db.getHandle(), "veltrum_day_year", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, day_year, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throw DbError(sqlkit::utf8(sqlkit::engine_text(rc)));
+    }
+}
+
+// The rows dated in `first_kept` or later belong to the year the rollover opens (or a later one) and stay in the
+// live database; the others, those whose day cannot be read among them, belong to the closed year's copy.
+void keep_closed_year(SQLite::Database &copy, int first_kept)
+{
+    add_day_year(copy);
+    for (const char *table : kRecordTables) {
+        SQLite::Statement remove(copy, std::string("DELETE FROM `") + table + "` WHERE veltrum_day_year(`dia`) >= ?");
+        remove.bind(1, first_kept);
+        remove.exec();
+    }
+}
+
+// Clears the closed year's rows of both tables in one transaction, keeping those dated in `first_kept` or later;
+// the reason when that fails (then both keep every row).
+QString clear_records(int first_kept)
 {
     const Connexio db;
     const Connection connection = db.sqlite_conection();
@@ -45,9 +95,14 @@ QString clear_records()
         return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
     }
     try {
+        add_day_year(*connection);
         in_transaction(*connection, [&] {
-            connection->exec("DELETE FROM temps");
-            connection->exec("DELETE FROM tempdia");
+            for (const char *table : kRecordTables) {
+                SQLite::Statement remove(*connection, std::string("DELETE FROM `") + table +
+                                                          "` WHERE coalesce(veltrum_day_year(`dia`), 0) < ?");
+                remove.bind(1, first_kept);
+                remove.exec();
+            }
         });
     } catch (const std::exception &e) {
         return sqlkit::failure_reason(e);
@@ -59,6 +114,7 @@ QString clear_records()
 // rollover before the copy rather than after the clearing.
 struct RolloverTexts {
     QString title, same_year, question, error_title, copy_error, clear_error, copied, cleared, opened, not_recorded;
+    TextTable reasons; // the reasons an error box gives, in the user's words where the cause is known
 
     explicit RolloverTexts(const TextTable &texts)
         : title(texts[kTitle])
@@ -71,6 +127,7 @@ struct RolloverTexts {
         , cleared(texts[QStringLiteral("not_canvi_any4_text")])
         , opened(texts[QStringLiteral("not_canvi_any5_text")])
         , not_recorded(texts[QStringLiteral("not_err_canvi_any_text3")])
+        , reasons(texts)
     {
         for (const QString *text : {&copy_error, &clear_error, &not_recorded}) {
             fill(*text, {{QStringLiteral("e"), QString()}});
@@ -98,12 +155,12 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
 
     auto copy_failed = [&](const QString &why) {
         result.failed(RolloverEnd::CopyFailed, why);
-        boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), why}}));
+        boxes.error(t.error_title, fill(t.copy_error, {{QStringLiteral("e"), failure_text(t.reasons, why)}}));
         return result;
     };
     const Connexio db;
     // Another program writing the database would change it between the copy and the clearing.
-    const QString held = QFileInfo::exists(db.db_path) ? held_by_another_program(db.db_path) : QString();
+    const QString held = QFileInfo::exists(db.db_path) ? safety::held_by_another_program(db.db_path) : QString();
     if (!held.isEmpty()) {
         return copy_failed(held);
     }
@@ -117,19 +174,25 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     if (before_change) {
         before_change();
     }
+    // The rows of the year being opened, and of any later one, stay in the live database: sessions recorded
+    // before the year was closed (a start that did not close it, a session recovered after a crash). What is dated
+    // before it, up to the closed year, goes into the closed year's copy, as does what has no readable day.
+    const int first_kept = std::max(stored + 1, current);
     const QString base = QFileInfo(db.nom_bd).completeBaseName();
     const QString target = QDir(kCopyFolder).filePath(QStringLiteral("%1_%2.db").arg(base).arg(stored));
-    const safety::FileResult copy = safety::copy_database(db.db_path, target, safety::Placement::NewName, true);
+    const safety::FileResult copy =
+        safety::copy_database(db.db_path, target, safety::Placement::NewName, true,
+                              [first_kept](SQLite::Database &c) { keep_closed_year(c, first_kept); });
     if (!copy) {
         return copy_failed(copy.error);
     }
     result.copy = copy.file;
 
     // Straight after the copy: nothing may be recorded in between that the copy would not hold.
-    const QString not_cleared = clear_records();
+    const QString not_cleared = clear_records(first_kept);
     if (!not_cleared.isEmpty()) {
         result.failed(RolloverEnd::ClearFailed, not_cleared);
-        boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), not_cleared}}));
+        boxes.error(t.error_title, fill(t.clear_error, {{QStringLiteral("e"), failure_text(t.reasons, not_cleared)}}));
         return result;
     }
     variables().any_actual = number(current);
@@ -139,7 +202,8 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     boxes.information(t.title, t.cleared);
     if (!recorded) {
         result.failed(RolloverEnd::YearNotRecorded, recorded.error);
-        boxes.error(t.error_title, fill(t.not_recorded, {{QStringLiteral("e"), recorded.error}}));
+        boxes.error(t.error_title,
+                    fill(t.not_recorded, {{QStringLiteral("e"), failure_text(t.reasons, recorded.error)}}));
         return result;
     }
     result.ended(RolloverEnd::Done);

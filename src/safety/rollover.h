@@ -54,8 +54,9 @@ RolloverResult check_year(const TextTable &texts, const Boxes &boxes, const std:
 
 // canvi_any ("change of year"): the year-end rollover. Asks first; on yes runs `before_change` (what is still to be
 // recorded goes into the closed year), then copies the database into "Backup" as "veltrumbd_<stored year>.db" (never
-// over an earlier copy: a taken name gets
-// "_2", "_3", ...), clears `temps` and `tempdia` in one transaction right after the copy, sets the run-time year,
+// over an earlier copy: a taken name gets "_2", "_3", ...) without the rows dated in the year being opened or later
+// (the current year, or the year after the stored one when the clock is behind it), clears the other rows of `temps`
+// and `tempdia` in one transaction right after the copy, so that those rows stay live, sets the run-time year,
 // records the new year in config.ini and only then tells what was done:
 //   same year:          information not_canvi_any2_text
 //   asked:              question not_canvi_any2_pergunta; no ends here

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QWindow>
 
 namespace {
 // "zip" for "ZIP Files (*.zip)"; empty when the filter names no single extension.
@@ -19,21 +20,67 @@ std::unique_ptr<Dialogs> &installed()
     static std::unique_ptr<Dialogs> dialogs;
     return dialogs;
 }
+
+// Takes the keyboard away from a box until its window is on the screen: a modal window asks to be activated as it
+// comes, and the window manager would grant it. Once it is there the box takes the keyboard again when the user
+// clicks it or switches to it.
+class WithoutFocusUntilShown : public QObject
+{
+  public:
+    explicit WithoutFocusUntilShown(QMessageBox &box)
+        : QObject(&box)
+        , m_box(box)
+    {
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
+        box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        box.winId();
+        box.windowHandle()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_box.windowHandle() == watched && m_box.windowHandle()->isExposed()) {
+            m_box.windowHandle()->removeEventFilter(this);
+            m_box.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        }
+        return false;
+    }
+
+  private:
+    QMessageBox &m_box;
+};
+
+QMessageBox::StandardButton show_box(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons, bool focus = true)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!focus) {
+        new WithoutFocusUntilShown(box);
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
 } // namespace
 
 void Dialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::information(parent, title, text);
+    show_box(QMessageBox::Information, parent, title, text, QMessageBox::Ok);
 }
 
 void Dialogs::error(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::critical(parent, title, text);
+    show_box(QMessageBox::Critical, parent, title, text, QMessageBox::Ok);
+}
+
+void Dialogs::error_without_focus(QWidget *parent, const QString &title, const QString &text)
+{
+    show_box(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, false);
 }
 
 bool Dialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show_box(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString Dialogs::saveFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter)

@@ -13,6 +13,9 @@ struct Wording {
 
 // In this order: a text that names two causes ("disk I/O error" after "database is locked") takes the first.
 const Wording kWordings[] = {
+    // A part of the program that cannot be loaded is told as it stands, whatever the system's reason: only its own
+    // words say which part is missing and that the program must be installed again.
+    {FailureCause::Other, "part of the program"},
     // SQLite: SQLITE_BUSY and SQLITE_LOCKED; Windows: a file another program holds open.
     {FailureCause::Locked, "database is locked"},
     {FailureCause::Locked, "database table is locked"},
@@ -41,6 +44,18 @@ const Wording kWordings[] = {
     {FailureCause::NotDatabase, "not an sqlite database"},
     // The archive reader: no member of the database's name.
     {FailureCause::NoDatabaseInArchive, "holds no member"},
+    // The program's own checks of the database folder; the system (ENOTDIR).
+    {FailureCause::NotAFolder, "is not a folder"},
+    {FailureCause::NotAFolder, "not a directory"},
+    // The program's own copies; the system (ENOENT) and Windows.
+    {FailureCause::NoSuchFile, "no such file"},
+    {FailureCause::NoSuchFile, "cannot find the file"},
+    {FailureCause::NoSuchFile, "cannot find the path"},
+    // The program's own replacements that keep what is there; the system (EEXIST) and Windows.
+    {FailureCause::AlreadyExists, "already exists"},
+    {FailureCause::AlreadyExists, "file exists"},
+    // The program's own folders, when the system's reason is none of the above.
+    {FailureCause::FolderNotMade, "cannot be created"},
 };
 
 } // namespace
@@ -70,6 +85,14 @@ QString failure_cause_key(FailureCause cause)
         return QStringLiteral("err_motiu_permis");
     case FailureCause::NoDatabaseInArchive:
         return QStringLiteral("err_motiu_sense_bd");
+    case FailureCause::NotAFolder:
+        return QStringLiteral("err_motiu_no_carpeta");
+    case FailureCause::NoSuchFile:
+        return QStringLiteral("err_motiu_no_existeix");
+    case FailureCause::AlreadyExists:
+        return QStringLiteral("err_motiu_ja_existeix");
+    case FailureCause::FolderNotMade:
+        return QStringLiteral("err_motiu_carpeta");
     case FailureCause::Other:
         break;
     }

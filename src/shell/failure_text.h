@@ -1,7 +1,8 @@
 #pragma once
 // What an error box says about why something failed: the program's own words, in the user's language, for the
 // causes it knows (a file held by another program, a full disk, a file of the wrong kind, an archive without the
-// database, no permission); the library's words as they stand for everything else. The library's words always go to the
+// database, no permission, a file where a folder must be, a file that is not there or already there, a folder that
+// cannot be made); the library's words as they stand for everything else. The library's words always go to the
 // log as well (the operation that failed writes them).
 
 #include "shell/texts.h"
@@ -16,6 +17,10 @@ enum class FailureCause {
     NotDatabase,         // the file is not an SQLite database
     NoPermission,        // no permission to read or write the file or the folder, or a read-only disk
     NoDatabaseInArchive, // the archive holds no database of the program's
+    NotAFolder,          // a file stands where a folder must be
+    NoSuchFile,          // the file or the folder is not there (moved or deleted meanwhile)
+    AlreadyExists,       // a file of that name is already there and is not replaced
+    FolderNotMade,       // a folder cannot be made, for none of the causes above
 };
 
 // The cause named by a failure's text, as the libraries and the program's own writers word it (SQLite, libzip,

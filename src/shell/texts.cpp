@@ -196,6 +196,7 @@ QStringList allowed_fields(const QString &key)
         {QStringLiteral("not_err_no_guardat_text"),
          {QStringLiteral("projecte"), QStringLiteral("temps"), QStringLiteral("guardat")}},
         {QStringLiteral("not_err_noms_text"), {QStringLiteral("noms")}},
+        {QStringLiteral("not_err_total_dia_text"), {QStringLiteral("dia"), QStringLiteral("temps")}},
         {QStringLiteral("horesdies_sense_comptar"), {QStringLiteral("n")}},
         {QStringLiteral("projhores_sense_comptar"), {QStringLiteral("n")}},
     };
@@ -217,7 +218,7 @@ const QStringList &all_text_keys()
               // tracking
               "temps_projecte", "temps_diari", "projecte", "start_button", "stop_button", "not_start_titol",
               "not_start_text", "not_err_start_titol", "not_err_start_text", "not_stop_titol", "not_stop_text",
-              "not_stop_text2", "not_err_stop_titol", "not_err_stop_text",
+              "not_stop_text2", "not_err_stop_titol", "not_err_stop_text", "not_err_stop_text2",
               // project list window
               "proj_text", "proj_nou_text", "proj_btn_entrar", "proj_taula1", "proj_taula2", "proj_not_nou_titol",
               "proj_not_nou_text", "proj_not_del_titol", "proj_not_del_text",
@@ -257,11 +258,17 @@ const QStringList &all_text_keys()
               "tray_mostra",
               // the reasons error boxes give for the causes the program knows
               "err_motiu_en_us", "err_motiu_disc_ple", "err_motiu_no_zip", "err_motiu_no_bd", "err_motiu_permis",
-              "err_motiu_sense_bd",
+              "err_motiu_sense_bd", "err_motiu_no_carpeta", "err_motiu_no_existeix", "err_motiu_ja_existeix",
+              "err_motiu_carpeta",
+              // the file types of the file dialogs
+              "filtre_zip", "projhores_filtre_excel", "projhores_filtre_pdf", "projhores_filtre_html",
 
               // an exit that could not record the running session, project names that cannot be booked
               "not_err_sortida_titol", "not_err_sortida_text", "not_err_no_guardat_text", "not_err_noms_titol",
-              "not_err_noms_text"}) {
+              "not_err_noms_text",
+
+              // a stored day total that cannot be read
+              "not_err_total_dia_titol", "not_err_total_dia_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

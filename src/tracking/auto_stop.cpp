@@ -4,7 +4,14 @@
 
 bool auto_stop_off(const std::optional<QString> &threshold)
 {
-    return threshold && *threshold == QLatin1String("0");
+    // Read as the threshold is read: "00", "+0", "-0" or " 0 " would stop every session at its first tick that saw
+    // the pointer move (where the counter is 0), so they turn the watch off as "0" does.
+    if (!threshold) {
+        return false;
+    }
+    bool ok = false;
+    const qint64 value = threshold->trimmed().toLongLong(&ok, 10);
+    return ok && value == 0;
 }
 
 bool see_pointer(int &contadorAutoParada, std::optional<QPoint> &posMouse, std::optional<QPoint> &posMousex,

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// The threshold as written in the settings: exactly "0" turns the watch off (the pointer is not even read).
+// The threshold as written in the settings: any text that reads as zero ("0", "00", "+0", " 0 ") turns the watch off
+// (the pointer is not even read).
 bool auto_stop_off(const std::optional<QString> &threshold);
 
 // One tick's look at the pointer: the counter grows by one, or starts again at 0 when the pointer is somewhere new

@@ -1,6 +1,7 @@
 #include "tracking/checkpoint.h"
 
 #include "db/sql.h"
+#include "db/startup_loads.h"
 #include "shell/clock.h"
 #include "shell/files.h"
 #include "shell/guard.h"
@@ -272,16 +273,24 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
             recordedBefore = true;
             return; // nothing to write; the transaction is rolled back
         }
-        qint64 stored = 0;
-        if (const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia)) {
-            stored = qMax<qint64>(0, parse_duration(*text).value_or(0));
+        // The stored total is read as the start-up reads it. One it cannot read is never written over: the session
+        // gets its row and the total stays as it is; the project "No", which has nothing else to go to, waits.
+        std::optional<qint64> stored = 0;
+        const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia);
+        if (text) {
+            stored = read_day_total_text(*text);
         }
-        if (stored > std::numeric_limits<qint64>::max() - data.segons) {
+        if (!stored && is_no_project(data.projecte)) {
+            fail(QStringLiteral("the day's stored total \"%1\" cannot be read").arg(*text));
+        }
+        if (stored && *stored > std::numeric_limits<qint64>::max() - data.segons) {
             fail(QStringLiteral("the day's stored total is too large"));
         }
-        const QString total = duration_text(stored + data.segons);
-
-        sqlkit::write_daily_total(conn, data.dia, total);
+        // Without a total written, the record names the session's own time; only its `temps` row is checked then.
+        const QString total = duration_text(stored.value_or(0) + data.segons);
+        if (stored) {
+            sqlkit::write_daily_total(conn, data.dia, total);
+        }
         Registre registre{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
@@ -323,6 +332,8 @@ QString SessionCheckpoint::path() const
 
 bool SessionCheckpoint::write(const QString &projecte, const QString &dia, double seconds)
 {
+    // Until this write has succeeded, the file holds the one before it, if any.
+    m_lastWriteFailed = true;
     return guarded(kWriteLine, [&] {
         const CheckpointData data{projecte, dia, parse_duration(counter_text(seconds)).value_or(0)};
         if (const QString fault = data_fault(data); !fault.isEmpty()) {
@@ -339,6 +350,7 @@ bool SessionCheckpoint::write(const QString &projecte, const QString &dia, doubl
         save_file(target, to_json(data, Clock::now().toString(Qt::ISODate), std::nullopt));
         m_written = true;
         m_writtenSeconds = data.segons;
+        m_lastWriteFailed = false;
     });
 }
 
@@ -359,7 +371,12 @@ bool SessionCheckpoint::remove()
 
 void SessionCheckpoint::keep()
 {
-    if (m_written) {
+    if (m_written && m_lastWriteFailed) {
+        // The last write did not reach the disk: what waits for the next start is the checkpoint written before.
+        logger().info(QStringLiteral("No s'ha pogut escriure el punt de control de la sessió; es guarda l'anterior "
+                                     "(%1) per a la propera arrencada: %2")
+                          .arg(counter_text(double(m_writtenSeconds)), path()));
+    } else if (m_written) {
         logger().info(QStringLiteral("Punt de control de la sessió guardat per a la propera arrencada: ") + path());
     }
     m_written = false;

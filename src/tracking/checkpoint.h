@@ -6,22 +6,24 @@
 // The file, "session.checkpoint" in the database folder, is one JSON object in UTF-8:
 //   {"format": "veltrum-sessio", "versio": 1, "projecte": "...", "dia": "5/3/2024", "segons": 754,
 //    "escrit": "2024-03-05T14:07:09"}
-// `projecte` is the project timed, `dia` the day text of the day of start, `segons` the session's whole seconds at
-// the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being recorded
-// it also holds `"registre": {"temps_id": 12, "tempdia": "03:12:34"}`: the session row and the day's total it is
-// being recorded as, so that a checkpoint still there after that commit is not recorded twice.
+// `projecte` is the project timed, `dia` the day text of the day it is recorded under (the day of start; after
+// midnight the new day, the part before it being recorded already), `segons` the session's whole seconds on that
+// day at the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being
+// recorded it also holds `"registre": {"temps_id": 12, "tempdia": "03:12:34"}`: the session row and the day's total it
+// is being recorded as, so that a checkpoint still there after that commit is not recorded twice.
 //
 // How a checkpoint left behind is recorded, in one transaction:
 // - the session: one `temps` row (day, project, duration text of `segons`), none for the project "No";
 // - the day's total: every `tempdia` row of its day gets the stored total plus `segons`, or one row is added when
 //   the day has none. The stored total is the day's first row, as the start-up load reads it (zero when there is
-//   none or it is not a duration). The seconds are added, not compared: each Stop and the exit write the daily
-//   counter, which holds the stored total plus what that run counted, so after a cut-off session the stored total
-//   is the one of the last Stop (or exit, or recovery) of that day and lacks exactly the session's seconds; a later
-//   run of the same day loads a total without them as well. They are added once: the checkpoint is removed after the
-//   commit, and if the removal is lost (a crash or a power cut right after the commit) the `registre` written
-//   before the commit shows the session as recorded: its `temps` row is there (for "No": the day's total is the
-//   one recorded), so the checkpoint is only removed.
+//   none). A stored total the program cannot read is left as it is: the session gets its row alone, and a
+//   checkpoint of the project "No", which would have only the total to go to, stays for a later start. The seconds are
+//   added, not compared: each Stop and the exit write the daily counter, which holds the stored total plus what that
+//   run counted, so after a cut-off session the stored total is the one of the last Stop (or exit, or recovery) of that
+//   day and lacks exactly the session's seconds; a later run of the same day loads a total without them as well. They
+//   are added once: the checkpoint is removed after the commit, and if the removal is lost (a crash or a power cut
+//   right after the commit) the `registre` written before the commit shows the session as recorded: its `temps` row is
+//   there (for "No": the day's total is the one recorded), so the checkpoint is only removed.
 // A checkpoint of zero seconds (a session cut off before its first 30 s) records nothing and is removed.
 // A damaged checkpoint (not readable, not the format above, an invalid day text, a negative or implausible number
 // of seconds, an empty project name) is logged and renamed "<name>.damaged", and nothing is written.
@@ -42,7 +44,7 @@
 
 struct CheckpointData {
     QString projecte;
-    QString dia;       // day text of the day of start
+    QString dia;       // day text of the day the seconds are recorded under
     qint64 segons = 0; // the session's whole seconds
 };
 
@@ -89,7 +91,8 @@ class SessionCheckpoint
     bool remove();
 
     // Leaves the checkpoint this object wrote for the next start, as if an earlier run had left it: the next
-    // write() moves it aside instead of replacing it, and remove() no longer touches it.
+    // write() moves it aside instead of replacing it, and remove() no longer touches it. The log says which one is
+    // kept: the last one written, or the one before it when the last write failed.
     void keep();
 
     // The whole seconds of the checkpoint this object wrote last, as the file holds them; 0 when it holds none.
@@ -103,6 +106,8 @@ class SessionCheckpoint
     QString m_folder;
     bool m_written = false; // the file at path() is this object's
     qint64 m_writtenSeconds = 0;
+    // The last write failed: the file holds the checkpoint written before it.
+    bool m_lastWriteFailed = false;
 };
 
 // Reads and checks a checkpoint file.

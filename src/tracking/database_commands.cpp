@@ -6,8 +6,8 @@
 #include "db/db_health.h"
 #include "db/leftovers.h"
 #include "safety/backup.h"
-#include "safety/copia_seguretat.h"
 #include "safety/own_files.h"
+#include "safety/pre_update_copy.h"
 #include "safety/rollover.h"
 #include "shell/dialogs.h"
 #include "shell/failure_text.h"
@@ -21,8 +21,14 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <optional>
+
 namespace {
-const QString kZipFilter = QStringLiteral("ZIP Files (*.zip)");
+// The archive dialogs' one file type, named in the user's language.
+QString zip_filter(const TextTable &texts)
+{
+    return texts.get(QStringLiteral("filtre_zip")) + QStringLiteral(" (*.zip)");
+}
 } // namespace
 
 Boxes Toplevel1::boxes()
@@ -43,11 +49,8 @@ void Toplevel1::finish_running_session()
 
 void Toplevel1::reload_daily_total()
 {
-    m_dailyTotalKnown = false;
-    _daily_seconds = 0.0;
-    m_unstoredSeconds = 0;
-    temporal_dia_guardat = counter_text(_daily_seconds);
-    temps_dia->setText(temporal_dia_guardat);
+    m_day.forget_stored();
+    show_day_total();
     // Until it is read, no total is written over the new records.
     guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
 }
@@ -79,34 +82,40 @@ void Toplevel1::prepare_database(const DbHealth &health)
         });
         return;
     }
-    // A session cut off by a crash is recorded before today's total is read, and before a year is closed.
-    const CheckpointRecovery recovery = m_checkpoint.recover(db);
-    for (const CheckpointData &session : recovery.recorded) {
+    // The year question comes first. A session cut off by a crash is recorded before today's total is read: when
+    // the year is closed, just before the closed year's copy is taken, so that it lands in the year it is dated in;
+    // otherwise right after the question.
+    std::optional<CheckpointRecovery> recovery;
+    const auto recover = [&] {
+        if (!recovery) {
+            recovery = m_checkpoint.recover(db);
+        }
+    };
+    check_year(texts, boxes(), recover);
+    recover();
+    for (const CheckpointData &session : recovery->recorded) {
         notify(QStringLiteral("not_recuperat_titol"), QStringLiteral("not_recuperat_text"),
                {{QStringLiteral("projecte"), session.projecte},
                 {QStringLiteral("temps"), duration_text(session.segons)},
                 {QStringLiteral("dia"), session.dia}},
                8);
     }
-    check_year(texts, boxes());
 }
 
 void Toplevel1::export_bd()
 {
+    const QString filter = zip_filter(texts);
     const QString path = with_default_suffix(
-        Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), kZipFilter), kZipFilter);
+        Dialogs::instance().saveFile(this, QString(), QStringLiteral("Veltrum_backup.zip"), filter), filter);
     if (path.isEmpty()) {
         return;
     }
     // The archive never takes the place of a file the program keeps for itself, the live database above all.
-    if (const QString own = safety::own_file(path); !own.isEmpty()) {
-        logger().error(QStringLiteral("Error en exportar la base de dades: %1 és un fitxer del programa (%2)")
-                           .arg(safety::shown_path(path), own));
-        guarded(QStringLiteral("Error a export_bd: "), [&] {
-            Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_export_propi_titol")),
-                                      fill(texts.get(QStringLiteral("not_err_export_propi_text")),
-                                           {{QStringLiteral("fitxer"), QDir::toNativeSeparators(path)}}));
-        });
+    if (safety::refuse_own_file(path, texts, QStringLiteral("Error en exportar la base de dades: "),
+                                [this](const QString &title, const QString &text) {
+                                    guarded(QStringLiteral("Error a export_bd: "),
+                                            [&] { Dialogs::instance().error(this, title, text); });
+                                })) {
         return;
     }
     const safety::FileResult result = export_database(db.db_path, path);
@@ -123,7 +132,7 @@ void Toplevel1::export_bd()
 
 void Toplevel1::import_bd()
 {
-    const QString path = Dialogs::instance().openFile(this, QString(), QString(), kZipFilter);
+    const QString path = Dialogs::instance().openFile(this, QString(), QString(), zip_filter(texts));
     if (path.isEmpty()) {
         return;
     }

@@ -3,7 +3,7 @@
 
 #include "tracking/ui.h"
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
@@ -16,7 +16,6 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
-#include "shell/qt_translations.h"
 #include "shell/variables.h"
 
 #include <QAction>
@@ -123,7 +122,7 @@ void Toplevel1::build_menubar()
     command(gestio, gestioTaken, QStringLiteral("menu_hores_projecte"), [this] { gestio_hores_projectes(); });
     command(gestio, gestioTaken, QStringLiteral("menu_hores_dies"), [this] { gestio_hores_dies(); });
     gestio->addSeparator();
-    command(gestio, gestioTaken, QStringLiteral("menu_correccio"), [this] { correccio_temps(); });
+    command(gestio, gestioTaken, QStringLiteral("menu_correccio"), [this] { open_correction_window(); });
 
     men_bd = cascade(QStringLiteral("men_bd"), QStringLiteral("menu_base_dades"));
     QString bdTaken;
@@ -198,10 +197,10 @@ void Toplevel1::gestio_hores_dies()
     (new Toplevel3(this, this))->show();
 }
 
-void Toplevel1::correccio_temps()
+void Toplevel1::open_correction_window()
 {
     // Only a change to the day this window counts moves its daily counter.
-    (new Toplevel5(
+    (new CorrectionWindow(
          this,
          [this](const DayDeltas &deltas) {
              if (const qint64 delta = deltas.value(dia(), 0); delta != 0) {
@@ -233,8 +232,10 @@ void canviar_idioma(Toplevel1 &window, const QString &code)
         return;
     }
     try {
+        // Qt's own texts (the buttons of boxes, the file dialogs, the edit menu of a text field) stay in the
+        // start-up language until the next start, as every box and secondary window does: a box or a window never
+        // speaks two languages. The main window, relabelled here, shows none of Qt's texts.
         const TextTable table = load_language(code);
-        use_qt_translations(code);
         actualitza_textos(window, table);
     } catch (const std::exception &) {
         // What was relabelled stays; the rest keeps its text and the choice is not recorded.

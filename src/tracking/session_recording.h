@@ -9,7 +9,7 @@
 #include <optional>
 
 struct SessionRecord {
-    QString day;                       // the day text of the day of start
+    QString day;                       // the day text of the day the time is recorded under
     QString project;                   // "No" records no session row
     QString session_text;              // duration text of the session
     std::optional<QString> daily_text; // duration text of today's total; none when it must not be written

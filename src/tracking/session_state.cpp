@@ -18,6 +18,14 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
     case SessionEvent::ListArrived:
         // A list that arrives during a session keeps the selector locked until Stop.
         next.selector = !state.running;
+        next.no_projects = event.none_listed;
+        // The last project deleted while chosen: nothing is left to start. A running session keeps its project
+        // until Stop records it.
+        if (event.none_listed && !state.running) {
+            next.project = kNoProject;
+            next.buttons = SessionButtons::None;
+            effects.buttons = true;
+        }
         break;
     case SessionEvent::Chosen:
         // The selector is locked during a session: its project is the one Stop records.
@@ -49,10 +57,8 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         break;
     case SessionEvent::Moved:
         // The first input after an automatic stop tells the user why the timer no longer runs.
-        if (state.auto_stop_untold) {
-            next.auto_stop_untold = false;
-            effects.notice = SessionNotice::AutoStopped;
-        }
+        effects.notice = state.auto_stop_untold;
+        next.auto_stop_untold = SessionNotice::None;
         break;
     case SessionEvent::AutoStop:
         // Once per session: the Stop that runs leaves Parat, and the counter already past the threshold waits for
@@ -74,14 +80,25 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         effects.record = true;
         break;
     case SessionEvent::Recorded:
-        // The user hears "saved" only once both writes have succeeded.
-        effects.notice = event.saved ? SessionNotice::Saved : SessionNotice::NotSaved;
+        // The user hears "saved" only once both writes have succeeded, and "not lost" only while the checkpoint
+        // holds the whole session; otherwise the window's box says how much of it is kept.
+        if (event.saved) {
+            effects.notice = SessionNotice::Saved;
+        } else if (event.kept) {
+            effects.notice = SessionNotice::NotSaved;
+        }
         if (state.porces == kPorcesStop) {
-            next.auto_stop_untold = true;
+            // Told again when the user comes back, with what became of the session.
+            if (event.saved) {
+                next.auto_stop_untold = SessionNotice::AutoStopped;
+            } else if (event.kept) {
+                next.auto_stop_untold = SessionNotice::AutoStoppedNotSaved;
+            }
         }
         next.porces = kPorcesParat;
         next.selector = true;
-        next.buttons = SessionButtons::Start;
+        // The session's project is still offered, unless the list has lost its last project meanwhile.
+        next.buttons = state.no_projects ? SessionButtons::None : SessionButtons::Start;
         effects.buttons = true;
         break;
     case SessionEvent::Exit:
@@ -93,6 +110,11 @@ SessionStep session_step(const SessionState &state, const SessionEvent &event)
         break;
     }
     return step;
+}
+
+bool offers_project_list(const SessionState &state)
+{
+    return state.no_projects && !state.running;
 }
 
 std::optional<SessionNoticeTexts> session_notice_texts(SessionNotice notice)
@@ -111,6 +133,8 @@ std::optional<SessionNoticeTexts> session_notice_texts(SessionNotice notice)
         return SessionNoticeTexts{QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text"), 8, true};
     case SessionNotice::AutoStopped:
         return SessionNoticeTexts{QStringLiteral("not_stop_titol"), QStringLiteral("not_stop_text2"), 3, false};
+    case SessionNotice::AutoStoppedNotSaved:
+        return SessionNoticeTexts{QStringLiteral("not_err_stop_titol"), QStringLiteral("not_err_stop_text2"), 8, false};
     }
     return std::nullopt;
 }

@@ -15,6 +15,10 @@
 // disabled and drawn as a ghost. None: no project chosen, or the database not checked yet.
 enum class SessionButtons { None, Start, Stop };
 
+// The notifications of a session. AutoStoppedNotSaved: an automatic stop whose session could not be saved and
+// waits in its checkpoint for the next start.
+enum class SessionNotice { None, Started, NoProject, Saved, NotSaved, AutoStopped, AutoStoppedNotSaved };
+
 struct SessionState {
     // porces ("process"): Parat (ready), Marxa (running, or a Start refused for want of a project), Stop (an
     // automatic stop under way, until its session is recorded).
@@ -26,8 +30,12 @@ struct SessionState {
     SessionButtons buttons = SessionButtons::None;
     // The project selector takes a choice (locked during a session and while the project list loads).
     bool selector = true;
-    // An automatic stop has ended a session and the user has not been told yet.
-    bool auto_stop_untold = false;
+    // An automatic stop has ended a session and the user has not been told yet: what the first input after it
+    // tells (whether the session was saved or waits in its checkpoint); None when there is nothing to tell.
+    SessionNotice auto_stop_untold = SessionNotice::None;
+    // The project list last arrived empty: once no session runs, nothing can be chosen, and the project area
+    // offers the way to the project list instead of the selector.
+    bool no_projects = false;
 
     bool operator==(const SessionState &) const = default;
 };
@@ -37,22 +45,22 @@ struct SessionEvent {
     enum Kind {
         StartUp,     // the window is on the screen; the database is being checked
         ListLoading, // a load of the project list begins
-        ListArrived, // the project list has arrived in the selector
+        ListArrived, // the project list has arrived in the selector (`none_listed`: it holds no project)
         Chosen,      // a project was chosen in the selector (`text`: the selector's text)
         Start,       // Start (`text`: the selector's text)
         Moved,       // the inactivity watch saw input (the pointer moved, or the system saw a key)
         AutoStop,    // the inactivity counter has reached the threshold
         Stop,        // Stop: the button, the tray, the automatic stop, a command that needs the session recorded
-        Recorded,    // the session Stop asked for is recorded (`saved`: today's total and the session both written)
+        Recorded,    // the session Stop asked for is recorded (`saved`: today's total and the session both written;
+                     // `kept`: what was not written waits whole in its checkpoint, which a full disk may refuse)
         Exit,        // the window goes (the exit command or the window manager's close)
     };
     Kind kind;
     QString text{};
     bool saved = false;
+    bool kept = true;
+    bool none_listed = false;
 };
-
-// The notifications of a session.
-enum class SessionNotice { None, Started, NoProject, Saved, NotSaved, AutoStopped };
 
 // What the window does for an event, in this order.
 struct SessionEffects {
@@ -79,6 +87,10 @@ struct SessionStep {
 
 // The state after an event and what the window must do for it.
 SessionStep session_step(const SessionState &state, const SessionEvent &event);
+
+// The project area shows the way to the project list: no project listed and no session running (a running
+// session's project stays shown until it is recorded).
+bool offers_project_list(const SessionState &state);
 
 // A notification's texts: title and message keys of the window's text table, and how long it shows.
 struct SessionNoticeTexts {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <utility>
@@ -51,6 +52,24 @@ QString tray_tooltip(const TextTable &texts, const TrayState &state)
                     {{QStringLiteral("projecte"), state.projecte}, {QStringLiteral("temps"), state.temps}});
     }
     return texts.get(QStringLiteral("tray_aturat"));
+}
+
+QString plain_tooltip(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return text;
+#else
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+#endif
+}
+
+QString plain_menu_text(const QString &text)
+{
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 TrayIcon *TrayIcon::create(QWidget *window, const TextTable &texts, Commands commands, bool always)
@@ -100,8 +119,8 @@ TrayIcon::TrayIcon(QWidget *window, const TextTable &texts, Commands commands)
 void TrayIcon::label_fixed_entries()
 {
     guarded(QStringLiteral("Error a la icona de la safata: "), [this] {
-        m_stop->setText(kStopGlyph + m_texts.get(QStringLiteral("stop_button")));
-        m_show->setText(m_texts.get(QStringLiteral("tray_mostra")));
+        m_stop->setText(plain_menu_text(kStopGlyph + m_texts.get(QStringLiteral("stop_button"))));
+        m_show->setText(plain_menu_text(m_texts.get(QStringLiteral("tray_mostra"))));
     });
 }
 
@@ -122,12 +141,12 @@ void TrayIcon::set_state(const TrayState &state)
     m_state = state;
     // A text the table cannot give costs the tooltip only.
     guarded(QStringLiteral("Error a la icona de la safata: "),
-            [&] { m_icon->setToolTip(tray_tooltip(m_texts, state)); });
+            [&] { m_icon->setToolTip(plain_tooltip(tray_tooltip(m_texts, state))); });
     guarded(QStringLiteral("Error a la icona de la safata: "), [&] {
-        m_start->setText(state.startable.isEmpty()
-                             ? kStartGlyph + m_texts.get(QStringLiteral("start_button"))
-                             : kStartGlyph + fill(m_texts.get(QStringLiteral("tray_inicia")),
-                                                  {{QStringLiteral("projecte"), state.startable}}));
+        m_start->setText(plain_menu_text(state.startable.isEmpty()
+                                             ? kStartGlyph + m_texts.get(QStringLiteral("start_button"))
+                                             : kStartGlyph + fill(m_texts.get(QStringLiteral("tray_inicia")),
+                                                                  {{QStringLiteral("projecte"), state.startable}})));
     });
     m_start->setEnabled(!state.startable.isEmpty());
     m_stop->setEnabled(state.can_stop);

@@ -32,6 +32,14 @@ struct TrayState {
 // table lacks the text or cannot fill it.
 QString tray_tooltip(const TextTable &texts, const TrayState &state);
 
+// A tooltip that shows `text` as it is, markup characters in a project's name included. Where tooltips are drawn by
+// the toolkit (Linux), a text that looks like markup would be read as such: it is given as rich text that shows the
+// plain text. The Windows notification area shows its tooltips as plain text already.
+QString plain_tooltip(const QString &text);
+
+// A menu entry's label that shows `text` as it is: '&' doubled, so it neither vanishes nor makes a mnemonic.
+QString plain_menu_text(const QString &text);
+
 class TrayIcon : public QObject
 {
   public:

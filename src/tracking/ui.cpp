@@ -16,7 +16,7 @@
 
 #include "db/db_health.h"
 #include "db/startup_loads.h"
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 #include "safety/rollover.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"
@@ -61,11 +61,11 @@ class WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// Reads today's stored total (on a worker thread) and hands it to the window.
+// Reads the stored total of a day (on a worker thread) and hands it to the window.
 void load_daily_total_for(Toplevel1 *window, const Connexio &db, const QString &day)
 {
-    load_daily_total(db, day, [window](double seconds, const QString &text) {
-        ui_call(window, [window, seconds, text] { window->take_stored_daily_total(seconds, text); });
+    load_daily_total(db, day, [window, day](const std::optional<QString> &stored) {
+        ui_call(window, [window, day, stored] { window->take_stored_daily_total(day, stored_day_total(stored)); });
     });
 }
 
@@ -83,11 +83,9 @@ void load_projects_for(Toplevel1 *window, const Connexio &db)
 Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *parent)
     : QMainWindow(parent)
     , texts(texts_)
+    , m_day(Clock::now().date())
 {
     setObjectName(QStringLiteral("Toplevel1"));
-
-    // The day of start: every row of this run is recorded under it.
-    inici_temp_dia = QDateTime(Clock::now().date(), QTime(0, 0));
 
     setWindowTitle(look::kTitle);
     auto *central = new QWidget(this);
@@ -131,7 +129,7 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     m_checkpointTimer->setInterval(30000);
     connect(m_checkpointTimer, &QTimer::timeout, this, guard(QStringLiteral("Error a checkpoint: "), [this] {
                 if (entry_running) {
-                    m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+                    m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(_last_project_seconds));
                 }
             }));
 }
@@ -144,7 +142,7 @@ Toplevel1::~Toplevel1()
 
 QString Toplevel1::dia() const
 {
-    return day_text(inici_temp_dia.date());
+    return m_day.dia();
 }
 
 void Toplevel1::build_styles()
@@ -456,6 +454,14 @@ void Toplevel1::notify_session(SessionNotice notice)
     }
 }
 
+namespace {
+// While a session runs the clock's own timer waits this much longer than a second: the session's tick, once a
+// second, brings the clock tick with it, and the timer only stands in for a tick that is late.
+constexpr int kClockSlackMilliseconds = 250;
+// A tick brings the clock along once this much of the clock's second has gone; sooner, the clock has just run.
+constexpr int kClockRideAfterMilliseconds = 500;
+} // namespace
+
 void Toplevel1::project_list_loading()
 {
     show_session(session_event({SessionEvent::ListLoading}));
@@ -465,9 +471,9 @@ void Toplevel1::take_project_list(const ProjectNames &list)
 {
     projectes_llista = list.names;
     projectes->set_values(list.names);
-    show_session(session_event({SessionEvent::ListArrived}));
+    show_session(session_event({.kind = SessionEvent::ListArrived, .none_listed = list.names.isEmpty()}));
     combo_search_index = 0;
-    show_first_start(list.names.isEmpty());
+    show_first_start(offers_project_list(m_session));
     tell_refused_names(list.refused);
 }
 
@@ -479,6 +485,8 @@ void Toplevel1::select_combobox()
 
 void Toplevel1::onclick_btn_start()
 {
+    // A session started just after midnight belongs to the new day, even before the clock has shown it.
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(std::nullopt); });
     const SessionEffects effects = session_event({SessionEvent::Start, projectes->text()});
     notify_session(effects.notice);
     show_session(effects);
@@ -492,23 +500,21 @@ void Toplevel1::begin_session()
 {
     timer->reset();
     _last_project_seconds = 0.0;
+    m_day.session_begins();
     timer->start();
     m_checkpoint.write(projecte_actiu, dia(), 0.0);
     m_checkpointTimer->start();
+    // The clock takes the session's second: its labels now, then with each of the session's ticks, the first one a
+    // second from now. Left in its own second, it would wait a second and a quarter for a tick that came just after
+    // it had run, and its label would skip a second.
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
+    m_clock->start(int(kTickMilliseconds) + kClockSlackMilliseconds);
 }
 
 void Toplevel1::_on_tick(double seconds)
 {
     ui_call(this, [this, seconds] { take_tick(seconds); });
 }
-
-namespace {
-// While a session runs the clock's own timer waits this much longer than a second: the session's tick, once a
-// second, brings the clock tick with it, and the timer only stands in for a tick that is late.
-constexpr int kClockSlackMilliseconds = 250;
-// A tick brings the clock along once this much of the clock's second has gone; sooner, the clock has just run.
-constexpr int kClockRideAfterMilliseconds = 500;
-} // namespace
 
 void Toplevel1::take_tick(double seconds)
 {
@@ -545,10 +551,9 @@ void Toplevel1::_update_labels(double seconds)
     temporal_guardat = counter_text(_last_project_seconds);
     temps_proj->setText(temporal_guardat);
     if (entry_running) {
-        _daily_seconds += 1.0;
+        m_day.count(1.0);
     }
-    temporal_dia_guardat = counter_text(_daily_seconds);
-    temps_dia->setText(temporal_dia_guardat);
+    show_day_total();
     update_tray();
 }
 
@@ -576,24 +581,100 @@ void Toplevel1::notify(const QString &title_key, const QString &text_key, Fields
             [&] { notificacio(texts.get(title_key), fill(texts.get(text_key), fields), t); });
 }
 
-void Toplevel1::take_stored_daily_total(double seconds, const QString &text)
+void Toplevel1::show_day_total()
 {
-    if (m_dailyTotalKnown) {
+    _daily_seconds = m_day.counter();
+    temporal_dia_guardat = m_day.shown();
+    temps_dia->setText(temporal_dia_guardat);
+}
+
+void Toplevel1::take_stored_daily_total(const QString &day, const StoredDayTotal &stored)
+{
+    // A load for a day that has ended since it began is not this day's total.
+    if (day != dia() || !m_day.take_stored(stored)) {
         return;
     }
-    m_dailyTotalKnown = true;
     // Seconds counted before the stored total arrived are added to it, not lost.
-    const bool counted = _daily_seconds != 0.0;
-    _daily_seconds += seconds;
-    temporal_dia_guardat = counted || text.isEmpty() ? counter_text(_daily_seconds) : text;
-    temps_dia->setText(temporal_dia_guardat);
+    show_day_total();
+    if (stored.kind == StoredDayTotal::Unreadable) {
+        tell_unreadable_total(day, stored.text);
+    }
+}
+
+void Toplevel1::tell_unreadable_total(const QString &day, const QString &text)
+{
+    const QString key = day + QLatin1Char('|') + text;
+    if (m_unreadableTold.contains(key)) {
+        return;
+    }
+    m_unreadableTold.insert(key);
+    logger().error(
+        QStringLiteral("El total desat del dia %1 (\"%2\") no es pot llegir: es deixa com està").arg(day, text));
+    guarded(QStringLiteral("Error onLoad: "), [&] {
+        Dialogs::instance().error(this, texts.get(QStringLiteral("not_err_total_dia_titol")),
+                                  fill(texts.get(QStringLiteral("not_err_total_dia_text")),
+                                       {{QStringLiteral("dia"), day}, {QStringLiteral("temps"), text}}));
+    });
 }
 
 void Toplevel1::know_daily_total()
 {
-    if (!m_dailyTotalKnown) {
-        const auto [seconds, text] = read_daily_total(Connexio(), dia());
-        take_stored_daily_total(seconds, text);
+    if (!m_day.known()) {
+        take_stored_daily_total(dia(), stored_day_total(Connexio().load_daily_total(dia())));
+    }
+}
+
+void Toplevel1::follow_day(std::optional<double> session)
+{
+    const QDateTime now = Clock::now();
+    if (now.date() == m_day.day()) {
+        return;
+    }
+    // The ended day's total is written with what it holds: read it now if its load has not brought it yet.
+    guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
+    const std::optional<DayChange> change = m_day.follow(now, session);
+    if (!change) {
+        return;
+    }
+    const QString ended = day_text(change->from);
+    logger().info(QStringLiteral("Canvi de dia: %1 -> %2").arg(ended, dia()));
+    {
+        const WaitCursor waiting;
+        if (change->session_before) {
+            // The ended day gets its part of the session and its total, in one transaction.
+            const QString part = duration_text(*change->session_before);
+            const RecordResult result = record_session_rows(db, {ended, projecte_actiu, part, change->total});
+            if (!result.session_stored) {
+                // Its checkpoint keeps it for the next start; the new day's checkpoint goes beside it.
+                m_checkpoint.write(projecte_actiu, ended, double(*change->session_before));
+                m_checkpoint.keep();
+            }
+            // The session's checkpoint follows the new day with the session's time on it.
+            m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(*session));
+        } else if (change->total) {
+            store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
+        }
+    }
+    // The date shows the new day, and the daily counter starts again from the new day's stored total.
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
+    show_day_total();
+    guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
+    update_tray();
+    if (change->new_year) {
+        // Asked once this step has ended, as at the start: the clock goes on while the box is open.
+        QTimer::singleShot(0, this, guard(QStringLiteral("Error a canvi_any: "), [this] { check_year_at_new_day(); }));
+    }
+}
+
+void Toplevel1::check_year_at_new_day()
+{
+    // The running session goes on in the new year: the ended year's part of it is already recorded.
+    const RolloverResult result = check_year(texts, boxes());
+    if (result.end == RolloverEnd::Done || result.end == RolloverEnd::YearNotRecorded) {
+        // The records were cleared: what this run counted today is in none of them and stays in the counter.
+        m_day.forget_stored(true);
+        show_day_total();
+        guarded(QStringLiteral("Error onLoad: "), [this] { know_daily_total(); });
     }
 }
 
@@ -607,6 +688,8 @@ bool Toplevel1::daily_total_known(const QString &line_start)
 RecordResult Toplevel1::record_session()
 {
     timer->pause();
+    // A session stopped just after midnight gives the ended day its part first.
+    guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(_last_project_seconds); });
     m_checkpointTimer->stop();
     // No tick brings the clock any more: its second is its own again.
     if (m_clock->isActive() && m_clock->interval() > int(kTickMilliseconds)) {
@@ -617,34 +700,29 @@ RecordResult Toplevel1::record_session()
     // Without today's stored total the session is still written; only the day's total waits.
     const bool known = daily_total_known(QStringLiteral("Error guardant tempdia: "));
     temporal_guardat = counter_text(_last_project_seconds);
-    temporal_dia_guardat = counter_text(_daily_seconds);
+    show_day_total();
+    // A total stored but unreadable stays as it is: only the session is written.
     std::optional<QString> daily;
     if (known) {
-        daily = daily_text_to_store();
+        daily = m_day.text_to_store();
     }
-    const RecordResult result = record_session_rows(db, {dia(), projecte_actiu, temporal_guardat, daily});
+    // The counter shows the whole session; what is recorded today is its part since the days before were recorded.
+    const QString today = counter_text(m_day.session_rest(_last_project_seconds));
+    const RecordResult result = record_session_rows(db, {dia(), projecte_actiu, today, daily});
     if (result.session_stored) {
         m_checkpoint.remove();
         return result;
     }
     // The checkpoint is all that is left of the session: it gets the session's last seconds and stays for the next
     // start, which records it. Until then no total this run writes counts the session, or it would count twice.
-    m_checkpoint.write(projecte_actiu, dia(), _last_project_seconds);
+    m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(_last_project_seconds));
     // When the disk takes no checkpoint either, the one written before holds less than the session.
-    const qint64 session = parse_duration(temporal_guardat).value_or(0);
+    const qint64 session = parse_duration(today).value_or(0);
     const qint64 kept = m_checkpoint.written_seconds();
     m_unkeptSession = kept < session ? std::optional<QString>(counter_text(double(kept))) : std::nullopt;
     m_checkpoint.keep();
-    m_unstoredSeconds += session;
+    m_day.not_stored(session);
     return result;
-}
-
-QString Toplevel1::daily_text_to_store() const
-{
-    if (m_unstoredSeconds == 0) {
-        return temporal_dia_guardat;
-    }
-    return counter_text(qMax(0.0, _daily_seconds - double(m_unstoredSeconds)));
 }
 
 void Toplevel1::tell_session_not_saved()
@@ -661,14 +739,20 @@ void Toplevel1::tell_session_not_saved()
     });
 }
 
-void Toplevel1::tell_session_not_kept(const QString &title)
+void Toplevel1::tell_session_not_kept(const QString &title, bool unbidden)
 {
     // The notification's "not lost" would not be true: the user hears what part of the session is kept.
-    Dialogs::instance().error(this, texts.get(title),
-                              fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
-                                   {{QStringLiteral("projecte"), projecte_actiu},
-                                    {QStringLiteral("temps"), temporal_guardat},
-                                    {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}}));
+    const QString text = fill(texts.get(QStringLiteral("not_err_no_guardat_text")),
+                              {{QStringLiteral("projecte"), projecte_actiu},
+                               {QStringLiteral("temps"), temporal_guardat},
+                               {QStringLiteral("guardat"), m_unkeptSession.value_or(QString())}});
+    // After an automatic stop the user may be typing in another program: the box comes in front, as the window
+    // does, without taking the keyboard.
+    if (unbidden) {
+        Dialogs::instance().error_without_focus(this, texts.get(title), text);
+    } else {
+        Dialogs::instance().error(this, texts.get(title), text);
+    }
 }
 
 void Toplevel1::onclick_btn_stop()
@@ -680,15 +764,18 @@ void Toplevel1::onclick_btn_stop()
     if (stop.record) {
         m_unkeptSession.reset();
         const bool saved = record_session().saved;
-        const SessionEffects recorded = session_event({SessionEvent::Recorded, {}, saved});
-        // Its notice would say the session is not lost; the box below says what is.
-        if (!m_unkeptSession) {
-            notify_session(recorded.notice);
-        }
+        // Without the whole session in its checkpoint no notice says it is not lost; the box below says what is.
+        const SessionEffects recorded =
+            session_event({SessionEvent::Recorded, {}, saved, !m_unkeptSession.has_value()});
+        notify_session(recorded.notice);
         show_session(recorded);
+        // The list lost its last project during the session: the way to the project list takes its place now.
+        if (offers_project_list(m_session)) {
+            show_first_start(true);
+        }
         if (m_unkeptSession) {
             guarded(QStringLiteral("Error a onclick_btn_stop: "),
-                    [this] { tell_session_not_kept(QStringLiteral("not_err_stop_titol")); });
+                    [&] { tell_session_not_kept(QStringLiteral("not_err_stop_titol"), stop.to_front); });
         }
     }
     set_topmost(false);
@@ -724,9 +811,14 @@ void Toplevel1::onExit()
             m_unkeptSession.reset();
             unsaved = !record_session().session_stored;
         }
+        // An exit just after midnight stores the ended day's total first.
+        guarded(QStringLiteral("Error a update_rellotge: "), [this] { follow_day(std::nullopt); });
         const QString line = QStringLiteral("Error onExit guardant tempdia: ");
         if (daily_total_known(line)) {
-            store_daily_total(db, dia(), daily_text_to_store(), line);
+            // A stored total that could not be read is left as it is.
+            if (const std::optional<QString> total = m_day.text_to_store()) {
+                store_daily_total(db, dia(), *total, line);
+            }
         }
     }
     // One that could not be is told before the window goes; its checkpoint stays, and the next start records it.
@@ -849,6 +941,8 @@ void Toplevel1::auto_stop_step()
 
 void Toplevel1::update_rellotge()
 {
+    guarded(QStringLiteral("Error a update_rellotge: "),
+            [this] { follow_day(entry_running ? std::optional<double>(_last_project_seconds) : std::nullopt); });
     guarded(QStringLiteral("Error a update_rellotge: "), [this] { refresh_rellotge(); });
     guarded(QStringLiteral("Error a auto-stop: "), [this] { auto_stop_step(); });
     // The next tick comes whatever this one did; while a session runs, its tick brings it.

@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "shell/ui_call.h"
 #include "tracking/checkpoint.h"
+#include "tracking/day_totals.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 #include "tracking/session_state.h"
@@ -103,7 +104,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     void notificacio(const QString &titol, const QString &txt, int t = 5);
     // Correcting recorded time: the correction window, and today's total moved by a correction that committed
     // (the running session's counter is left alone).
-    void correccio_temps();
+    void open_correction_window();
     void correct_daily_total(qint64 delta);
     // With no project yet, the project area says so and offers the project list instead of an empty selector.
     void show_first_start(bool no_projects);
@@ -111,9 +112,13 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // the session.
     void start_tray(bool always = false);
     void update_tray();
-    // Today's stored total as loaded (zero and no text when the day has none): added to what this run counted.
-    // Only the first arrival counts.
-    void take_stored_daily_total(double seconds, const QString &text);
+    // The stored total of the day `day` as loaded: added to what this run counted. Only the first arrival for the
+    // window's current day counts; one for a day that has ended since is dropped. A total that cannot be read is
+    // told once and never written over.
+    void take_stored_daily_total(const QString &day, const StoredDayTotal &stored);
+    // Follows the clock: at a change of day the part of a running session (`session`: its seconds) before local
+    // midnight and the ended day's total are recorded under that day, and the counters go on with the new day.
+    void follow_day(std::optional<double> session);
     // Project names the list load could not offer (a NUL byte, not UTF-8) are told in an error box, once.
     void tell_refused_names(const QStringList &refused);
 
@@ -146,6 +151,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     const bool &entry_running = m_session.running;
     // porces ("process"): the session state, Parat (ready), Marxa (running) or Stop (stopped automatically).
     const QString &porces = m_session.porces;
+    // The daily counter and its text as shown and stored (copies of m_day's, set by show_day_total).
     double _daily_seconds = 0.0;
     double _last_project_seconds = 0.0;
     QString temporal_dia_guardat = QStringLiteral("00:00:00");
@@ -153,7 +159,6 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     int contadorAutoParada = 0;
     std::optional<QPoint> posMouse;
     std::optional<QPoint> posMousex;
-    QDateTime inici_temp_dia;
     std::unique_ptr<TimerService> timer;
 
     // The text table of the start-up language.
@@ -196,7 +201,7 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     QMenu *men_bd = nullptr;
     QMenu *helpmenu = nullptr;
 
-    // The day text of the day of start.
+    // The day text of the window's day: the day of start, then each day the clock has moved to since.
     QString dia() const;
     // The menu action that runs a command, by its text key ("menu_exit", ...); nullptr when it is not built.
     QAction *action(const QString &key) const;
@@ -214,8 +219,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // Today's total as the database now holds it (after an import or a rollover replaced the records).
     void reload_daily_total();
     // The start-up steps that may replace, refuse or complete the database before anything reads it: the restore of
-    // a pending pre-update copy, then, once the file has been checked, what the check found, the checkpoint
-    // recovery and the year check.
+    // a pending pre-update copy, then, once the file has been checked, what the check found, the year check and the
+    // checkpoint recovery (run inside the rollover, just before the year copy, when the year is closed).
     void restore_pending_copy();
     void prepare_database(const DbHealth &health);
     // Once the window is on the screen: the restore, then the check of the file on a worker.
@@ -241,12 +246,16 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // Records the session that has just ended (Stop, the exit): pauses the timer, saves the day's total and the
     // session.
     RecordResult record_session();
-    // Today's total as this run writes it: the daily counter without the sessions whose rows could not be written
-    // (their checkpoints add them at the next start).
-    QString daily_text_to_store() const;
+    // The daily counter shown from m_day.
+    void show_day_total();
+    // A day's stored total that cannot be read is told, once for each day and text.
+    void tell_unreadable_total(const QString &day, const QString &text);
+    // The year question at a day that begins a new year, after the ended year's part of the session is recorded.
+    void check_year_at_new_day();
     // The error box of an exit that could not record the running session.
     void tell_session_not_saved();
-    void tell_session_not_kept(const QString &title);
+    // `unbidden`: told after an automatic stop, without taking the keyboard.
+    void tell_session_not_kept(const QString &title, bool unbidden = false);
     // Makes sure today's stored total is known before a total is written over it; false when it cannot be read
     // (logged with `line_start`).
     bool daily_total_known(const QString &line_start);
@@ -281,12 +290,13 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     QElapsedTimer m_lastIdleLook;
     bool m_exiting = false;
     bool m_topmost = false;
-    // Today's stored total has been read; until then no total is written over it.
-    bool m_dailyTotalKnown = false;
+    // The window's day and its total (tracking/day_totals.h): no total is written over a stored one not read yet or
+    // unreadable.
+    DayTotals m_day;
+    // The unreadable stored totals told, as "day|text".
+    QSet<QString> m_unreadableTold;
     // The refused project names last told.
     QStringList m_refusedNamesTold;
-    // The seconds of this run's sessions that could not be written and wait in their checkpoints.
-    qint64 m_unstoredSeconds = 0;
     // After a session that could not be recorded: what its checkpoint keeps of it, when that is less than the
     // session (the disk took no checkpoint either).
     std::optional<QString> m_unkeptSession;

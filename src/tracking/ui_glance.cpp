@@ -42,8 +42,15 @@ void Toplevel1::show_first_start(bool no_projects)
 
 void Toplevel1::show_first_start_step(bool no_projects)
 {
+    // The keyboard goes to the project area when nothing else of the window has it: with projects the selector
+    // takes it, so typing a project's first letters chooses it at once.
+    QWidget *focused = focusWidget();
+    const bool hadFocus = !focused || focused == this || focused == projectes || focused == btn_projectes;
     if (!sense_projectes) {
         if (!no_projects) {
+            if (hadFocus) {
+                projectes->setFocus(Qt::OtherFocusReason);
+            }
             return;
         }
         // Both texts first: the two widgets are made together or not at all.
@@ -69,11 +76,13 @@ void Toplevel1::show_first_start_step(bool no_projects)
         connect(btn_projectes, &QPushButton::clicked, this,
                 guard(QStringLiteral("Error a gestio_projectes: "), [this] { gestio_projectes(); }));
     }
-    QWidget *focused = focusWidget();
-    const bool hadFocus = !focused || focused == this || focused == projectes || focused == btn_projectes;
     sense_projectes->setVisible(no_projects);
     btn_projectes->setVisible(no_projects);
     projectes->setVisible(!no_projects);
+    if (no_projects) {
+        // A project deleted while chosen is not shown again when projects come back: nothing is chosen.
+        projectes->setText(QString());
+    }
     if (hadFocus) {
         (no_projects ? static_cast<QWidget *>(btn_projectes) : projectes)->setFocus();
     }
@@ -140,11 +149,10 @@ void Toplevel1::update_tray()
 void Toplevel1::correct_daily_total(qint64 delta)
 {
     // Until today's stored total has arrived, reading it now brings the corrected one.
-    if (!m_dailyTotalKnown) {
+    if (!m_day.known()) {
         know_daily_total();
         return;
     }
-    _daily_seconds = std::max(0.0, _daily_seconds + double(delta));
-    temporal_dia_guardat = counter_text(_daily_seconds);
-    temps_dia->setText(temporal_dia_guardat);
+    m_day.correct(delta);
+    show_day_total();
 }

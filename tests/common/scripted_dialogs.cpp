@@ -4,30 +4,43 @@
 
 void ScriptedDialogs::information(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("information"), title, text, parent && parent->window()->isVisible()});
+    record({QStringLiteral("information"), title, text, parent && parent->window()->isVisible(), QString()});
 }
 
 void ScriptedDialogs::error(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("error"), title, text, parent && parent->window()->isVisible()});
+    record({QStringLiteral("error"), title, text, parent && parent->window()->isVisible(), QString()});
+}
+
+void ScriptedDialogs::error_without_focus(QWidget *parent, const QString &title, const QString &text)
+{
+    record({QStringLiteral("error"), title, text, parent && parent->window()->isVisible(), QString(), false});
 }
 
 bool ScriptedDialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
-    shown.append({QStringLiteral("question"), title, text, parent && parent->window()->isVisible()});
+    record({QStringLiteral("question"), title, text, parent && parent->window()->isVisible(), QString()});
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
-QString ScriptedDialogs::saveFile(QWidget *parent, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::saveFile(QWidget *parent, const QString &title, const QString &, const QString &filter)
 {
-    shown.append({QStringLiteral("save"), title, QString(), parent && parent->window()->isVisible()});
+    record({QStringLiteral("save"), title, QString(), parent && parent->window()->isVisible(), filter});
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-QString ScriptedDialogs::openFile(QWidget *parent, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::openFile(QWidget *parent, const QString &title, const QString &, const QString &filter)
 {
-    shown.append({QStringLiteral("open"), title, QString(), parent && parent->window()->isVisible()});
+    record({QStringLiteral("open"), title, QString(), parent && parent->window()->isVisible(), filter});
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+void ScriptedDialogs::record(const Shown &box)
+{
+    shown.append(box);
+    if (onShown) {
+        onShown(box);
+    }
 }
 
 ScriptedDialogs *ScriptedDialogs::install()

@@ -276,6 +276,58 @@ class TestDbHealth : public QObject
             << temps + tempdia + projectes +
                    "CREATE TRIGGER gone AFTER DELETE ON projectes BEGIN DELETE FROM temps; END;"
             << "the trigger `gone` acts on the table `projectes`";
+
+        // What only the program's own writes show: each refuses a Stop, a correction or a new project.
+        QTest::newRow("extra NOT NULL column in temps")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text, nota text NOT NULL);" +
+                   tempdia + projectes
+            << "the table `temps` refuses the program's writes: NOT NULL constraint failed: temps.nota";
+        QTest::newRow("NOT NULL that rolls the whole transaction back")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text, "
+               "nota text NOT NULL ON CONFLICT ROLLBACK);" +
+                   tempdia + projectes
+            << "the table `temps` refuses the program's writes: NOT NULL constraint failed: temps.nota";
+        QTest::newRow("UNIQUE on dia of tempdia")
+            << temps + "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text UNIQUE, temps text);" + projectes
+            << "the table `tempdia` refuses the program's writes: UNIQUE constraint failed: tempdia.dia";
+        QTest::newRow("UNIQUE on dia of temps that replaces the earlier row")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text UNIQUE ON CONFLICT REPLACE, projecte text, "
+               "temps text);" +
+                   tempdia + projectes
+            << "the table `temps` does not keep the rows the program adds under their `id`";
+        QTest::newRow("UNIQUE on nom that drops a second project of the same name")
+            << temps + tempdia + "CREATE TABLE projectes(id integer PRIMARY KEY, nom text UNIQUE ON CONFLICT IGNORE);"
+            << "the table `projectes` does not keep the rows the program adds under their `id`";
+        QTest::newRow("CHECK on temps that refuses hours of three digits")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, "
+               "temps text CHECK(length(temps) = 8));" +
+                   tempdia + projectes
+            << "the table `temps` refuses the program's writes: CHECK constraint failed: length(temps) = 8";
+        QTest::newRow("STRICT table with temps INTEGER")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps INTEGER) STRICT;" + tempdia +
+                   projectes
+            << "the table `temps` refuses the program's writes: cannot store TEXT value in INTEGER column temps.temps";
+        QTest::newRow("id text in projectes")
+            << temps + tempdia + "CREATE TABLE projectes(id text PRIMARY KEY, nom text);"
+            << "the table `projectes` does not keep the rows the program adds under their `id`";
+        QTest::newRow("id text in a STRICT temps")
+            << "CREATE TABLE temps(id text PRIMARY KEY, dia text, projecte text, temps text) STRICT;" + tempdia +
+                   projectes
+            << "the table `temps` refuses the program's writes: NOT NULL constraint failed: temps.id";
+        QTest::newRow("index in the place of a missing table")
+            << temps + tempdia + "CREATE INDEX projectes ON temps(dia);"
+            << "the program's tables cannot be created: there is already an index named projectes";
+        // What the program's writes go through.
+        QTest::newRow("STRICT tables of the program's columns")
+            << "CREATE TABLE temps(id INTEGER PRIMARY KEY, dia TEXT, projecte TEXT, temps TEXT) STRICT;"
+               "CREATE TABLE tempdia(id INTEGER PRIMARY KEY, dia TEXT, temps TEXT) STRICT;"
+               "CREATE TABLE projectes(id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT) STRICT;"
+            << "";
+        QTest::newRow("extra NOT NULL column with a default, UNIQUE on a column of the user's own")
+            << "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text, "
+               "nota text NOT NULL DEFAULT '', codi text UNIQUE);" +
+                   tempdia + projectes
+            << "";
     }
 
     void schema()

@@ -9,6 +9,10 @@ stops by itself and is recorded. Bringing the window to the front for that must 
 same X11 window id: no flicker, no new task-bar entry) and must not take the keyboard: the other program stays the
 active one, what is typed there (Escape included) stays there, and Veltrum goes on. Escape in Veltrum must still
 end the program with the exit save.
+
+Then the same stop on a full disk (a small tmpfs over the database folder, where one can be mounted): neither the
+session nor its checkpoint can be written, and the error box that says so comes in front without the keyboard
+either; once answered, Escape still ends the program.
 A screenshot of the stopped window is kept in FOLDER (default: BUILD_DIR/screenshots/autostop, beside the program).
 """
 
@@ -58,6 +62,135 @@ def stacking(env):
     """The client windows from the bottom of the stack to its top, as the window manager tells them."""
     out = xs.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env).stdout
     return [int(w, 16) for w in out.split("#", 1)[1].split(",")] if "#" in out else []
+
+
+def start_and_choose(env, proc, fail_at):
+    """The main window once it shows, with its one project chosen by its initial; gives the window and the points
+    of Start (sx, sy) and of Stop (tx)."""
+    windows = xs.wait_until(lambda: proc.poll() is not None or xs.visible_windows(env), WINDOW_DEADLINE, 0.1)
+    if windows is True or not windows:
+        fail_at(f"no main window within {WINDOW_DEADLINE} s")
+    window = windows[0]
+    if not xs.activate(env, window):
+        fail_at(f"window {window} could not be activated")
+    info = xs.window_info(env, window)
+    menu = info["height"] - xs.CLIENT_HEIGHT
+    sx = info["x"] + round(0.52 * xs.CLIENT_WIDTH) + 55
+    sy = info["y"] + menu + round(0.545 * xs.CLIENT_HEIGHT) + 20
+    tx = info["x"] + round(0.75 * xs.CLIENT_WIDTH) + 8
+    cx = info["x"] + round(0.059 * xs.CLIENT_WIDTH) + 100
+    cy = info["y"] + menu + round(0.576 * xs.CLIENT_HEIGHT) + 15
+
+    def choose():
+        # A click gives the selector the keyboard (and opens its list); a disabled one ignores it.
+        xs.run(["xdotool", "mousemove", "--sync", str(cx), str(cy), "click", "1"], env)
+        xs.run(["xdotool", "type", "--window", str(window), "a"], env)
+        xs.run(["xdotool", "key", "--window", str(window), "Return"], env)  # closes the open list
+        return xs.wait_until(lambda: is_green(pixel(env, sx - 50, sy)), 2, 0.1)
+    if not xs.wait_until(choose, 20, 0.1):
+        fail_at("typing the project's initial never made Start ready")
+    return window, sx, sy, tx
+
+
+def fill(folder):
+    """Takes every byte left on the file system of `folder`."""
+    with open(Path(folder) / "filler", "wb", buffering=0) as out:
+        for size in (65536, 4096, 1):
+            try:
+                while True:
+                    out.write(b"x" * size)
+            except OSError:
+                pass
+
+
+def box_on_a_full_disk(args, endpoint):
+    """The automatic stop on a full disk: the error box comes in front of the other program without the keyboard.
+    Returns a line for the verdict, or None when no tmpfs can be mounted here."""
+    def fail_at(message):
+        fail(f"on a full disk: {message}")
+
+    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.XSession(Path(tmp) / "x-home") as x:
+        workdir = xs.prepare_workdir(Path(tmp) / "work", args.source, endpoint.url,
+                                     overrides={"segons_autoestop": str(THRESHOLD)})
+        folder = workdir / "bd"
+        folder.mkdir()
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", str(folder)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return None
+        try:
+            db = folder / "veltrumbd.db"
+            xs.sqlite(db, xs.TABLE_STATEMENTS + "INSERT INTO projectes(nom) VALUES('Alfa');")
+            env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display)
+            proc = subprocess.Popen([str(args.program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                window, sx, sy, tx = start_and_choose(env, proc, fail_at)
+                fill(folder)
+                if xs.run(["xdotool", "mousemove", "--sync", str(sx), str(sy), "click", "1"], env).returncode:
+                    fail_at("Start could not be clicked")
+                if not xs.wait_until(lambda: is_red(pixel(env, tx, sy)), 10, 0.1):
+                    fail_at("the session did not start at the click on Start")
+
+                typed = Path(tmp) / "xev.txt"
+                with open(typed, "w") as out:
+                    other_proc = subprocess.Popen(["xev", "-name", "veltrum-e2e-other", "-geometry",
+                                                   "300x200+850+450", "-event", "keyboard"], env=env,
+                                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+                try:
+                    others = xs.wait_until(lambda: xs.visible_windows(env, "^veltrum-e2e-other$"), 10, 0.1)
+                    if not others:
+                        fail_at("the other program's window did not show")
+                    other = others[0]
+                    if not xs.activate(env, other):
+                        fail_at(f"the other program's window {other} could not be activated")
+                    # Nothing more from the user: the session stops by itself, and nothing can be written.
+                    boxes = xs.wait_until(lambda: xs.visible_windows(env, "^Temps no desat$"), STOP_DEADLINE, 0.2)
+                    if not boxes:
+                        fail_at(f"no box \"Temps no desat\" {STOP_DEADLINE} s after the input stopped; "
+                                f"still running: {proc.poll() is None}")
+                    box = boxes[0]
+                    time.sleep(1.0)
+                    active = xs.run(["xdotool", "getactivewindow"], env).stdout.strip()
+                    if active != str(other):
+                        fail_at(f"the box {box} took the keyboard: {active} is the active window (the other "
+                                f"program's is {other})")
+                    order = stacking(env)
+                    if box not in order or other not in order or order.index(box) < order.index(other):
+                        fail_at(f"the box {box} is not in front of {other}: {order}")
+                    before = typed.read_text(errors="replace").count(", Escape)")
+                    xs.run(["xdotool", "key", "Escape"], env)
+                    if not xs.wait_until(lambda: typed.read_text(errors="replace").count(", Escape)") > before,
+                                         5, 0.1):
+                        fail_at("an Escape typed in the other program did not reach it")
+                    time.sleep(0.5)
+                    if proc.poll() is not None or box not in xs.visible_windows(env, "^Temps no desat$"):
+                        fail_at("an Escape typed in the other program closed the box or ended Veltrum")
+                finally:
+                    xs.stop_process(other_proc)
+                subprocess.run(["import", "-window", "root", str(args.shots / "autostop-full-disk.png")], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+
+                # The user comes back: the box is answered, the disk has room again, and Escape exits.
+                (folder / "filler").unlink()
+                if not xs.activate(env, box):
+                    fail_at(f"the box {box} could not be activated")
+                xs.press_key(env, "Return")
+                if not xs.wait_until(lambda: not xs.visible_windows(env, "^Temps no desat$"), 10, 0.1):
+                    fail_at("the box did not close on Return")
+                if not xs.activate(env, window):
+                    fail_at(f"window {window} could not be activated after the box")
+                xs.press_key(env, "Escape")
+                try:
+                    status = proc.wait(timeout=EXIT_DEADLINE)
+                except subprocess.TimeoutExpired:
+                    fail_at(f"still running {EXIT_DEADLINE} s after Escape")
+                if status != 0:
+                    fail_at(f"exit status {status} after Escape")
+            finally:
+                xs.stop_process(proc)
+        finally:
+            subprocess.run(["umount", "-l", str(folder)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return f"on a full disk the box {box} came in front of {other} without the keyboard"
 
 
 def main():
@@ -173,6 +306,12 @@ def main():
             xs.stop_process(proc)
     print(f"ok   automatic stop: typing kept the session, then it stopped; window {window} kept its id and came in "
           f"front without the keyboard; Escape exits")
+    with xs.VersionEndpoint() as endpoint:
+        told = box_on_a_full_disk(args, endpoint)
+    if told is None:
+        print("skip automatic stop on a full disk: no tmpfs can be mounted here")
+    else:
+        print(f"ok   automatic stop: {told}")
     return 0
 
 

@@ -9,11 +9,16 @@ window is opened from the menu with the keyboard, the project chosen, and each e
 without extension is typed into the save dialog; the dialog adds the extension, and the file is read back by tools
 of its own: openpyxl for the spreadsheet, `pdftotext -bbox` for the PDF, plain text for the HTML page. Then:
 saving over an existing file asks first (No keeps the old file, Yes replaces it), and a save into a folder that
-cannot be written shows an error box and leaves no file behind. The screenshots are kept in FOLDER (default:
+cannot be written shows an error box and leaves no file behind; a report saved over one of the program's own
+files (the database, the settings, a text table, a new name in the database folder) is refused with its box
+whatever the dialog asked, for each of the three reports. Last, a report and an archive export are each killed
+half-way beside files of the user's of every shape their temporaries could be taken for: at the next start the
+temporaries are gone and every file of the user's is still there. The screenshots are kept in FOLDER (default:
 BUILD_DIR/screenshots/exports, beside the program).
 """
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -31,6 +36,7 @@ STEP_DEADLINE = 15
 SAVE_TITLE_RE = "^Desa com a$"
 YES_KEY = "alt+s"
 ERROR_TITLE_RE = "^Error$"
+OWN_TITLE_RE = "^Error en exportar$"  # the box that refuses the program's own files
 SECONDARY = (600, 450)  # client area of the project hours window below its menu bar
 
 PROJECT = "Disseny & Web <v2> </script>"
@@ -321,6 +327,157 @@ def unwritable(s, hours, origin, out):
     return ["unwritable folder: an error box, no file left behind, the window still open"]
 
 
+def own_files(s, hours, origin):
+    """Each report saved over each of the program's own files: the box that refuses them, and every file of the
+    program's as it was. An existing file is asked about first by the dialog; the refusal follows the Yes."""
+    suffixes = {"excel": ".xlsx", "pdf": ".pdf", "html": ".html"}
+    # (what is typed, whether the dialog asks first)
+    own = [("bd/veltrumbd.db", True), ("config.ini", True), ("lang/ca_ES.json", True), ("bd/informe", False)]
+
+    def state():
+        files = {}
+        for folder in ("", "bd", "lang", "Backup"):
+            base = s.workdir / folder
+            for path in (base.iterdir() if base.is_dir() else ()):
+                if path.is_file():
+                    files[str(path.relative_to(s.workdir))] = (path.read_bytes(), path.stat().st_mtime_ns)
+        return files
+
+    before = state()
+    check("config.ini" in before and "bd/veltrumbd.db" in before, f"the program's files: {sorted(before)}")
+    shot = True
+    for which in ("excel", "pdf", "html"):
+        for typed, asked in own:
+            dialog = open_save_dialog(s, hours, origin, which)
+            s.type(dialog, str(s.workdir / typed))
+            other = press_save(s, dialog, {dialog})
+            if asked:
+                check(other is not None, f"{which} over {typed}: the dialog did not ask about the existing file")
+                s.keys(other, YES_KEY)
+                check(s.gone(other), f"{which} over {typed}: the question did not close on Yes")
+            else:
+                check(other is None, f"{which} as {typed}: the dialog showed a window of its own ({other})")
+            check(s.gone(dialog), f"{which} over {typed}: the save dialog did not close")
+            box = s.new_window(title_re=OWN_TITLE_RE)
+            if shot:
+                s.shot(box, "own-file-refused.png")
+                shot = False
+            s.keys(box, "Return")
+            check(s.gone(box), f"{which} over {typed}: the box did not close")
+            after = state()
+            check(after == before, f"{which} over {typed}: the program's files changed: "
+                  f"{sorted(set(after) ^ set(before)) or [k for k in after if after[k] != before.get(k)]}")
+            check(not (s.workdir / (typed + suffixes[which])).exists(), f"{which}: {typed} was written")
+    check(hours in s.windows(xs.MAIN_TITLE_RE), "the project hours window closed after the refusals")
+    return [f"own files: {len(own)} of the program's files x 3 reports refused with their box, nothing changed"]
+
+
+# Files of the user's beside a write's target, of every shape a temporary of it could be taken for.
+USER_SHAPES = (".270104", ".20270104", ".backup", ".Ab12Cd", ".a1b2c3d4", ".part-0123abcd", ".part-0123abcd-journal")
+
+
+def write_user_files(folder, name):
+    made = []
+    for shape in USER_SHAPES:
+        path = folder / (name + shape)
+        path.write_bytes(b"the user's own " + shape.encode())
+        made.append(path.name)
+    # A folder of the part form with a file of the user's in it.
+    (folder / (name + ".part-89abcdef")).mkdir()
+    (folder / (name + ".part-89abcdef") / "dins.txt").write_bytes(b"the user's own")
+    made.append(name + ".part-89abcdef")
+    return made
+
+
+def kill_when(s, seen, what):
+    """Kills the program once `seen()` gives something: what the write had made by then."""
+    made = xs.wait_until(seen, STEP_DEADLINE, 0.005)
+    check(made, f"{what}: no temporary showed to kill it at")
+    return made
+
+
+def check_cleaned(s, folder, expected, what):
+    notes = [p for p in os.listdir(s.workdir / "bd") if p.startswith(".pending-write-")]
+    check(notes, f"{what}: the killed write left no note ({os.listdir(s.workdir / 'bd')})")
+    s.start()
+    check(xs.wait_until(lambda: sorted(os.listdir(folder)) == sorted(expected), STEP_DEADLINE, 0.1),
+          f"{what}: beside the target after the next start: {sorted(os.listdir(folder))}\nexpected "
+          f"{sorted(expected)}")
+    check(xs.wait_until(lambda: sorted(os.listdir(s.workdir / "bd")) == ["veltrumbd.db"], STEP_DEADLINE, 0.1),
+          f"{what}: bd holds {sorted(os.listdir(s.workdir / 'bd'))}")
+    for name in expected:
+        path = folder / name
+        if path.is_file():
+            check(path.read_bytes().startswith(b"the user's"), f"{what}: {name} changed")
+
+
+def killed_report(s, hours, folder):
+    """A PDF of many rows over an earlier report of the user's, the program killed while it writes."""
+    target = folder / "informe.pdf"
+    target.write_bytes(b"the user's earlier report")
+    s.keys(hours, "alt+f", "e")
+    check(s.gone(hours), "the project hours window did not close")
+    many = 120000
+    s.sql("INSERT INTO projectes(nom) VALUES('Zeta llarg');"
+          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %d) "
+          "INSERT INTO temps(dia, projecte, temps) SELECT '5/1/2025', 'Zeta llarg', '00:01:00' FROM n;" % many)
+    s.keys(s.main, "alt+g", "h")
+    hours = s.new_window({s.main})
+    s.keys(hours, "Down", "Down")
+    info = xs.window_info(s.env, hours)
+    origin = (info["x"], info["y"] + info["height"] - SECONDARY[1])
+    dialog = open_save_dialog(s, hours, origin, "pdf")
+    s.type(dialog, str(target))
+    question = press_save(s, dialog, {dialog})
+    check(question is not None, "saving over the earlier report asked nothing")
+    s.keys(question, YES_KEY)
+    parts = kill_when(s, lambda: [p for p in os.listdir(folder) if p.startswith("informe.pdf.part-")],
+                      "the report")
+    users = write_user_files(folder, "informe.pdf")
+    s.proc.send_signal(signal.SIGKILL)
+    s.proc.wait()
+    check(target.read_bytes() == b"the user's earlier report", "the earlier report changed before the kill ended")
+    check(all((folder / p).exists() for p in parts), f"the report's temporary {parts} was gone at the kill")
+    check_cleaned(s, folder, users + ["informe.pdf"], "the killed report")
+    check(target.read_bytes() == b"the user's earlier report", "the earlier report changed")
+    check((folder / "informe.pdf.part-89abcdef" / "dins.txt").is_file(), "the user's folder lost its file")
+    return [f"killed report: its part file {parts[0]} removed at the next start; "
+            f"{len(users)} files of the user's beside it kept"]
+
+
+def killed_export(s, folder):
+    """The archive export of a large database over an earlier archive of the user's, the program killed while
+    the ZIP library writes."""
+    target = folder / "Veltrum_backup.zip"
+    target.write_bytes(b"the user's earlier archive")
+    s.sql("CREATE TABLE IF NOT EXISTS pes(b blob); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+          "SELECT x + 1 FROM n WHERE x < 80) INSERT INTO pes SELECT randomblob(1000000) FROM n;")
+    s.keys(s.main, "alt+b", "e")
+    dialog = s.new_window(title_re=SAVE_TITLE_RE)
+    check(xs.activate(s.env, dialog), "the export's save dialog could not be made active")
+    s.type(dialog, str(target))
+    question = press_save(s, dialog, {dialog})
+    check(question is not None, "saving over the earlier archive asked nothing")
+    s.keys(question, YES_KEY)
+
+    def writing():
+        # The ZIP library's own temporary, inside the folder the export writes in.
+        return [f"{d}/{f}" for d in os.listdir(folder) if d.startswith("Veltrum_backup.zip.part-")
+                and (folder / d).is_dir() for f in os.listdir(folder / d)]
+
+    made = kill_when(s, writing, "the export")
+    users = write_user_files(folder, "Veltrum_backup.zip")
+    s.proc.send_signal(signal.SIGKILL)
+    s.proc.wait()
+    check(target.read_bytes() == b"the user's earlier archive", "the earlier archive changed before the kill ended")
+    check([p for p in os.listdir(s.workdir / "bd") if ".part-" in p], "no copy of the database after the kill")
+    check_cleaned(s, folder, users + ["Veltrum_backup.zip"], "the killed export")
+    check(target.read_bytes() == b"the user's earlier archive", "the earlier archive changed")
+    check((folder / "Veltrum_backup.zip.part-89abcdef" / "dins.txt").is_file(), "the user's folder lost its file")
+    return [f"killed export: {made[0]} and its folder removed at the next start; "
+            f"{len(users)} files of the user's beside it kept"]
+
+
 def run(r):
     workdir = r.prepare()
     out = r.folder("informes")
@@ -333,7 +490,10 @@ def run(r):
     steps = three_exports(s, hours, origin, out, r.args.source.resolve())
     steps += overwrite(s, hours, origin, out)
     steps += unwritable(s, hours, origin, out)
+    steps += own_files(s, hours, origin)
     check(s.proc.poll() is None, "the program ended during the exports")
+    steps += killed_report(s, hours, r.folder("killed-report"))
+    steps += killed_export(s, r.folder("killed-export"))
     r.notes.append(f"the completion list took {s.retries} Return(s) for itself")
     return steps
 

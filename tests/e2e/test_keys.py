@@ -15,7 +15,9 @@ the project. Cases:
 - the release of a menu mnemonic (Alt+F, I, A: File > Language > Castellà) chooses nothing: the next a typed in
   the selector is still the first a after the list load, Alfa;
 - after the rollover command's box (with a session running, answered No), Escape ends the program at once and the
-  exit records the session.
+  exit records the session;
+- a letter typed at start, without Tab or a click first, reaches the selector once the list has arrived: the first
+  b chooses Bosc.
 Pictures of the main window go to DIR (default: BUILD_DIR/screenshots/keys, beside the program).
 """
 
@@ -59,8 +61,7 @@ class Program:
         self.db = self.workdir / "bd" / "veltrumbd.db"
         self.started_day = datetime.date.today()
         self.stderr = ""
-        self.proc = subprocess.Popen([str(program)], cwd=str(workdir), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.proc = self.launch(program, workdir)
         windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env),
                                 WINDOW_DEADLINE, 0.1)
         if windows is True or not windows:
@@ -68,6 +69,11 @@ class Program:
             raise CaseFailed(f"no main window within {WINDOW_DEADLINE} s (status {self.proc.returncode}, "
                              f"stderr {self.stderr.strip()!r})")
         self.window = windows[0]
+
+    def launch(self, program, workdir):
+        """The program's process, started in its working directory."""
+        return subprocess.Popen([str(program)], cwd=str(workdir), env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
     # --- what the program shows ------------------------------------------------------------------------------
 
@@ -261,6 +267,31 @@ def escape_after_a_box(app):
     return f"{boxes} box(es) answered, then Escape ended the program; tempdia {rows}"
 
 
+def letter_at_start(app):
+    """Nothing but the letter b, typed into the main window from its start until the selector's list opens: the
+    selector has the keyboard once the project list has arrived, without Tab or a click."""
+    def typed_opens():
+        if not app.running():
+            return True
+        app.keys("key", "b")
+        return bool(xs.wait_until(app.popups, 1))
+
+    opened = xs.wait_until(typed_opens, LOAD_DEADLINE, 0.2)
+    check(app.running(), f"the program ended (status {app.proc.returncode}) while b was typed")
+    check(opened, f"b typed for {LOAD_DEADLINE} s never reached the selector: no control had the keyboard")
+    app.keys("key", "Escape")
+    app.wait_popup(False, "the list closing on Escape")
+    shot = app.shot("keys-at-start.png")
+    rows = app.start_and_stop()
+    check(rows[-1][1] == "Bosc", f"the session was recorded under {rows[-1][1]!r} (expected 'Bosc')")
+    app.escape_ends()
+    return f"temps {rows}, picture {shot}"
+
+
+# Cases that begin as the user does at start, before the project list has arrived.
+letter_at_start.at_start = True
+
+
 CASES = [
     ("overlapping letters: b down, e down, b up, e up",
      chosen_by(("keydown", "b", "keydown", "e", "keyup", "b", "keyup", "e"), "Bosc", "keys-overlapping.png")),
@@ -269,6 +300,7 @@ CASES = [
     ("Escape in the open list, then with the list closed", escape_in_open_list),
     ("release of a menu mnemonic typed from the selector", mnemonic_release),
     ("Escape after the rollover command's box", escape_after_a_box),
+    ("a letter typed at start, without Tab", letter_at_start),
 ]
 
 
@@ -289,7 +321,8 @@ def main():
                     prepare_database(workdir)
                     env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
                     app = Program(args.program, workdir, env, shots)
-                    app.wait_projects_offered()
+                    if not getattr(case, "at_start", False):
+                        app.wait_projects_offered()
                     return case(app)
                 finally:
                     if app is not None:

@@ -307,6 +307,60 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 0:00:00"));
     }
 
+    void totalFollowsEveryLoad_data()
+    {
+        // Steps: "project:NAME", "month:NAME", "select:ROW" (a selection total of the list as it stands).
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("a project without rows after one with rows")
+            << QStringList{"project:Alfa", "project:Buit"} << "TOTAL: 0:00:00";
+        QTest::newRow("a project without rows after a selection total")
+            << QStringList{"project:Alfa", "select:1", "project:Buit"} << "TOTAL: 0:00:00";
+        QTest::newRow("another project with rows") << QStringList{"project:Alfa", "project:alfa"} << "TOTAL: 6:00:00";
+        QTest::newRow("a month without rows")
+            << QStringList{"project:Alfa", "select:0", "month:Juliol"} << "TOTAL: 0:00:00";
+        QTest::newRow("a month with rows") << QStringList{"project:Alfa", "month:Març"} << "TOTAL: 6:00:00";
+        QTest::newRow("the month kept for the next project")
+            << QStringList{"project:Alfa", "month:Desembre", "project:Beta"} << "TOTAL: 8:00:00";
+    }
+
+    // The total box sums what the list shows after every load, also when the new list is empty.
+    void totalFollowsEveryLoad()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, total);
+        MainWindowFixture f;
+        store(f, {"Alfa", "alfa", "Beta", "Buit"}, kYears);
+        Toplevel2 *w = open_hours(f.build());
+        for (const QString &step : steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0);
+            const QString value = step.section(QLatin1Char(':'), 1);
+            if (what == QLatin1String("project")) {
+                QVERIFY(choose(w->projectes2, value));
+            } else if (what == QLatin1String("month")) {
+                QVERIFY(choose(w->TCombobox2, value));
+            } else {
+                click_row(w->treelist, value.toInt());
+                QVERIFY(w->Text2->toPlainText().startsWith(QLatin1String("TOTAL: ")));
+            }
+        }
+        QCOMPARE(w->Text2->toPlainText(), total);
+    }
+
+    // A load that fails leaves the list, and so its total, as they were.
+    void failedLoadKeepsTheListAndItsTotal()
+    {
+        MainWindowFixture f;
+        store(f, {"Alfa", "alfa"}, kYears);
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 15:00:00"));
+        f.sql(QStringLiteral("DROP TABLE temps"));
+        QVERIFY(choose(w->projectes2, QStringLiteral("alfa")));
+        QCOMPARE(w->model()->rowCount(), 5);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 15:00:00"));
+    }
+
     void deletedProjectNotOfferedUntilAddedAgain()
     {
         MainWindowFixture f;
@@ -362,13 +416,13 @@ class TestGestioHoresProjectes : public QObject
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("Excel") << "btn_excel"
-                               << "Excel files (*.xlsx)"
+                               << "Fulls de càlcul Excel (*.xlsx)"
                                << ".xlsx";
         QTest::newRow("PDF") << "btn_pdf"
-                             << "PDF files (*.pdf)"
+                             << "Documents PDF (*.pdf)"
                              << ".pdf";
         QTest::newRow("Html") << "btn_html"
-                              << "HTML files (*.html)"
+                              << "Pàgines HTML (*.html)"
                               << ".html";
     }
 
@@ -388,7 +442,7 @@ class TestGestioHoresProjectes : public QObject
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("save"));
         QCOMPARE(f.dialogs->shown[0].title, QString());
-        // One file type, no folder of its own.
+        // One file type, named in the window's language, no folder of its own.
         QCOMPARE(recorded->filters, QStringList{filter});
         QCOMPARE(recorded->folders, QStringList{QString()});
         QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("*") + suffix}).isEmpty());
@@ -407,6 +461,93 @@ class TestGestioHoresProjectes : public QObject
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("informe"))));
+    }
+
+    void reportRefusesTheProgramsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("chosen"); // as the save dialog gives it, relative to the working folder
+        QTest::addColumn<QString>("target"); // what the report would have replaced or made
+        QTest::addColumn<QString>("own");    // the program's file or folder that the log names
+        QTest::addColumn<bool>("asked");     // the extension was added and that file exists: asked first
+        const QList<std::tuple<const char *, const char *, const char *>> reports = {
+            {"Excel", "btn_excel", ".xlsx"}, {"PDF", "btn_pdf", ".pdf"}, {"Html", "btn_html", ".html"}};
+        for (const auto &[report, button, suffix] : reports) {
+            const QString copy = QStringLiteral("Backup/copia") + QLatin1String(suffix);
+            QTest::addRow("%s over the database", report) << button << "bd/veltrumbd.db"
+                                                          << "bd/veltrumbd.db"
+                                                          << "bd/veltrumbd.db" << false;
+            QTest::addRow("%s over the settings", report) << button << "config.ini"
+                                                          << "config.ini"
+                                                          << "config.ini" << false;
+            QTest::addRow("%s over a text table", report) << button << "lang/ca_ES.json"
+                                                          << "lang/ca_ES.json"
+                                                          << "lang" << false;
+            // A second name of the database (on Windows a link is a shortcut file of its own, which a report may
+            // replace).
+#ifndef Q_OS_WIN
+            QTest::addRow("%s over a link to the database", report) << button << "db-link.pdf"
+                                                                    << "db-link.pdf"
+                                                                    << "bd/veltrumbd.db" << false;
+#endif
+            QTest::addRow("%s as a new file in the database folder", report) << button << "bd/informe.out"
+                                                                             << "bd/informe.out"
+                                                                             << "bd" << false;
+            QTest::addRow("%s into the copies' folder, extension added", report)
+                << button << "Backup/copia" << copy << "Backup" << true;
+        }
+    }
+
+    // No report ever takes the place of a file the program keeps for itself, whatever the dialog answered: the
+    // one box of that refusal, a log line, and every file as it was.
+    void reportRefusesTheProgramsOwnFiles()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QFETCH(QString, own);
+        QFETCH(bool, asked);
+        MainWindowFixture f;
+        store(f, {"Alfa"}, {"5/3/2024|Alfa|01:00:00"});
+        Toplevel2 *w = open_hours(f.build());
+        QVERIFY(choose(w->projectes2, QStringLiteral("Alfa")));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::link(QStringLiteral("bd/veltrumbd.db"), f.dir.file(QStringLiteral("db-link.pdf"))));
+#endif
+        if (asked) {
+            f.dir.write(target, "a copy of the program's");
+        }
+        auto snapshot = [] {
+            QMap<QString, QByteArray> files;
+            for (const char *folder : {".", "bd", "Backup", "lang"}) {
+                const QDir dir(QString::fromLatin1(folder));
+                for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+                    QFile file(entry.filePath());
+                    files.insert(entry.filePath(), file.open(QIODevice::ReadOnly) ? file.readAll() : "unreadable");
+                }
+            }
+            return files;
+        };
+        const QMap<QString, QByteArray> before = snapshot();
+        QVERIFY(before.contains(QStringLiteral("./config.ini")) && before.contains(QStringLiteral("lang/ca_ES.json")));
+
+        f.dialogs->fileNames = {f.dir.file(chosen)};
+        f.dialogs->answers = {true};
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(f.dialogs->shown.size(), asked ? 3 : 2);
+        const auto &box = f.dialogs->shown.last();
+        QCOMPARE(box.kind, QStringLiteral("error"));
+        QCOMPARE(box.title, QStringLiteral("Error en exportar"));
+        QCOMPARE(box.text, QStringLiteral("«%1» és un fitxer del mateix programa i no es pot substituir. Tria un altre "
+                                          "nom o una altra carpeta.")
+                               .arg(QDir::toNativeSeparators(f.dir.file(target))));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("bd/informe.out")));
+        const QStringList logged = f.logLines().filter(QStringLiteral("Error desant l'informe: "));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].endsWith(QStringLiteral("Error desant l'informe: %1 és un fitxer del programa (%2)")
+                                        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(own))),
+                 qPrintable(logged[0]));
     }
 
     void reportFailureShowsTheReasonAndLogsIt_data()

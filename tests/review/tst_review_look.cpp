@@ -5,7 +5,7 @@
 
 #include "db/sql.h"
 #include "main_window_fixture.h"
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/gestio_projectes.h"
 #include "review/projects_changed.h"
@@ -132,7 +132,7 @@ class TestReviewLook : public QObject
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
         Toplevel1 *main = f.build();
         int told = 0;
-        auto *c = new Toplevel5(
+        auto *c = new CorrectionWindow(
             main,
             [&](const DayDeltas &) {
                 ++told;
@@ -142,13 +142,13 @@ class TestReviewLook : public QObject
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));
         c->treelist->setCurrentIndex(c->treelist->model()->index(0, 0));
-        c->durada_txt->setText(QStringLiteral("2:00:00"));
-        QTest::mouseClick(c->btn_desa, Qt::LeftButton);
+        c->duration_field->setText(QStringLiteral("2:00:00"));
+        QTest::mouseClick(c->btn_save, Qt::LeftButton);
         QCOMPARE(told, 1);
         QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"02:00:00", "02:00:00"}));
-        QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 02:00:00   Total desat: 02:00:00"));
-        QVERIFY(c->btn_desfes->isEnabled());
+        QCOMPARE(c->summary->text(), QStringLiteral("Sessions: 02:00:00   Total desat: 02:00:00"));
+        QVERIFY(c->btn_undo->isEnabled());
         QCOMPARE(errors(f).size(), 1);
         QVERIFY2(
             errors(f).first().endsWith(QStringLiteral(" ERROR - Error en posar al dia el comptador del dia: ") + what),

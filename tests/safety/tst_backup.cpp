@@ -95,6 +95,21 @@ class TestBackup : public QObject
         } else if (kind == QLatin1String("trigger")) {
             sql +=
                 QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        } else if (kind == QLatin1String("not_null")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps text, nota text NOT NULL);");
+        } else if (kind == QLatin1String("unique")) {
+            sql += QStringLiteral(
+                "DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text UNIQUE, temps text);");
+        } else if (kind == QLatin1String("check")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps text CHECK(length(temps) = 8));");
+        } else if (kind == QLatin1String("strict")) {
+            sql += QStringLiteral("DROP TABLE temps; CREATE TABLE temps(id integer PRIMARY KEY, dia text, "
+                                  "projecte text, temps INTEGER) STRICT;");
+        } else if (kind == QLatin1String("id_text")) {
+            sql += QStringLiteral("DROP TABLE projectes; CREATE TABLE projectes(id text PRIMARY KEY, nom text);"
+                                  "INSERT INTO projectes(nom) VALUES('Alfa');");
         } else {
             sql += QStringLiteral("DROP TABLE tempdia; CREATE TABLE tempdia(id integer PRIMARY KEY, dia text);");
         }
@@ -164,9 +179,16 @@ class TestBackup : public QObject
         makeYearDatabase(live());
         const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
         QVERIFY(writeFile(archive, "an older file of that name"));
+        // Kept from the reader of others, as the user may keep an archive.
+        const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QVERIFY(QFile::setPermissions(archive, owner_only));
 
         QVERIFY(export_database(kLive, archive).ok);
         QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).out, QStringLiteral("veltrumbd.db"));
+#ifndef Q_OS_WIN
+        QCOMPARE(QFile::permissions(archive), owner_only);
+#endif
+        QVERIFY(!entries(m_work->path()).join(QLatin1Char(' ')).contains(QLatin1String(".part-")));
     }
 
     void export_failureIsToldAndLogged_data()
@@ -268,6 +290,46 @@ class TestBackup : public QObject
         QCOMPARE(result.file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
         QCOMPARE(readFile(result.file), damaged);
         QCOMPARE(allRows(live()), yearRows());
+    }
+
+    // The replaced database must be kept before anything replaces it: where it cannot be, the import is refused.
+    void import_replacedDatabaseCannotBeKept_refused_data()
+    {
+        QTest::addColumn<QString>("live"); // "sound" or "damaged"
+        QTest::newRow("sound database") << "sound";
+        QTest::newRow("damaged database, kept byte for byte") << "damaged";
+    }
+
+    void import_replacedDatabaseCannotBeKept_refused()
+    {
+        QFETCH(QString, live);
+        if (live == QLatin1String("sound")) {
+            makeYearDatabase(this->live());
+        } else {
+            QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+            QVERIFY(writeFile(this->live(),
+                              QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4080, '\x7f')));
+        }
+        QVERIFY(setModified(this->live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+        const QByteArray before = readFile(this->live());
+        QVERIFY(writeFile(m_work->file(QStringLiteral("Backup")), "a file in the folder's place\n"));
+        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
+        QCOMPARE(sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")),
+                                   QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")),
+                 QString());
+        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+
+        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(QLatin1String("the database in use cannot be kept: ")),
+                 qPrintable(result.error));
+        QCOMPARE(readFile(this->live()), before);
+        QCOMPARE(QFileInfo(this->live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup"))), QByteArray("a file in the folder's place\n"));
+        QCOMPARE(m_log.messages(),
+                 QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
     }
 
     void import_databaseHeldByAnotherProgram_refused()
@@ -420,6 +482,25 @@ class TestBackup : public QObject
         QTest::newRow("table without a column in use") << "Veltrum_backup.zip"
                                                        << "deflate" << QStringList{"veltrumbd.db=no_column.db"} << ""
                                                        << "the table `tempdia` has no column `temps`";
+        // Tables that refuse what the program writes: every Stop would fail after the import.
+        QTest::newRow("extra NOT NULL column in temps")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=not_null.db"} << ""
+            << "the table `temps` refuses the program's writes: NOT NULL constraint failed: temps.nota";
+        QTest::newRow("UNIQUE on dia of tempdia")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=unique.db"} << ""
+            << "the table `tempdia` refuses the program's writes: UNIQUE constraint failed: tempdia.dia";
+        QTest::newRow("CHECK on temps") << "Veltrum_backup.zip"
+                                        << "deflate" << QStringList{"veltrumbd.db=check.db"} << ""
+                                        << "the table `temps` refuses the program's writes: CHECK constraint failed";
+        QTest::newRow("STRICT table with temps INTEGER")
+            << "Veltrum_backup.zip"
+            << "deflate" << QStringList{"veltrumbd.db=strict.db"} << ""
+            << "the table `temps` refuses the program's writes: cannot store TEXT value in INTEGER column";
+        QTest::newRow("id text") << "Veltrum_backup.zip"
+                                 << "deflate" << QStringList{"veltrumbd.db=id_text.db"} << ""
+                                 << "the table `projectes` does not keep the rows the program adds under their `id`";
     }
 
     void import_refusedArchiveLeavesTheDatabase()
@@ -451,7 +532,9 @@ class TestBackup : public QObject
         if (used(QStringLiteral("damaged_cell.db"))) {
             makeDamagedCellDatabase(src + QStringLiteral("/damaged_cell.db"));
         }
-        for (const QString &kind : {QStringLiteral("view"), QStringLiteral("trigger"), QStringLiteral("no_column")}) {
+        for (const QString &kind : {QStringLiteral("view"), QStringLiteral("trigger"), QStringLiteral("no_column"),
+                                    QStringLiteral("not_null"), QStringLiteral("unique"), QStringLiteral("check"),
+                                    QStringLiteral("strict"), QStringLiteral("id_text")}) {
             if (used(kind + QStringLiteral(".db"))) {
                 QVERIFY(makeDatabase(src + QLatin1Char('/') + kind + QStringLiteral(".db"), hostileSchema(kind)));
             }

@@ -3,6 +3,8 @@
 
 #include "safety/rollover.h"
 
+#include "shell/failure_text.h"
+
 #include "db/db_manager.h"
 #include "safety_support.h"
 #include "shell/clock.h"
@@ -284,20 +286,81 @@ class TestRollover : public QObject
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
     }
 
+    // Records of several years: the closed year's copy keeps the closed year's rows, the live database the rows of
+    // the year being opened and later (sessions recorded before the year was closed), in both tables.
+    void rowsOfTheNewYearStayLive_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("copyIds"); // "temps ids / tempdia ids" kept in the year copy, "-" for none
+        QTest::addColumn<QString>("liveIds"); // and in the live database
+
+        // The clock says 2/1/2025.
+        QTest::newRow("the year before the clock") << "2024"
+                                                   << "1,5,6 / 1"
+                                                   << "2,3,4 / 2,3";
+        QTest::newRow("a year left unclosed in between") << "2023"
+                                                         << "1,5,6 / 1"
+                                                         << "2,3,4 / 2,3";
+        QTest::newRow("clock set back behind the stored year") << "2026"
+                                                               << "1,2,3,4,5,6 / 1,2,3"
+                                                               << "- / -";
+    }
+
+    void rowsOfTheNewYearStayLive()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, copyIds);
+        QFETCH(QString, liveIds);
+        QVERIFY(makeDatabase(
+            live(), QStringLiteral(
+                        "CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
+                        "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                        "CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                        "INSERT INTO projectes(nom) VALUES('Alfa');"
+                        "INSERT INTO temps(dia, projecte, temps) VALUES('31/12/2024', 'Alfa', '01:00:00'), "
+                        "('2/1/2025', 'Alfa', '00:30:00'), ('02/01/2025', 'Alfa', '00:10:00'), "
+                        "('3/1/2026', 'Alfa', '00:05:00'), ('ahir', 'Alfa', '00:01:00'), (NULL, 'Alfa', '00:02:00');"
+                        "INSERT INTO tempdia(dia, temps) VALUES('31/12/2024', '01:00:00'), ('2/1/2025', '00:40:00'), "
+                        "('3/1/2026', '00:05:00');")));
+        QVERIFY(setModified(live(), m_dbTime));
+        QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(stored)));
+        m_boxes.answers = {true};
+
+        const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
+        QCOMPARE(result.end, RolloverEnd::Done);
+        const auto ids = [](const QString &file) {
+            return sqlite3_or_reason(file, QStringLiteral("SELECT coalesce(group_concat(id), '-') FROM temps;"
+                                                          "SELECT coalesce(group_concat(id), '-') FROM tempdia;"))
+                .replace(QLatin1Char('\n'), QLatin1String(" / "));
+        };
+        const QString copy = m_work->file(QStringLiteral("Backup/veltrumbd_") + stored + QStringLiteral(".db"));
+        QCOMPARE(ids(copy), copyIds);
+        QCOMPARE(ids(live()), liveIds);
+        // The copy keeps the database's time, and both keep every project.
+        QCOMPARE(QFileInfo(copy).lastModified(), m_dbTime);
+        QCOMPARE(sqlite3_or_reason(copy, QStringLiteral("SELECT nom FROM projectes")), QStringLiteral("Alfa"));
+        QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT nom FROM projectes")), QStringLiteral("Alfa"));
+        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
+    }
+
     void copyFails_nothingDeleted_data()
     {
         QTest::addColumn<bool>("database");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown"); // the key of the reason the box gives in the user's words
 
         QTest::newRow("no database file yet")
-            << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file");
-        QTest::newRow("Backup is a file") << true << QStringLiteral("the folder Backup cannot be created: ");
+            << false << QDir::toNativeSeparators(QStringLiteral("bd/veltrumbd.db")) + QStringLiteral(": no such file")
+            << "err_motiu_no_existeix";
+        QTest::newRow("Backup is a file")
+            << true << QStringLiteral("the folder Backup cannot be created: ") << "err_motiu_no_carpeta";
     }
 
     void copyFails_nothingDeleted()
     {
         QFETCH(bool, database);
         QFETCH(QString, reason);
+        QFETCH(QString, shown);
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
         QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(QStringLiteral("2024"))));
         variables().any_actual = QStringLiteral("2024");
@@ -313,7 +376,7 @@ class TestRollover : public QObject
         QVERIFY2(result.error.startsWith(reason), qPrintable(result.error));
         QCOMPARE(m_boxes.shown.size(), 2);
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                          QStringLiteral("not_err_canvi_any_text e=") + result.error));
+                                          QStringLiteral("not_err_canvi_any_text e=") + shown));
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2024")));
         if (database) {
@@ -347,7 +410,7 @@ class TestRollover : public QObject
                  QStringList({box(QStringLiteral("question"), kTitle,
                                   QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                  QStringLiteral("not_err_canvi_any_text2 e=database is locked"))}));
+                                  QStringLiteral("not_err_canvi_any_text2 e=err_motiu_en_us"))}));
         verifyUnchanged(QStringLiteral("2024"));
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
@@ -433,13 +496,14 @@ class TestRollover : public QObject
         QVERIFY(!result);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(m_boxes.shown,
-                 QStringList({box(QStringLiteral("question"), kTitle,
-                                  QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
-                              box(QStringLiteral("information"), kTitle,
-                                  QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024.db")),
-                              box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any4_text")),
-                              box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
-                                  QStringLiteral("not_err_canvi_any_text3 e=") + result.error)}));
+                 QStringList(
+                     {box(QStringLiteral("question"), kTitle,
+                          QStringLiteral("not_canvi_any2_pergunta any_guardat=2024 any_actual=2025")),
+                      box(QStringLiteral("information"), kTitle,
+                          QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024.db")),
+                      box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any4_text")),
+                      box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
+                          QStringLiteral("not_err_canvi_any_text3 e=") + failure_text(shortTexts(), result.error))}));
         QCOMPARE(allRows(live()), kClearedRows);
         QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
         QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));

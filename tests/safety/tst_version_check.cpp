@@ -1,5 +1,7 @@
 #include "safety/version_check.h"
 
+#include "safety/helper_process.h"
+
 #include "colours.h"
 
 #include "shell/log.h"
@@ -651,6 +653,9 @@ class TestVersionCheck : public QObject
                                         << "ERROR DE CONNEXIO: the version helper gave no answer";
         QTest::newRow("ends with a failure status") << "exit 3"
                                                     << "ERROR DE CONNEXIO: the version helper ...";
+        QTest::newRow("closes its output and lives on")
+            << "echo $$ > \"$PIDFILE\"; exec sleep 60 >&-"
+            << "ERROR DE CONNEXIO: the version helper did not answer within 6 s";
     }
 
     void helperBounded()
@@ -685,6 +690,47 @@ class TestVersionCheck : public QObject
             QVERIFY(pid > 0);
             QVERIFY2(!alive(pid), "the helper still runs");
         }
+    }
+
+    // The request is written within the helper's time too: a helper that ends without reading a request longer
+    // than a pipe holds ends only its run (not the program, by a broken pipe), and one that neither reads nor ends
+    // is killed at the time limit.
+    void helperNotReadingItsRequest_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("end");
+        QTest::newRow("closes its input and exits") << "exec 0<&-; exit 0" << int(HelperRun::End::Exited);
+        QTest::newRow("exits at once") << "exit 0" << int(HelperRun::End::Exited);
+        // It would say that it lived to its end: it must be killed before.
+        QTest::newRow("neither reads nor ends") << "echo $$ > \"$PIDFILE\"; i=0; while [ $i -lt 300 ]; do sleep 0.1; "
+                                                   "i=$((i + 1)); done; : > \"$PIDFILE.lived\""
+                                                << int(HelperRun::End::TimedOut);
+    }
+
+    void helperNotReadingItsRequest()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, end);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        qputenv("PIDFILE", pidFile.toLocal8Bit());
+        const QString helper = dir.filePath(QStringLiteral("helper"));
+        QVERIFY(safety_write(helper, "#!/bin/sh\n" + script.toUtf8() + "\n"));
+        const std::string request(std::size_t(4) * 1024 * 1024, 'x');
+
+        const HelperRun run = run_helper(helper.toStdString(), request, std::chrono::seconds(2), 1024);
+        QCOMPARE(int(run.end), end);
+        if (run.end == HelperRun::End::Exited) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.output, std::string());
+        }
+        if (QFile::exists(pidFile)) {
+            const pid_t pid = pid_t(safety_read(pidFile).trimmed().toLong());
+            QVERIFY(pid > 0);
+            QVERIFY2(!alive(pid), "the helper still runs");
+        }
+        QVERIFY2(!QFile::exists(pidFile + QStringLiteral(".lived")), "the helper ran past its time");
     }
 
     // A helper still waiting for its server when the program ends ends with it: here the program is killed while

@@ -84,6 +84,31 @@ class TestFailureText : public QObject
             << QStringLiteral("arxiu.zip: the member \"veltrumbd.db\" takes 900 bytes, more than the 12 bytes free in "
                               "/tmp")
             << full;
+        const int notFolder = int(FailureCause::NotAFolder);
+        const int missing = int(FailureCause::NoSuchFile);
+        const int exists = int(FailureCause::AlreadyExists);
+        const int notMade = int(FailureCause::FolderNotMade);
+        QTest::newRow("start-up check: a file for the folder") << QStringLiteral("\"bd\" is not a folder") << notFolder;
+        QTest::newRow("system: not a directory")
+            << QStringLiteral("the folder Backup/x cannot be created: ") + system_text(ENOTDIR) << notFolder;
+        QTest::newRow("copy: no source") << QStringLiteral("bd/veltrumbd.db: no such file") << missing;
+        QTest::newRow("system: no such file")
+            << QStringLiteral("a.db cannot be copied to b.db: ") + system_text(ENOENT) << missing;
+        QTest::newRow("Windows: no such file")
+            << QStringLiteral("The system cannot find the file specified.") << missing;
+        QTest::newRow("Windows: no such folder")
+            << QStringLiteral("The system cannot find the path specified.") << missing;
+        QTest::newRow("replacement: name taken") << QStringLiteral("Backup/2024.db already exists") << exists;
+        QTest::newRow("system: file exists") << system_text(EEXIST) << exists;
+        QTest::newRow("folder not made, no reason")
+            << QStringLiteral("the folder temp_restore cannot be created") << notMade;
+        QTest::newRow("folder not made: the system's reason first")
+            << QStringLiteral("the folder Backup cannot be created: ") + system_text(EACCES) << denied;
+        QTest::newRow("a part of the program that cannot be loaded")
+            << QStringLiteral("The archive part of the program (veltrum-archive.so) cannot be loaded: "
+                              "veltrum-archive.so: cannot open shared object file: ") +
+                   system_text(ENOENT)
+            << other;
         QTest::newRow("CRC error") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error") << other;
         QTest::newRow("empty") << QString() << other;
         QTest::newRow("a project named like a cause is no cause")
@@ -133,6 +158,34 @@ class TestFailureText : public QObject
         QTest::newRow("Spanish: no database in the archive")
             << QStringLiteral("es_ES") << QStringLiteral("a.zip holds no member \"veltrumbd.db\"")
             << QStringLiteral("El archivo no contiene ninguna base de datos de Veltrum.");
+        QTest::newRow("Catalan: a file for the folder")
+            << QStringLiteral("ca_ES") << QStringLiteral("\"bd\" is not a folder")
+            << QStringLiteral("Hi ha un fitxer on hi hauria d'haver una carpeta. Canvia-li el nom o mou-lo i torna-ho "
+                              "a provar.");
+        QTest::newRow("Spanish: a file for the folder")
+            << QStringLiteral("es_ES") << QStringLiteral("\"bd\" is not a folder")
+            << QStringLiteral("Hay un archivo donde debería haber una carpeta. Cámbiale el nombre o muévelo y vuelve "
+                              "a intentarlo.");
+        QTest::newRow("Catalan: no such file")
+            << QStringLiteral("ca_ES") << QStringLiteral("bd/veltrumbd.db: no such file")
+            << QStringLiteral("El fitxer o la carpeta no hi és: potser s'ha mogut o "
+                              "esborrat.");
+        QTest::newRow("Spanish: no such file")
+            << QStringLiteral("es_ES") << system_text(ENOENT)
+            << QStringLiteral("El archivo o la carpeta no está: quizá se ha movido o "
+                              "borrado.");
+        QTest::newRow("Catalan: already there") << QStringLiteral("ca_ES") << QStringLiteral("b.db already exists")
+                                                << QStringLiteral("Ja hi ha un fitxer amb aquest nom, i no s'ha "
+                                                                  "substituït.");
+        QTest::newRow("Spanish: already there") << QStringLiteral("es_ES") << QStringLiteral("b.db already exists")
+                                                << QStringLiteral("Ya hay un archivo con este nombre, y no se ha "
+                                                                  "sustituido.");
+        QTest::newRow("Catalan: folder not made")
+            << QStringLiteral("ca_ES") << QStringLiteral("the folder temp_restore cannot be created")
+            << QStringLiteral("No s'ha pogut crear la carpeta.");
+        QTest::newRow("Spanish: folder not made")
+            << QStringLiteral("es_ES") << QStringLiteral("the folder temp_restore cannot be created")
+            << QStringLiteral("No se ha podido crear la carpeta.");
         QTest::newRow("unknown cause: the library's words")
             << QStringLiteral("ca_ES") << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error")
             << QStringLiteral("arxiu.zip: veltrumbd.db: CRC error");

@@ -36,6 +36,27 @@ class Gate
     std::condition_variable m_changed;
     bool m_open = false;
 };
+
+// Opens its gate when the test leaves, also by a failed comparison, and waits for the jobs it held: none of them is
+// left waiting on a gate that is gone, and the next test does not wait out the run's time limit for them.
+class OpenOnLeaving
+{
+  public:
+    explicit OpenOnLeaving(Gate &gate)
+        : m_gate(gate)
+    {
+    }
+    OpenOnLeaving(const OpenOnLeaving &) = delete;
+    OpenOnLeaving &operator=(const OpenOnLeaving &) = delete;
+    ~OpenOnLeaving()
+    {
+        m_gate.open();
+        wait_for_workers(10s);
+    }
+
+  private:
+    Gate &m_gate;
+};
 } // namespace
 
 class TestWorkers : public QObject
@@ -50,6 +71,7 @@ class TestWorkers : public QObject
     {
         Gate gate;
         std::atomic<int> done = 0;
+        const OpenOnLeaving leaving(gate);
         for (int i = 0; i < 4; ++i) {
             start_worker([&gate, &done] {
                 gate.pass();

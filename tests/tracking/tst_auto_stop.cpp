@@ -65,7 +65,15 @@ class TestAutoStop : public QObject
         QTest::newRow("not yet") << std::optional<QString>(QStringLiteral("5")) << 4 << "no";
         QTest::newRow("past it waits for a movement") << std::optional<QString>(QStringLiteral("5")) << 6 << "no";
         QTest::newRow("blanks around") << std::optional<QString>(QStringLiteral(" 5 ")) << 5 << "yes";
-        QTest::newRow("a blank before 0 is not off") << std::optional<QString>(QStringLiteral(" 0")) << 0 << "yes";
+        // Whatever reads as zero is off: a threshold of zero would stop each session at its first movement.
+        QTest::newRow("two zeros") << std::optional<QString>(QStringLiteral("00")) << 0 << "off";
+        QTest::newRow("plus zero") << std::optional<QString>(QStringLiteral("+0")) << 0 << "off";
+        QTest::newRow("minus zero") << std::optional<QString>(QStringLiteral("-0")) << 0 << "off";
+        QTest::newRow("blanks around zero") << std::optional<QString>(QStringLiteral(" 0 ")) << 0 << "off";
+        QTest::newRow("a tab and a line end") << std::optional<QString>(QStringLiteral("\t0\r\n")) << 0 << "off";
+        QTest::newRow("zero as a fraction") << std::optional<QString>(QStringLiteral("0.0")) << 0 << "fails";
+        QTest::newRow("zero and letters") << std::optional<QString>(QStringLiteral("0s")) << 0 << "fails";
+        QTest::newRow("ten is not zero") << std::optional<QString>(QStringLiteral("10")) << 10 << "yes";
         QTest::newRow("negative never") << std::optional<QString>(QStringLiteral("-5")) << 5 << "no";
         QTest::newRow("fraction") << std::optional<QString>(QStringLiteral("2.5")) << 2 << "fails";
         QTest::newRow("letters") << std::optional<QString>(QStringLiteral("cinc")) << 5 << "fails";

@@ -6,6 +6,7 @@
 
 #include "db/db_manager.h"
 
+#include "full_disk.h"
 #include "log_reader.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -305,6 +306,49 @@ class TestCheckpoint : public QObject
         QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
     }
 
+    // What keep() leaves for the next start, as the log tells it: after a write that failed on a full disk, the
+    // checkpoint written before it, not the one that could not be written.
+    void keptCheckpointIsTheOneOnDisk_data()
+    {
+        QTest::addColumn<bool>("lastWriteFails");
+        QTest::newRow("the last write succeeded") << false;
+        QTest::newRow("the last write failed") << true;
+    }
+
+    void keptCheckpointIsTheOneOnDisk()
+    {
+        QFETCH(bool, lastWriteFails);
+        FullDisk disk(QDir::current().absoluteFilePath(QStringLiteral("bd")));
+        if (!disk.mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+        SessionCheckpoint checkpoint;
+        QVERIFY(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 60.0));
+        if (lastWriteFails) {
+            QVERIFY(disk.fill());
+        }
+        QCOMPARE(checkpoint.write(QStringLiteral("Alfa"), QStringLiteral("5/3/2024"), 95.0), !lastWriteFails);
+        m_log.mark();
+        checkpoint.keep();
+        disk.free();
+        const qint64 onDisk = lastWriteFails ? 60 : 95;
+        QCOMPARE(read_checkpoint(kCheckpoint).data->segons, onDisk);
+        const QString log = m_log.text();
+        if (lastWriteFails) {
+            QVERIFY2(log.contains(QStringLiteral("INFO - No s'ha pogut escriure el punt de control de la sessió; es "
+                                                 "guarda l'anterior (00:01:00) per a la propera arrencada: ")),
+                     qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Punt de control de la sessió guardat")), qPrintable(log));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("INFO - Punt de control de la sessió guardat per a la propera "
+                                                 "arrencada: ")),
+                     qPrintable(log));
+        }
+        // Left for the next start either way.
+        QVERIFY(checkpoint.remove());
+        QCOMPARE(read_checkpoint(kCheckpoint).data->segons, onDisk);
+    }
+
     // --- Recovery --------------------------------------------------------------------------------------------
 
     void recordsSessionAndRaisesDayTotal_data()
@@ -347,10 +391,15 @@ class TestCheckpoint : public QObject
             << checkpointJson("\"Alfa\"", "28/2/2024", "3600")
             << QStringList{earlier, QStringLiteral("28/2/2024|Alfa|01:00:00")}
             << QStringList{QStringLiteral("5/3/2024|01:00:00"), QStringLiteral("28/2/2024|01:30:00")};
-        QTest::newRow("a stored total that is not a duration")
+        // A stored total that cannot be read is never written over; the session still gets its row.
+        QTest::newRow("a stored total that cannot be read")
             << QStringList{QStringLiteral("5/3/2024|soon")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
             << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
-            << QStringList{QStringLiteral("5/3/2024|00:12:34")};
+            << QStringList{QStringLiteral("5/3/2024|soon")};
+        QTest::newRow("a stored total of one-digit fields")
+            << QStringList{QStringLiteral("5/3/2024|1:5:3")} << checkpointJson("\"Alfa\"", "5/3/2024", "754")
+            << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:17:37")};
         QTest::newRow("more than a day") << QStringList{QStringLiteral("5/3/2024|20:00:00")}
                                          << checkpointJson("\"Alfa\"", "5/3/2024", "90061")
                                          << QStringList{earlier, QStringLiteral("5/3/2024|Alfa|25:01:01")}
@@ -380,6 +429,19 @@ class TestCheckpoint : public QObject
         QCOMPARE(again.recorded.size(), 0);
         QCOMPARE(tempsRows(), tempsAfter);
         QCOMPARE(tempdiaRows(), tempdiaAfter);
+    }
+
+    // The project "No" has only the day's total to go to: while that cannot be read, the checkpoint waits.
+    void noProjectWaitsForAReadableTotal()
+    {
+        makeDatabase({QStringLiteral("5/3/2024|soon")});
+        writeFile(kCheckpoint, checkpointJson("\"No\"", "5/3/2024", "754"));
+        const CheckpointRecovery result = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(result.recorded.size(), 0);
+        QCOMPARE(result.kept, 1);
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|soon")});
+        QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+        QVERIFY(m_log.text().contains(QStringLiteral("cannot be read")));
     }
 
     void resultNamesTheSession()
@@ -470,6 +532,16 @@ class TestCheckpoint : public QObject
             << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Beta|01:00:00"),
                            QStringLiteral("5/3/2024|Alfa|00:12:34")}
             << QStringList{QStringLiteral("5/3/2024|02:12:34")};
+        // The recording that wrote the checkpoint's record did not commit, and a later session of the same project
+        // on the same day got its row id: that row is another session, not this one.
+        QTest::newRow("its row id taken by a later session of the same project")
+            << QStringList{QStringLiteral("5/3/2024|01:30:00")}
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:30:00")}
+            << checkpointJson("\"Alfa\"", "5/3/2024", "754",
+                              ", \"registre\": {\"temps_id\": 2, \"tempdia\": \"01:12:34\"}")
+            << QStringList{QStringLiteral("5/3/2024|Gamma|01:00:00"), QStringLiteral("5/3/2024|Alfa|00:30:00"),
+                           QStringLiteral("5/3/2024|Alfa|00:12:34")}
+            << QStringList{QStringLiteral("5/3/2024|01:42:34")};
         QTest::newRow("the project No, committed")
             << QStringList{QStringLiteral("5/3/2024|01:12:34")} << QStringList()
             << checkpointJson("\"No\"", "5/3/2024", "754",

@@ -16,7 +16,7 @@ const QString kBeta = QStringLiteral("Beta");
 
 // The states the window goes through.
 SessionState make(const QString &porces, bool running, const QString &project, SessionButtons buttons, bool selector,
-                  bool untold = false)
+                  SessionNotice untold = SessionNotice::None)
 {
     return {porces, running, project, buttons, selector, untold};
 }
@@ -35,7 +35,7 @@ SessionState no_project()
 {
     return make(kPorcesParat, false, kNoProject, SessionButtons::None, true);
 }
-SessionState ready(const QString &project, bool untold = false)
+SessionState ready(const QString &project, SessionNotice untold = SessionNotice::None)
 {
     return make(kPorcesParat, false, project, SessionButtons::Start, true, untold);
 }
@@ -63,14 +63,29 @@ SessionState refused()
     return make(kPorcesMarxa, false, kNoProject, SessionButtons::None, true);
 }
 
+// The same state after a project list without a project has arrived.
+SessionState listless(SessionState state)
+{
+    state.no_projects = true;
+    return state;
+}
+
+SessionEvent list_arrived(bool empty)
+{
+    return {.kind = SessionEvent::ListArrived, .none_listed = empty};
+}
+
 SessionEvent happens(SessionEvent::Kind kind, const QString &text = {})
 {
     return {kind, text};
 }
-SessionEvent recorded(bool saved)
+SessionEvent recorded(bool saved, bool kept = true)
 {
-    return {SessionEvent::Recorded, {}, saved};
+    return {SessionEvent::Recorded, {}, saved, kept};
 }
+
+const char *const kNotices[] = {"none",     "Started",     "NoProject",          "Saved",
+                                "NotSaved", "AutoStopped", "AutoStoppedNotSaved"};
 
 QString describe(const SessionState &s)
 {
@@ -79,15 +94,17 @@ QString describe(const SessionState &s)
                          QStringLiteral("project=") + s.project,
                          QStringLiteral("buttons=") + QLatin1String(buttons[int(s.buttons)]),
                          s.selector ? QStringLiteral("selector") : QStringLiteral("locked")};
-    if (s.auto_stop_untold) {
-        parts.append(QStringLiteral("untold"));
+    if (s.auto_stop_untold != SessionNotice::None) {
+        parts.append(QStringLiteral("untold=") + QLatin1String(kNotices[int(s.auto_stop_untold)]));
+    }
+    if (s.no_projects) {
+        parts.append(QStringLiteral("no projects"));
     }
     return parts.join(QLatin1Char(' '));
 }
 
 QString describe(const SessionEffects &e)
 {
-    static const char *const notices[] = {"none", "Started", "NoProject", "Saved", "NotSaved", "AutoStopped"};
     QStringList parts;
     if (e.to_front) {
         parts.append(QStringLiteral("front"));
@@ -96,7 +113,7 @@ QString describe(const SessionEffects &e)
         parts.append(QStringLiteral("record"));
     }
     if (e.notice != SessionNotice::None) {
-        parts.append(QStringLiteral("notice=") + QLatin1String(notices[int(e.notice)]));
+        parts.append(QStringLiteral("notice=") + QLatin1String(kNotices[int(e.notice)]));
     }
     if (e.buttons) {
         parts.append(QStringLiteral("buttons"));
@@ -142,6 +159,26 @@ void TestSessionState::step_data()
         << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << "nothing";
     QTest::newRow("a reload during a session keeps the selector locked")
         << running(kAlfa) << happens(SessionEvent::ListArrived) << running(kAlfa) << "nothing";
+    QTest::newRow("the first start: no project listed")
+        << checking() << list_arrived(true) << listless(no_project()) << "buttons";
+    // The chosen project was the last one, and is deleted: Start has nothing left to time.
+    QTest::newRow("the last project deleted while chosen")
+        << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << list_arrived(true)
+        << listless(no_project()) << "buttons";
+    QTest::newRow("the last project deleted during a session: it runs on")
+        << running(kAlfa) << list_arrived(true) << listless(running(kAlfa)) << "nothing";
+    QTest::newRow("that session recorded: nothing left to start")
+        << listless(recording(kAlfa)) << recorded(true)
+        << listless(make(kPorcesParat, false, kAlfa, SessionButtons::None, true)) << "notice=Saved buttons";
+    QTest::newRow("that session stopped automatically")
+        << listless(auto_recording(kAlfa)) << recorded(true)
+        << listless(make(kPorcesParat, false, kAlfa, SessionButtons::None, true, SessionNotice::AutoStopped))
+        << "notice=Saved buttons";
+    QTest::newRow("a project added again: still nothing chosen")
+        << listless(no_project()) << list_arrived(false) << no_project() << "nothing";
+    QTest::newRow("a project deleted while another stays listed: the choice stays")
+        << make(kPorcesParat, false, kAlfa, SessionButtons::Start, false) << list_arrived(false) << ready(kAlfa)
+        << "nothing";
 
     // Choosing.
     QTest::newRow("a project chosen: Start offered")
@@ -171,6 +208,9 @@ void TestSessionState::step_data()
         << recording(kAlfa) << recorded(true) << ready(kAlfa) << "notice=Saved buttons";
     QTest::newRow("a Stop whose save failed")
         << recording(kAlfa) << recorded(false) << ready(kAlfa) << "notice=NotSaved buttons";
+    // The disk took no checkpoint either: no notice says "not lost" (the window's box says what is kept).
+    QTest::newRow("a Stop whose session its checkpoint does not keep")
+        << recording(kAlfa) << recorded(false, false) << ready(kAlfa) << "buttons";
     QTest::newRow("Stop with no session only sets Parat")
         << ready(kAlfa) << happens(SessionEvent::Stop) << ready(kAlfa) << "nothing";
     QTest::newRow("Stop after a refused Start")
@@ -187,14 +227,23 @@ void TestSessionState::step_data()
     QTest::newRow("the automatic stop's Stop: in front, recorded")
         << auto_stopping(kAlfa) << happens(SessionEvent::Stop) << auto_recording(kAlfa) << "front record";
     QTest::newRow("the automatic stop recorded: told at the next input")
-        << auto_recording(kAlfa) << recorded(true) << ready(kAlfa, true) << "notice=Saved buttons";
+        << auto_recording(kAlfa) << recorded(true) << ready(kAlfa, SessionNotice::AutoStopped)
+        << "notice=Saved buttons";
+    // What the user hears on coming back must not say "saved" when the session is only in its checkpoint.
     QTest::newRow("the automatic stop whose save failed")
-        << auto_recording(kAlfa) << recorded(false) << ready(kAlfa, true) << "notice=NotSaved buttons";
+        << auto_recording(kAlfa) << recorded(false) << ready(kAlfa, SessionNotice::AutoStoppedNotSaved)
+        << "notice=NotSaved buttons";
+    QTest::newRow("the automatic stop whose session its checkpoint does not keep")
+        << auto_recording(kAlfa) << recorded(false, false) << ready(kAlfa) << "buttons";
     QTest::newRow("the automatic stop with no session")
         << make(kPorcesStop, false, kNoProject, SessionButtons::None, true) << happens(SessionEvent::Stop)
         << no_project() << "front";
     QTest::newRow("input after an automatic stop tells it once")
-        << ready(kAlfa, true) << happens(SessionEvent::Moved) << ready(kAlfa) << "notice=AutoStopped";
+        << ready(kAlfa, SessionNotice::AutoStopped) << happens(SessionEvent::Moved) << ready(kAlfa)
+        << "notice=AutoStopped";
+    QTest::newRow("input after an automatic stop whose save failed")
+        << ready(kAlfa, SessionNotice::AutoStoppedNotSaved) << happens(SessionEvent::Moved) << ready(kAlfa)
+        << "notice=AutoStoppedNotSaved";
     QTest::newRow("input otherwise tells nothing")
         << running(kAlfa) << happens(SessionEvent::Moved) << running(kAlfa) << "nothing";
 
@@ -233,6 +282,8 @@ void TestSessionState::notices_data()
                               << "not_err_stop_text" << 8 << true;
     QTest::newRow("AutoStopped") << SessionNotice::AutoStopped << "not_stop_titol"
                                  << "not_stop_text2" << 3 << false;
+    QTest::newRow("AutoStoppedNotSaved") << SessionNotice::AutoStoppedNotSaved << "not_err_stop_titol"
+                                         << "not_err_stop_text2" << 8 << false;
 }
 
 void TestSessionState::notices()

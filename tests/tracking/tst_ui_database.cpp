@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
+#include "safety/backup.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/checkpoint.h"
@@ -68,17 +69,21 @@ class TestUiDatabase : public QObject
     void exportOverAnOwnFileIsRefused();
     void importRecordsTheRunningSessionFirstAndReloads();
     void importRefusalIsToldAndChangesNothing();
+    void importThatCannotKeepTheDatabaseIsRefused();
     void cancelledDialogsChangeNothing();
     void keptArchiveIsPutBackFromTheMenu();
     void commandThatChangesNothingLeavesTheSessionRunning_data();
     void commandThatChangesNothingLeavesTheSessionRunning();
-    void rolloverRecordsTheRunningSessionIntoTheYearCopy();
+    void rolloverRecordsTheRunningSessionFirst();
     void startupRestoresBeforeTheYearCheck();
+    void startupAsksTheYearBeforeTheRecovery_data();
+    void startupAsksTheYearBeforeTheRecovery();
     void noticeClickOnlyWhenANewerVersionIsOffered();
     void noticeClickCopiesThenOpensTheDownloadPage();
     void checkpointLastsAsLongAsTheSession();
     void checkpointLeftBehindIsRecordedAtStart();
     void unusableDatabaseIsToldAndLeftAlone();
+    void databaseFolderIsAFile_toldInTheUsersWords();
     void leftoversOfAKilledExportRemovedAtStart();
     void namesThatCannotBeBookedAreRefused();
     void windowComesBeforeTheDatabaseSteps_data();
@@ -351,6 +356,34 @@ void TestUiDatabase::importRefusalIsToldAndChangesNothing()
     QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
 }
 
+void TestUiDatabase::importThatCannotKeepTheDatabaseIsRefused()
+{
+    // A plain file where the folder of kept databases goes: the replaced database would have nowhere to go.
+    MainWindowFixture f;
+    const QString other = f.dir.file(QStringLiteral("other/veltrumbd.db"));
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    sqlite3_lines(other, QStringLiteral("CREATE TABLE projectes(id integer PRIMARY KEY, nom text);"
+                                        "INSERT INTO projectes(nom) VALUES('Beta');"));
+    // Written by the program's own export, so that the case runs where no zip tool is at hand.
+    QVERIFY(export_database(other, f.dir.file(QStringLiteral("arxiu.zip"))).ok);
+    f.addProjects({QStringLiteral("Alfa")});
+    f.dir.write(QStringLiteral("Backup"), "a file in the folder's place\n");
+    QVERIFY(f.startUp());
+    QFile live(f.dbPath());
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    const QByteArray before = live.readAll();
+    live.close();
+    f.dialogs->fileNames = {f.dir.file(QStringLiteral("arxiu.zip"))};
+    QAction *command = f.window()->action(QStringLiteral("menu_restaura"));
+    command->trigger();
+    QTRY_VERIFY(command->isEnabled());
+
+    QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("open"), QStringLiteral("error")}));
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    QCOMPARE(live.readAll(), before);
+    QCOMPARE(f.window()->projectes_llista, QStringList{QStringLiteral("Alfa")});
+}
+
 void TestUiDatabase::cancelledDialogsChangeNothing()
 {
     MainWindowFixture f;
@@ -358,16 +391,20 @@ void TestUiDatabase::cancelledDialogsChangeNothing()
     f.window()->action(QStringLiteral("menu_exporta"))->trigger();
     f.window()->action(QStringLiteral("menu_restaura"))->trigger();
     QCOMPARE(kinds(f.dialogs->shown), (QStringList{QStringLiteral("save"), QStringLiteral("open")}));
+    // The one file type they offer is named in the language of the program's boxes.
+    QCOMPARE(f.dialogs->shown[0].filter, QStringLiteral("Arxius ZIP (*.zip)"));
+    QCOMPARE(f.dialogs->shown[1].filter, QStringLiteral("Arxius ZIP (*.zip)"));
     QVERIFY(f.notifications.isEmpty());
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("temp_restore"))));
     QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("Backup"))));
 }
 
-void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
+void TestUiDatabase::rolloverRecordsTheRunningSessionFirst()
 {
     MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
     f.tickInterval = 3600.0; // ticks are the test's to give
     f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('29/12/2023', 'Alfa', '03:00:00')"));
     f.dialogs->answers = {false}; // not at start-up
     QVERIFY(f.startUp());
     Toplevel1 *w = f.window();
@@ -375,16 +412,20 @@ void TestUiDatabase::rolloverRecordsTheRunningSessionIntoTheYearCopy()
     f.dialogs->answers = {true};
     w->action(QStringLiteral("menu_fiany"))->trigger();
 
+    // Recorded before the copy was taken, under its day of the new year: it stays in the live database, with the
+    // day's total, and the closed year's copy holds the closed year's session alone.
     QVERIFY(!w->entry_running);
     QCOMPARE(sqlite3_lines(f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db")),
-                           QStringLiteral("SELECT projecte, temps FROM temps")),
-             QStringList{QStringLiteral("Alfa|00:00:42")});
-    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+                           QStringLiteral("SELECT dia, projecte, temps FROM temps; SELECT count(*) FROM tempdia")),
+             (QStringList{QStringLiteral("29/12/2023|Alfa|03:00:00"), QStringLiteral("0")}));
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:42")});
     QCOMPARE(f.sql(QStringLiteral("SELECT nom FROM projectes")), QStringList{QStringLiteral("Alfa")});
     QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2024")));
-    // The closed year's total is not written back into the new year at exit.
+    // The day's counter (one tick given) is read back from the live database, and the exit keeps it there.
+    QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:01"));
     w->onExit();
-    QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:00")});
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:01")});
 }
 
 void TestUiDatabase::startupRestoresBeforeTheYearCheck()
@@ -392,7 +433,7 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
     // A pending pre-update copy holding last year's records, and a stored year the clock has left behind.
     MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
     f.addProjects({QStringLiteral("Alfa")});
-    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('4/3/2024', 'Alfa', '02:00:00')"));
+    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('4/3/2023', 'Alfa', '02:00:00')"));
     QDir().mkpath(f.dir.file(QStringLiteral("Backup")));
     QVERIFY(QFile::copy(f.dbPath(), f.dir.file(QStringLiteral("Backup/backup_temp.db"))));
     f.dialogs->answers = {true, true};
@@ -405,6 +446,60 @@ void TestUiDatabase::startupRestoresBeforeTheYearCheck()
              QStringList{QStringLiteral("02:00:00")});
     QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
     QCOMPARE(f.dialogs->shown.first().kind, QStringLiteral("question"));
+}
+
+void TestUiDatabase::startupAsksTheYearBeforeTheRecovery_data()
+{
+    QTest::addColumn<QString>("checkpointDay");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("copyRows"); // the closed year's copy; none made when empty
+    QTest::addColumn<QStringList>("liveRows");
+
+    const QStringList none;
+    // The clock says 5/3/2024; the stored year is 2023.
+    QTest::newRow("a session of the new year, the year closed")
+        << "4/3/2024" << QList<bool>{true, true} << QStringList{"29/12/2023|Alfa|03:00:00"}
+        << QStringList{"4/3/2024|Alfa|00:02:00"};
+    QTest::newRow("a session of the closed year, the year closed")
+        << "31/12/2023" << QList<bool>{true, true}
+        << QStringList{"29/12/2023|Alfa|03:00:00", "31/12/2023|Alfa|00:02:00"} << none;
+    QTest::newRow("the year left open") << "31/12/2023" << QList<bool>{false} << none
+                                        << QStringList{"29/12/2023|Alfa|03:00:00", "31/12/2023|Alfa|00:02:00"};
+}
+
+void TestUiDatabase::startupAsksTheYearBeforeTheRecovery()
+{
+    QFETCH(QString, checkpointDay);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, copyRows);
+    QFETCH(QStringList, liveRows);
+    MainWindowFixture f({{QStringLiteral("any_actual"), QStringLiteral("2023")}});
+    f.addProjects({QStringLiteral("Alfa")});
+    f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('29/12/2023', 'Alfa', '03:00:00')"));
+    // What a run killed two minutes into a session leaves behind.
+    QVERIFY(SessionCheckpoint(f.dir.file(QStringLiteral("bd"))).write(QStringLiteral("Alfa"), checkpointDay, 120.0));
+    f.dialogs->answers = answers;
+    // When the year question comes, nothing has been recovered nor told yet.
+    QStringList atQuestion;
+    f.dialogs->onShown = [&](const ScriptedDialogs::Shown &box) {
+        if (box.kind == QLatin1String("question") && atQuestion.isEmpty()) {
+            atQuestion = f.sql(QStringLiteral("SELECT count(*) FROM temps"));
+            atQuestion.append(QString::number(f.notifications.size()));
+        }
+    };
+    QVERIFY(f.startUp());
+
+    QCOMPARE(atQuestion, (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    const QString copy = f.dir.file(QStringLiteral("Backup/veltrumbd_2023.db"));
+    QCOMPARE(QFileInfo::exists(copy), !copyRows.isEmpty());
+    if (!copyRows.isEmpty()) {
+        QCOMPARE(sqlite3_lines(copy, QStringLiteral("SELECT dia, projecte, temps FROM temps")), copyRows);
+    }
+    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")), liveRows);
+    // Told once, after the year's boxes.
+    QVERIFY(!QFileInfo::exists(f.dir.file(QStringLiteral("bd/session.checkpoint"))));
+    QCOMPARE(f.notifications.size(), 1);
+    QCOMPARE(f.notifications[0].title, QStringLiteral("Sessió recuperada"));
 }
 
 void TestUiDatabase::noticeClickOnlyWhenANewerVersionIsOffered()
@@ -519,6 +614,26 @@ void TestUiDatabase::unusableDatabaseIsToldAndLeftAlone()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), notADatabase);
     QCOMPARE(f.dialogs->shown.size(), 1);
+}
+
+// A file where the database folder must be: the box says so in the user's words; the log keeps the program's own.
+void TestUiDatabase::databaseFolderIsAFile_toldInTheUsersWords()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0;
+    QVERIFY(QDir(f.dir.file(QStringLiteral("bd"))).removeRecursively());
+    f.dir.write(QStringLiteral("bd"), "notes\n");
+    Toplevel1 *w = f.build();
+    w->init_threads();
+    QTRY_COMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+    const QString text = f.dialogs->shown[0].text;
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nHi ha un fitxer on hi hauria d'haver una carpeta. Canvia-li el nom o "
+                                          "mou-lo i torna-ho a provar.")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("is not a folder")), qPrintable(text));
+    QVERIFY2(!f.logLines().filter(QStringLiteral("\"bd\" is not a folder")).isEmpty(),
+             qPrintable(f.logLines().join('\n')));
+    w->onExit();
 }
 
 void TestUiDatabase::leftoversOfAKilledExportRemovedAtStart()

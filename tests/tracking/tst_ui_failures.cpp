@@ -154,6 +154,8 @@ class TestUiFailures : public QObject
     void sessionPastItsLastCheckpointOnAFullDisk_data();
     void sessionPastItsLastCheckpointOnAFullDisk();
     void laterSessionKeepsTheUnsavedOne();
+    void autoStopWhoseSaveFailedIsToldOnReturn_data();
+    void autoStopWhoseSaveFailedIsToldOnReturn();
     void waitForTheDatabaseShowsTheWaitCursor_data();
     void waitForTheDatabaseShowsTheWaitCursor();
     void failedLoadNeverLowersStoredTotal_data();
@@ -435,6 +437,8 @@ void TestUiFailures::sessionPastItsLastCheckpointOnAFullDisk()
     }
     QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
     QCOMPARE(f.dialogs->shown[0].title, title);
+    // Asked for by the user: the box takes the keyboard as usual.
+    QVERIFY(f.dialogs->shown[0].takesKeyboard);
     const QString told = f.dialogs->shown[0].text;
     QVERIFY2(told.contains(QStringLiteral("Alfa")) && told.contains(QStringLiteral("00:00:05")) &&
                  told.contains(QStringLiteral("00:00:03")) && !told.contains(QStringLiteral("No es perd")),
@@ -491,6 +495,77 @@ void TestUiFailures::laterSessionKeepsTheUnsavedOne()
              (QStringList{QStringLiteral("Beta|00:00:03"), QStringLiteral("Alfa|00:00:02")}));
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("00:00:05")});
     QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:05"));
+}
+
+void TestUiFailures::autoStopWhoseSaveFailedIsToldOnReturn_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("database held by another program") << QStringLiteral("lock");
+    QTest::newRow("disk full past the last checkpoint") << QStringLiteral("full");
+}
+
+// The user away, the session stopped by the inactivity watch and not saved: what the user hears on coming back
+// does not say the time was saved. While the checkpoint holds the session, it says it waits there for the next
+// start; when the disk took no checkpoint either, the box at the stop has said what is kept, and nothing more is
+// said.
+void TestUiFailures::autoStopWhoseSaveFailedIsToldOnReturn()
+{
+    QFETCH(QString, failure);
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("2")}});
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    std::optional<FullDisk> disk;
+    if (failure == QLatin1String("full")) {
+        disk.emplace(f.dir.file(QStringLiteral("bd")));
+        if (!disk->mounted()) {
+            QSKIP("a small tmpfs cannot be mounted here (needs root outside a restricted container)");
+        }
+    }
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Alfa"));
+    w->onclick_btn_start();
+    std::optional<ExclusiveLock> lock;
+    if (disk) {
+        QVERIFY(disk->fill());
+    } else {
+        lock.emplace(f.dbPath());
+        QVERIFY(lock->held());
+    }
+    w->_update_labels(3.0);
+    w->update_rellotge();
+    w->update_rellotge();
+    QVERIFY(!w->entry_running);
+    lock.reset();
+    if (disk) {
+        disk->free();
+        QCOMPARE(kinds(f.dialogs->shown), QStringList{QStringLiteral("error")});
+        QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Temps no desat"));
+        // The user may be typing in another program: the box comes without taking the keyboard.
+        QVERIFY(!f.dialogs->shown[0].takesKeyboard);
+    } else {
+        QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+    }
+    QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+
+    // Back at the computer.
+    const qsizetype before = f.notifications.size();
+    f.pointer = QPoint(300, 200);
+    w->update_rellotge();
+    f.pointer = QPoint(301, 200);
+    w->update_rellotge();
+    for (qsizetype i = before; i < f.notifications.size(); ++i) {
+        QVERIFY2(!f.notifications[i].message.contains(QStringLiteral("s'ha desat")),
+                 qPrintable(f.notifications[i].message));
+    }
+    if (disk) {
+        QCOMPARE(f.notifications.size(), before);
+    } else {
+        QCOMPARE(f.notifications.size(), before + 1);
+        QCOMPARE(f.notifications.last().title, QStringLiteral("Temps no desat"));
+        QCOMPARE(f.notifications.last().message, w->texts.get(QStringLiteral("not_err_stop_text2")));
+        QVERIFY(f.notifications.last().message.contains(QStringLiteral("es desarà la pròxima vegada")));
+    }
 }
 
 void TestUiFailures::waitForTheDatabaseShowsTheWaitCursor_data()
@@ -587,10 +662,10 @@ void TestUiFailures::totalArrivingDuringSessionAddsUp()
     w->_update_labels(1.0);
     w->_update_labels(2.0);
     // The start-up load's answer comes after two counted seconds.
-    w->take_stored_daily_total(3600.0, QStringLiteral("01:00:00"));
+    w->take_stored_daily_total(w->dia(), {StoredDayTotal::Read, 3600, QStringLiteral("01:00:00")});
     QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:02"));
     // A second answer (a late worker after a reload at Stop) changes nothing.
-    w->take_stored_daily_total(7200.0, QStringLiteral("02:00:00"));
+    w->take_stored_daily_total(w->dia(), {StoredDayTotal::Read, 7200, QStringLiteral("02:00:00")});
     w->onclick_btn_stop();
     QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:02")});
 }

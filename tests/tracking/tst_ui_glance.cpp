@@ -9,14 +9,45 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
+
+// What a menu entry shows: "&&" is one '&', a single '&' marks the mnemonic and is not shown.
+QString shown_in_menu(const QString &label)
+{
+    QString shown;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label.at(i) == QLatin1Char('&') && i + 1 < label.size()) {
+            ++i;
+        }
+        shown.append(label.at(i));
+    }
+    return shown;
+}
+
+// What a tooltip shows: the toolkit reads a text that looks like markup as rich text (the Windows notification
+// area shows it as it is).
+QString shown_as_tooltip(const QString &tooltip)
+{
+#ifdef Q_OS_WIN
+    return tooltip;
+#else
+    if (!Qt::mightBeRichText(tooltip)) {
+        return tooltip;
+    }
+    QTextDocument document;
+    document.setHtml(tooltip);
+    return document.toPlainText();
+#endif
+}
 
 Toplevel4 *open_project_list()
 {
@@ -121,6 +152,51 @@ class TestUiGlance : public QObject
         state.projecte = project;
         state.temps = time;
         QCOMPARE(tray_tooltip(texts, state), tooltip);
+    }
+
+    // A project's name shows as it is in the tray's tooltip and menu: no markup read from it, no '&' taken for a
+    // mnemonic.
+    void trayShowsNamesAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::newRow("a tag") << QStringLiteral("<b>Alfa</b>");
+        QTest::newRow("an unclosed tag") << QStringLiteral("<i>Beta");
+        QTest::newRow("an ampersand") << QStringLiteral("R&D");
+        QTest::newRow("two ampersands") << QStringLiteral("R&&D");
+        QTest::newRow("a character reference") << QStringLiteral("A&lt;B&gt;");
+        QTest::newRow("a less-than sign") << QStringLiteral("x<y");
+        QTest::newRow("plain") << QStringLiteral("Alfa");
+    }
+
+    void trayShowsNamesAsTheyAre()
+    {
+        QFETCH(QString, project);
+        MainWindowFixture f;
+        f.tickInterval = 3600.0;
+        f.addProjects({project});
+        QVERIFY(f.startUp());
+        Toplevel1 *w = f.window();
+        w->start_tray(true);
+        TrayIcon *tray = w->tray;
+        QVERIFY(tray);
+        w->projectes->setText(project);
+        w->select_combobox();
+        QCOMPARE(shown_in_menu(tray->start_action()->text()), QStringLiteral("\u25B6  Inicia ") + project);
+        QCOMPARE(QKeySequence::mnemonic(tray->start_action()->text()), QKeySequence());
+        tray->start_action()->trigger();
+        QVERIFY(w->entry_running);
+        w->_update_labels(1);
+        const QString tooltip = QStringLiteral("Veltrum: ") + project + QStringLiteral(", 00:00:01");
+        QCOMPARE(shown_as_tooltip(tray->icon()->toolTip()), tooltip);
+        // A name that cannot pass for markup leaves the tooltip a plain text.
+        if (!Qt::mightBeRichText(tooltip)) {
+            QCOMPARE(tray->icon()->toolTip(), tooltip);
+        }
+        for (QAction *entry : tray->menu()->actions()) {
+            QCOMPARE(QKeySequence::mnemonic(entry->text()), QKeySequence());
+        }
+        tray->stop_action()->trigger();
+        QCOMPARE(f.sql(QStringLiteral("SELECT projecte FROM temps")), QStringList{project});
     }
 
     // Before anything is chosen, the tray's Start offers the project recorded last, while it is in the list.

@@ -141,6 +141,8 @@ class TestUiKeys : public QObject
     void menuMnemonicReleaseChoosesNothing_data();
     void menuMnemonicReleaseChoosesNothing();
     void letterReleasedElsewhereIsForgotten();
+    void keyboardInTheProjectAreaAtStart_data();
+    void keyboardInTheProjectAreaAtStart();
 };
 
 void TestUiKeys::escapeInOpenListClosesOnlyTheList()
@@ -333,6 +335,40 @@ void TestUiKeys::letterReleasedElsewhereIsForgotten()
 
     QCOMPARE(w->projecte_actiu, QStringLiteral("Beta"));
     QCOMPARE(w->combo_search_index, 0);
+}
+
+void TestUiKeys::keyboardInTheProjectAreaAtStart_data()
+{
+    QTest::addColumn<QStringList>("projects");
+    QTest::addColumn<QString>("focus"); // the object name of the widget with the keyboard once the list arrived
+    QTest::newRow("projects: the selector") << kProjects << "projectes";
+    QTest::newRow("no project yet: the way to the project list") << QStringList() << "btn_projectes";
+}
+
+// The window shown and active before the list arrives, nothing touched: once it arrives the project area has the
+// keyboard, so that a project's first letter, typed at once, chooses it.
+void TestUiKeys::keyboardInTheProjectAreaAtStart()
+{
+    QFETCH(QStringList, projects);
+    QFETCH(QString, focus);
+    MainWindowFixture f;
+    if (!projects.isEmpty()) {
+        f.addProjects(projects);
+    }
+    Toplevel1 *w = f.build();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(f.startUp());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    if (projects.isEmpty()) {
+        return;
+    }
+    Keyboard keys;
+    keys.play({"+b", "-b"});
+    QCOMPARE(w->projecte_actiu, QStringLiteral("Bosc"));
+    QVERIFY(w->btn_start->isEnabled());
 }
 
 QTEST_MAIN(TestUiKeys)

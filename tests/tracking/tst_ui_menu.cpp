@@ -3,8 +3,11 @@
 
 #include "main_window_fixture.h"
 
+#include "review/gestio_projectes.h"
 #include "shell/clock.h"
 #include "shell/log.h"
+#include "shell/qt_translations.h"
+#include "shell/startup.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/ui.h"
@@ -18,6 +21,7 @@
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -415,13 +420,13 @@ void TestUiMenu::switch_relabelsMainWindow_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("weekday");
-    QTest::addColumn<QString>("cancel"); // Qt's own text of the boxes' Cancel button
+    QTest::addColumn<QString>("cancel"); // Qt's own text of the boxes' Cancel button, in the start-up language
     QTest::newRow("to Spanish") << QStringLiteral("ca_ES") << QStringLiteral("es_ES")
                                 << QStringLiteral("menu_idioma_es") << QStringLiteral("Martes")
-                                << QStringLiteral("Cancelar");
+                                << QStringLiteral("Cancel·la");
     QTest::newRow("to Catalan") << QStringLiteral("es_ES") << QStringLiteral("ca_ES")
                                 << QStringLiteral("menu_idioma_cat") << QStringLiteral("Dimarts")
-                                << QStringLiteral("Cancel·la");
+                                << QStringLiteral("Cancelar");
 }
 
 void TestUiMenu::switch_relabelsMainWindow()
@@ -439,6 +444,8 @@ void TestUiMenu::switch_relabelsMainWindow()
     edit_table(f, to, [&](QJsonObject &o) { o[QStringLiteral("app_name")] = title; });
     Toplevel1 *w = f.build();
     QVERIFY(w);
+    // Qt's own texts as the start-up gives them.
+    QVERIFY(use_qt_translations(from));
     const Table before = installed(from);
     Table after = installed(to);
     after[QStringLiteral("app_name")] = title;
@@ -457,6 +464,7 @@ void TestUiMenu::switch_relabelsMainWindow()
     check_menus(w, after, true);
     QCOMPARE(w->data_txt->text(), weekday + QStringLiteral(" 5/3/2024"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:00"));
+    // The boxes still speak the start-up language: their buttons too.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     QCOMPARE(variables().lang.value_or(QString()), to);
     QCOMPARE(read_file(f.dir.file(QStringLiteral("config.ini"))),
@@ -661,9 +669,37 @@ void TestUiMenu::switch_keepsStartUpLanguageForOtherTexts()
     QVERIFY(w);
     QTRY_VERIFY(w->projectes_llista.contains(QStringLiteral("Alfa")));
     const Table ca = installed(QStringLiteral("ca_ES"));
+    // The secondary windows take the start-up language's table.
+    const TextTable startupTable = load_language(QStringLiteral("ca_ES"));
+    set_startup_texts({startupTable, startupTable, startupTable, startupTable});
+    QVERIFY(use_qt_translations(QStringLiteral("ca_ES")));
+    QTranslator qtCatalan;
+    QVERIFY(qtCatalan.load(qt_translations_folder() + QStringLiteral("/qtbase_ca.qm")));
+    const QString undo = qtCatalan.translate("QLineEdit", "&Undo");
+    QVERIFY(!undo.isEmpty());
 
     w->action(QStringLiteral("menu_idioma_es"))->trigger();
     QCOMPARE(w->Label2->text(), installed(QStringLiteral("es_ES")).value("temps_projecte"));
+    // The buttons of a box say their words in the language of the box's text.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), qtCatalan.translate("QPlatformTheme", "OK"));
+
+    // A window opened after the switch: the edit menu of its text field speaks its labels' language.
+    w->action(QStringLiteral("menu_projectes"))->trigger();
+    Toplevel4 *list = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = dynamic_cast<Toplevel4 *>(top); found && found->isVisible()) {
+            list = found;
+        }
+    }
+    QVERIFY(list);
+    QContextMenuEvent ask(QContextMenuEvent::Keyboard, QPoint(5, 5), list->Entry1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list->Entry1, &ask);
+    QMenu *edit = nullptr;
+    QTRY_VERIFY((edit = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+    QVERIFY(!edit->actions().isEmpty());
+    QVERIFY2(edit->actions().first()->text().startsWith(undo), qPrintable(edit->actions().first()->text()));
+    edit->close();
+    list->close();
 
     w->projectes->setText(QStringLiteral("Alfa"));
     w->select_combobox();

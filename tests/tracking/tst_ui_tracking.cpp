@@ -6,8 +6,11 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 #include "tracking/autocomplete_combobox.h"
+#include "tracking/tray_icon.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -101,14 +104,15 @@ class TestUiTracking : public QObject
     void projectNamedNoGetsNoSessionRow();
     void hundredHourCounter();
     void deletedProjectStaysShown();
+    void lastProjectDeleted_data();
+    void lastProjectDeleted();
     void tickAfterStopChangesNothing();
     void reloadDuringSessionKeepsSelectorLocked();
     void startWithEmptySelector();
     void realTimerTicksReachCounters();
-    void sessionPastMidnightKeepsDayOfStart_data();
-    void sessionPastMidnightKeepsDayOfStart();
 
     void autoStopAtThreshold();
+    void autoStopOffNeverSamples_data();
     void autoStopOffNeverSamples();
     void autoStopThresholds_data();
     void autoStopThresholds();
@@ -119,6 +123,7 @@ class TestUiTracking : public QObject
     void tickBringsTheClockAlong_data();
     void tickBringsTheClockAlong();
     void stopGivesTheClockItsOwnSecond();
+    void clockChangesWithTheFirstTick();
 
     void typeAheadWorkedTable();
     void typeAheadOnDisabledSelector();
@@ -147,7 +152,7 @@ void TestUiTracking::initialStateIsNoProject()
     QCOMPARE(w->temps_dia->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:00"));
     QCOMPARE(w->data_txt->text(), QString());
-    QCOMPARE(w->inici_temp_dia, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    QCOMPARE(w->dia(), QStringLiteral("5/3/2024"));
 }
 
 void TestUiTracking::widgetPlacement_data()
@@ -337,7 +342,7 @@ void TestUiTracking::restartRestoresStoredTotal_data()
     QTest::newRow("shown as stored") << QStringLiteral("1:02:03") << 3723.0 << QStringLiteral("1:02:03")
                                      << QStringLiteral("01:02:04");
     QTest::newRow("minutes and seconds of one digit")
-        << QStringLiteral("1:2:3") << 0.0 << QStringLiteral("00:00:00") << QStringLiteral("00:00:01");
+        << QStringLiteral("1:2:3") << 3723.0 << QStringLiteral("1:2:3") << QStringLiteral("01:02:04");
     QTest::newRow("not three numbers") << QStringLiteral("1:2") << 0.0 << QStringLiteral("00:00:00")
                                        << QStringLiteral("00:00:01");
     QTest::newRow("letters") << QStringLiteral("a:b:c") << 0.0 << QStringLiteral("00:00:00")
@@ -424,6 +429,63 @@ void TestUiTracking::deletedProjectStaysShown()
     QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")), QStringList{QStringLiteral("Alfa|00:00:04")});
 }
 
+void TestUiTracking::lastProjectDeleted_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("while chosen") << false;
+    QTest::newRow("during its session") << true;
+}
+
+// The list loses its last project: a running session goes on under its project, shown until Stop records it; then,
+// as when it was only chosen, nothing can be started and the project area offers the way to the project list.
+void TestUiTracking::lastProjectDeleted()
+{
+    QFETCH(bool, running);
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    w->start_tray(true);
+    choose(w, QStringLiteral("Alfa"));
+    if (running) {
+        w->onclick_btn_start();
+        tick(w, 4);
+    }
+    f.sql(QStringLiteral("DELETE FROM projectes"));
+    w->dades_combobox();
+    QTRY_VERIFY(w->projectes_llista.isEmpty() && w->projectes->isEnabled() == !running);
+    if (running) {
+        QVERIFY(!w->projectes->isHidden());
+        QCOMPARE(w->projectes->text(), QStringLiteral("Alfa"));
+        QVERIFY(!w->sense_projectes || w->sense_projectes->isHidden());
+        QVERIFY(w->btn_stop->isEnabled());
+        w->onclick_btn_stop();
+        QCOMPARE(f.sql(QStringLiteral("SELECT projecte, temps FROM temps")),
+                 QStringList{QStringLiteral("Alfa|00:00:04")});
+    }
+    QVERIFY(w->sense_projectes && !w->sense_projectes->isHidden());
+    QVERIFY(w->projectes->isHidden());
+    QVERIFY(!w->btn_start->isEnabled());
+    QVERIFY(!w->btn_stop->isEnabled());
+    QVERIFY(!w->tray->start_action()->isEnabled());
+    // Start from the keyboard or the tray times nothing.
+    w->onclick_btn_start();
+    w->tray->start_action()->trigger();
+    QVERIFY(!w->entry_running);
+
+    // A project added again is offered, with nothing chosen.
+    f.addProjects({QStringLiteral("Beta")});
+    w->dades_combobox();
+    QTRY_COMPARE(w->projectes_llista, QStringList{QStringLiteral("Beta")});
+    QVERIFY(!w->projectes->isHidden());
+    QVERIFY(w->sense_projectes->isHidden());
+    QCOMPARE(w->projectes->text(), QString());
+    QVERIFY(!w->btn_start->isEnabled());
+    choose(w, QStringLiteral("Beta"));
+    QVERIFY(w->btn_start->isEnabled());
+}
+
 void TestUiTracking::tickAfterStopChangesNothing()
 {
     MainWindowFixture f;
@@ -490,51 +552,6 @@ void TestUiTracking::realTimerTicksReachCounters()
     QCOMPARE(stored[0], w->temps_proj->text());
 }
 
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart_data()
-{
-    QTest::addColumn<bool>("startAfterMidnight");
-    QTest::addColumn<bool>("byExit");
-    QTest::newRow("started before midnight, stopped after") << false << false;
-    QTest::newRow("started before midnight, exit after") << false << true;
-    QTest::newRow("started and stopped after midnight") << true << false;
-}
-
-void TestUiTracking::sessionPastMidnightKeepsDayOfStart()
-{
-    QFETCH(bool, startAfterMidnight);
-    QFETCH(bool, byExit);
-    // The window is built on 5 March, two seconds before midnight.
-    MainWindowFixture f({}, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
-    f.tickInterval = 3600.0; // ticks are the test's to give
-    f.addProjects({QStringLiteral("Alfa")});
-    QVERIFY(f.startUp());
-    QPointer<Toplevel1> w(f.window());
-    choose(w, QStringLiteral("Alfa"));
-    if (startAfterMidnight) {
-        Clock::advance(4);
-    }
-    w->onclick_btn_start();
-    tick(w, 1);
-    if (!startAfterMidnight) {
-        Clock::advance(4);
-    }
-    // The window sees the new day.
-    w->update_rellotge();
-    QCOMPARE(w->data_txt->text(), QStringLiteral("Dimecres 6/3/2024"));
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("00:00:02"));
-    tick(w, 2);
-    tick(w, 3);
-    if (byExit) {
-        w->onExit();
-        QTRY_VERIFY(w.isNull());
-    } else {
-        w->onclick_btn_stop();
-    }
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, projecte, temps FROM temps")),
-             QStringList{QStringLiteral("5/3/2024|Alfa|00:00:03")});
-    QCOMPARE(f.sql(QStringLiteral("SELECT dia, temps FROM tempdia")), QStringList{QStringLiteral("5/3/2024|00:00:03")});
-}
-
 void TestUiTracking::autoStopAtThreshold()
 {
     MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("5")}});
@@ -567,18 +584,35 @@ void TestUiTracking::autoStopAtThreshold()
     QCOMPARE(w->contadorAutoParada, 0);
 }
 
+// Every way of writing zero turns the watch off: a session runs on while the pointer moves and rests.
+void TestUiTracking::autoStopOffNeverSamples_data()
+{
+    QTest::addColumn<QString>("threshold");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("00") << QStringLiteral("00");
+    QTest::newRow("+0") << QStringLiteral("+0");
+    QTest::newRow("-0") << QStringLiteral("-0");
+    QTest::newRow("blanks around") << QStringLiteral(" 0 ");
+}
+
 void TestUiTracking::autoStopOffNeverSamples()
 {
-    MainWindowFixture f({{QStringLiteral("segons_autoestop"), QStringLiteral("0")}});
-    Toplevel1 *w = f.build();
-    const int readsAtBuild = f.pointerReads;
+    QFETCH(QString, threshold);
+    MainWindowFixture f({{QStringLiteral("segons_autoestop"), threshold}});
+    Toplevel1 *w = start_session(f, QStringLiteral("Alfa"));
+    QVERIFY(w);
+    const int readsAtStart = f.pointerReads;
     for (int i = 0; i < 3; ++i) {
+        f.pointer += QPoint(i % 2, 1);
+        w->update_rellotge();
+        Clock::advance(1);
         w->update_rellotge();
         Clock::advance(1);
     }
-    QCOMPARE(f.pointerReads, readsAtBuild);
+    QVERIFY(w->entry_running);
+    QCOMPARE(f.pointerReads, readsAtStart);
     QCOMPARE(w->contadorAutoParada, 0);
-    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:02"));
+    QCOMPARE(w->rellotge_txt->text(), QStringLiteral("09:00:05"));
     QCOMPARE(count_matching(f.logLines(), QStringLiteral("auto-stop")), 0);
 }
 
@@ -745,6 +779,31 @@ void TestUiTracking::stopGivesTheClockItsOwnSecond()
     // Without a tick any more, the next second comes from the clock's timer within the second.
     QVERIFY(cycle->isActive());
     QVERIFY2(cycle->remainingTime() <= 1000, qPrintable(QString::number(cycle->remainingTime())));
+}
+
+void TestUiTracking::clockChangesWithTheFirstTick()
+{
+    MainWindowFixture f;
+    f.tickInterval = 3600.0; // ticks are the test's to give
+    f.addProjects({QStringLiteral("Alfa")});
+    QVERIFY(f.startUp());
+    Toplevel1 *w = f.window();
+    choose(w, QStringLiteral("Alfa"));
+    // Start comes a little after the clock's tick, so the session's first tick comes early in the clock's second.
+    w->update_rellotge();
+    QTest::qWait(300);
+    w->onclick_btn_start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTest::qWait(850);
+    Clock::advance(1);
+    while (sinceStart.elapsed() < 1000) {
+        QTest::qWait(10);
+    }
+    w->take_tick(1.0);
+    // The clock shows the next second with the session's first tick, not a quarter of a second after it.
+    QTRY_COMPARE_WITH_TIMEOUT(w->rellotge_txt->text(), QStringLiteral("09:00:01"), 200);
+    QCOMPARE(w->temps_proj->text(), QStringLiteral("00:00:01"));
 }
 
 void TestUiTracking::typeAheadWorkedTable()

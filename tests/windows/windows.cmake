@@ -8,10 +8,10 @@ endforeach()
 # Widget tests that wait for a window to be exposed or active: Qt for Windows reports neither on the offscreen
 # platform, so these run with the windows platform on an X server and Wine prefix of their own.
 set(veltrum_display_tests
-  tracking/tst_autocomplete_combobox tracking/tst_ui_keys tracking/tst_ui_correction tracking/tst_ui_tracking
+  tracking/tst_autocomplete_combobox tracking/tst_ui_keys review/tst_correction_window tracking/tst_ui_tracking
   review/tst_gestio_hores_dies
   review/tst_gestio_hores_projectes review/tst_gestio_projectes review/tst_review_accessibility review/tst_review_look
-  shell/tst_ico_icon shell/tst_when_shown)
+  shell/tst_dialogs shell/tst_ico_icon shell/tst_when_shown)
 foreach(test ${veltrum_display_tests})
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;VELTRUM_WINE_DISPLAY=xvfb")

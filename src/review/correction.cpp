@@ -1,4 +1,4 @@
-#include "review/correccio.h"
+#include "review/correction.h"
 
 #include "db/sql.h"
 
@@ -131,7 +131,7 @@ DaySessions read_day(const QString &dia)
         SQLite::Statement sessions(db, "SELECT `id`, `projecte`, `temps` FROM `temps` WHERE `dia` = ? ORDER BY `id`");
         sessions.bind(1, sqlkit::utf8(dia));
         while (sessions.executeStep()) {
-            Session s;
+            StoredSession s;
             s.id = sessions.getColumn(0).getInt64();
             s.dia = dia;
             s.projecte = sqlkit::nullable_text(sessions.getColumn(1));
@@ -152,7 +152,7 @@ DaySessions read_day(const QString &dia)
     });
 }
 
-SessionValues values_of(const Session &session)
+SessionValues values_of(const StoredSession &session)
 {
     return {session.dia, session.projecte, session.temps};
 }

@@ -3,7 +3,7 @@
 // edits a session's project, duration or day, deletes sessions and adds one by hand, and undoes and redoes what
 // was changed while the window is open. Not modal; it tells the main window how much each day's total moved.
 
-#include "review/correccio.h"
+#include "review/correction.h"
 #include "review/table_model.h"
 #include "shell/texts.h"
 
@@ -22,8 +22,8 @@ class QMenuBar;
 class QPushButton;
 class QTreeView;
 
-// Toplevel5: the correction window (Management > Correct the time): a day's sessions, corrected with undo and redo.
-class Toplevel5 : public QMainWindow
+// The correction window (Management > Correct the time): a day's sessions, corrected with undo and redo.
+class CorrectionWindow : public QMainWindow
 {
   public:
     // Told after every correction that committed, with the amount each touched day's stored total moved.
@@ -31,51 +31,51 @@ class Toplevel5 : public QMainWindow
 
     // Builds the window with the start-up language's text table and lists `day`. Throws TextError when a text the
     // widgets need is missing from the table.
-    Toplevel5(QWidget *parent, Corrected corrected, const QDate &day);
-    Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, const TextTable &texts);
-    Toplevel5(const Toplevel5 &) = delete;
-    Toplevel5 &operator=(const Toplevel5 &) = delete;
+    CorrectionWindow(QWidget *parent, Corrected corrected, const QDate &day);
+    CorrectionWindow(QWidget *parent, Corrected corrected, const QDate &day, const TextTable &texts);
+    CorrectionWindow(const CorrectionWindow &) = delete;
+    CorrectionWindow &operator=(const CorrectionWindow &) = delete;
 
     // Lists the day chosen in the day picker.
-    void carrega_dia();
-    void dia_anterior();
-    void dia_seguent();
-    void avui();
+    void load_day();
+    void previous_day();
+    void next_day();
+    void today();
     // The fields take the values of the first selected session.
-    void selec_sessio();
+    void select_session();
     // The selected session takes the project, duration and day in the fields.
-    void desa_sessio();
+    void save_session();
     // A new session from the fields.
-    void afegeix_sessio();
+    void add_session();
     // The selected sessions go, once the user confirmed.
-    void elimina_sessions();
-    void desfes();
-    void refes();
+    void delete_sessions();
+    void undo();
+    void redo();
     void onExit();
 
     const DaySessions &day() const { return m_day; }
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
-    QDateEdit *dia_sel = nullptr;
-    QPushButton *btn_anterior = nullptr;
-    QPushButton *btn_seguent = nullptr;
-    QPushButton *btn_avui = nullptr;
+    QDateEdit *day_picker = nullptr;
+    QPushButton *btn_previous = nullptr;
+    QPushButton *btn_next = nullptr;
+    QPushButton *btn_today = nullptr;
     QFrame *Frame2 = nullptr;
     QTreeView *treelist = nullptr;
-    QLabel *resum = nullptr;
+    QLabel *summary = nullptr;
     QFrame *Frame1 = nullptr;
-    QComboBox *projecte_sel = nullptr;
-    QLineEdit *durada_txt = nullptr;
-    QLineEdit *dia_txt = nullptr;
-    QPushButton *btn_desa = nullptr;
-    QPushButton *btn_afegeix = nullptr;
-    QPushButton *btn_elimina = nullptr;
-    QPushButton *btn_desfes = nullptr;
-    QPushButton *btn_refes = nullptr;
+    QComboBox *project_field = nullptr;
+    QLineEdit *duration_field = nullptr;
+    QLineEdit *day_field = nullptr;
+    QPushButton *btn_save = nullptr;
+    QPushButton *btn_add = nullptr;
+    QPushButton *btn_delete = nullptr;
+    QPushButton *btn_undo = nullptr;
+    QPushButton *btn_redo = nullptr;
     QMenuBar *menubar2 = nullptr;
-    QAction *accio_desfes = nullptr;
-    QAction *accio_refes = nullptr;
+    QAction *action_undo = nullptr;
+    QAction *action_redo = nullptr;
 
   private:
     void build();
@@ -89,7 +89,7 @@ class Toplevel5 : public QMainWindow
     // is told and nothing is written.
     void run(const std::function<DayDeltas()> &step, qint64 keep_selected);
     void tell_error(const QString &key, Fields fields);
-    std::vector<const Session *> selected_sessions() const;
+    std::vector<const StoredSession *> selected_sessions() const;
 
     Corrected m_corrected;
     TextTable m_texts;

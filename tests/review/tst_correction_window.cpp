@@ -5,7 +5,7 @@
 #include "main_window_fixture.h"
 #include "sqlite_tool.h"
 
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 #include "review/gestio_hores_dies.h"
 #include "review/gestio_hores_projectes.h"
 #include "review/review_look.h"
@@ -26,11 +26,11 @@
 
 namespace {
 
-Toplevel5 *open_correction(Toplevel1 *w)
+CorrectionWindow *open_correction(Toplevel1 *w)
 {
     w->action(QStringLiteral("menu_correccio"))->trigger();
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<Toplevel5 *>(top); window && window->isVisible()) {
+        if (auto *window = dynamic_cast<CorrectionWindow *>(top); window && window->isVisible()) {
             // Keys reach the window's shortcuts only while it is the active one.
             window->activateWindow();
             return QTest::qWaitForWindowActive(window) ? window : nullptr;
@@ -39,7 +39,7 @@ Toplevel5 *open_correction(Toplevel1 *w)
     return nullptr;
 }
 
-void select_row(Toplevel5 *c, int row)
+void select_row(CorrectionWindow *c, int row)
 {
     c->treelist->setFocus();
     c->treelist->setCurrentIndex(c->treelist->model()->index(row, 0));
@@ -55,7 +55,7 @@ void type_into(QLineEdit *field, const QString &text)
 
 } // namespace
 
-class TestUiCorrection : public QObject
+class TestCorrectionWindow : public QObject
 {
     Q_OBJECT
 
@@ -68,25 +68,25 @@ class TestUiCorrection : public QObject
                              "('5/3/2024', 'Beta', '00:30:00'), ('4/3/2024', 'Alfa', '02:00:00');"
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:30:00');"));
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         QVERIFY(!c->isModal());
         QCOMPARE(c->windowTitle(), QStringLiteral("Veltrum - Quennet"));
-        QCOMPARE(c->dia_sel->date(), QDate(2024, 3, 5));
+        QCOMPARE(c->day_picker->date(), QDate(2024, 3, 5));
         QCOMPARE(c->treelist->model()->rowCount(), 2);
-        QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 01:30:00   Total desat: 01:30:00"));
-        QCOMPARE(c->dia_txt->text(), QStringLiteral("5/3/2024"));
+        QCOMPARE(c->summary->text(), QStringLiteral("Sessions: 01:30:00   Total desat: 01:30:00"));
+        QCOMPARE(c->day_field->text(), QStringLiteral("5/3/2024"));
         // The previous day through its button, with no stored total.
-        c->btn_anterior->click();
+        c->btn_previous->click();
         QCOMPARE(c->treelist->model()->rowCount(), 1);
-        QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 02:00:00   Total desat: cap"));
-        c->btn_seguent->click();
+        QCOMPARE(c->summary->text(), QStringLiteral("Sessions: 02:00:00   Total desat: cap"));
+        c->btn_next->click();
         QCOMPARE(c->treelist->model()->rowCount(), 2);
         // Every control the keyboard reaches has a name a screen reader can say.
-        for (QWidget *control : {static_cast<QWidget *>(c->dia_sel), static_cast<QWidget *>(c->btn_anterior),
-                                 static_cast<QWidget *>(c->treelist), static_cast<QWidget *>(c->projecte_sel),
-                                 static_cast<QWidget *>(c->durada_txt), static_cast<QWidget *>(c->dia_txt),
-                                 static_cast<QWidget *>(c->btn_desfes)}) {
+        for (QWidget *control : {static_cast<QWidget *>(c->day_picker), static_cast<QWidget *>(c->btn_previous),
+                                 static_cast<QWidget *>(c->treelist), static_cast<QWidget *>(c->project_field),
+                                 static_cast<QWidget *>(c->duration_field), static_cast<QWidget *>(c->day_field),
+                                 static_cast<QWidget *>(c->btn_undo)}) {
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
         }
     }
@@ -98,7 +98,7 @@ class TestUiCorrection : public QObject
         QVERIFY(!review_look::themed_styles_applied());
         MainWindowFixture f;
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         // The session list (empty) is drawn in the dark field colour, as in the hours windows.
         const QImage list = c->treelist->viewport()->grab().toImage();
@@ -166,7 +166,7 @@ class TestUiCorrection : public QObject
         }
         QCOMPARE(w->temps_dia->text(), QStringLiteral("01:00:05"));
 
-        Toplevel5 *c = open_correction(w);
+        CorrectionWindow *c = open_correction(w);
         QVERIFY(c);
         f.dialogs->answers = {true};
         for (const QString &step : action.split(QStringLiteral(", "))) {
@@ -176,11 +176,11 @@ class TestUiCorrection : public QObject
                     select_row(c, words[1].toInt());
                 } else {
                     c->treelist->clearSelection();
-                    c->projecte_sel->setCurrentText(QStringLiteral("Alfa"));
+                    c->project_field->setCurrentText(QStringLiteral("Alfa"));
                 }
-                type_into(c->durada_txt, words[words.size() - 2]);
-                type_into(c->dia_txt, words[words.size() - 1]);
-                QTest::keyClick(c->dia_txt, Qt::Key_Return);
+                type_into(c->duration_field, words[words.size() - 2]);
+                type_into(c->day_field, words[words.size() - 1]);
+                QTest::keyClick(c->day_field, Qt::Key_Return);
             } else if (words[0] == QLatin1String("delete")) {
                 select_row(c, words[1].toInt());
                 QTest::keyClick(c->treelist, Qt::Key_Delete);
@@ -237,7 +237,7 @@ class TestUiCorrection : public QObject
         f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Alfa', '01:00:00');"
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         for (const bool edit : {true, false}) {
             f.dialogs->shown.clear();
@@ -246,16 +246,16 @@ class TestUiCorrection : public QObject
             } else {
                 c->treelist->clearSelection();
             }
-            type_into(c->durada_txt, duration);
-            type_into(c->dia_txt, day);
-            (edit ? c->btn_desa : c->btn_afegeix)->click();
+            type_into(c->duration_field, duration);
+            type_into(c->day_field, day);
+            (edit ? c->btn_save : c->btn_add)->click();
             QCOMPARE(f.dialogs->shown.size(), 1);
             QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
             QCOMPARE(f.dialogs->shown[0].text, message);
             QCOMPARE(f.sql(QStringLiteral("SELECT dia || '|' || temps FROM temps; SELECT temps FROM tempdia;")),
                      (QStringList{"5/3/2024|01:00:00", "01:00:00"}));
             QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("01:00:00"));
-            QVERIFY(!c->btn_desfes->isEnabled());
+            QVERIFY(!c->btn_undo->isEnabled());
         }
     }
 
@@ -267,23 +267,23 @@ class TestUiCorrection : public QObject
                              "('5/3/2024', 'Beta', '00:20:00'), ('5/3/2024', 'Gamma', '00:10:00');"
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:30:00');"));
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         select_row(c, 0);
         QTest::keyClick(c->treelist, Qt::Key_Down, Qt::ShiftModifier);
         f.dialogs->answers = {false};
-        c->btn_elimina->click();
+        c->btn_delete->click();
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("question"));
         QCOMPARE(f.dialogs->shown[0].text,
                  QStringLiteral("Vols eliminar aquestes sessions del 5/3/2024?\n\nAlfa  01:00:00\nBeta  00:20:00"));
         QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps;")), QStringList{"3"});
         f.dialogs->answers = {true};
-        c->btn_elimina->click();
+        c->btn_delete->click();
         QCOMPARE(f.sql(QStringLiteral("SELECT projecte FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"Gamma", "00:10:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:10:00"));
-        QCOMPARE(c->resum->text(), QStringLiteral("Sessions: 00:10:00   Total desat: 00:10:00"));
+        QCOMPARE(c->summary->text(), QStringLiteral("Sessions: 00:10:00   Total desat: 00:10:00"));
     }
 
     // Another program holds the database: the user is told, nothing is half-written, and the same change goes
@@ -295,14 +295,14 @@ class TestUiCorrection : public QObject
         f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Alfa', '01:00:00');"
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         select_row(c, 0);
-        type_into(c->durada_txt, QStringLiteral("2:00:00"));
+        type_into(c->duration_field, QStringLiteral("2:00:00"));
         {
             SqliteLock lock(f.dbPath(), "BEGIN EXCLUSIVE;");
             QVERIFY(lock.held());
-            c->btn_desa->click();
+            c->btn_save->click();
         }
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
@@ -314,13 +314,13 @@ class TestUiCorrection : public QObject
         QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"01:00:00", "01:00:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("01:00:00"));
-        QVERIFY(!c->btn_desfes->isEnabled());
-        QCOMPARE(c->durada_txt->text(), QStringLiteral("2:00:00"));
-        c->btn_desa->click();
+        QVERIFY(!c->btn_undo->isEnabled());
+        QCOMPARE(c->duration_field->text(), QStringLiteral("2:00:00"));
+        c->btn_save->click();
         QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
                  (QStringList{"02:00:00", "02:00:00"}));
         QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("02:00:00"));
-        QVERIFY(c->btn_desfes->isEnabled());
+        QVERIFY(c->btn_undo->isEnabled());
     }
 
     // After corrections through the window, the daily hours window, the project hours window and the main
@@ -337,17 +337,17 @@ class TestUiCorrection : public QObject
             "INSERT INTO tempdia(dia, temps) VALUES('4/3/2024', '01:00:00'), ('5/3/2024', '02:00:00');"));
         QVERIFY(f.startUp());
         Toplevel1 *w = f.window();
-        Toplevel5 *c = open_correction(w);
+        CorrectionWindow *c = open_correction(w);
         QVERIFY(c);
         // The wrong project, and too long: Alfa, 1:15:00.
         select_row(c, 0);
-        c->projecte_sel->setCurrentText(QStringLiteral("Alfa"));
-        type_into(c->durada_txt, QStringLiteral("1:15:00"));
-        c->btn_desa->click();
+        c->project_field->setCurrentText(QStringLiteral("Alfa"));
+        type_into(c->duration_field, QStringLiteral("1:15:00"));
+        c->btn_save->click();
         // Half an hour away from the computer, yesterday.
-        type_into(c->durada_txt, QStringLiteral("0:30:00"));
-        type_into(c->dia_txt, QStringLiteral("4/3/2024"));
-        c->btn_afegeix->click();
+        type_into(c->duration_field, QStringLiteral("0:30:00"));
+        type_into(c->day_field, QStringLiteral("4/3/2024"));
+        c->btn_add->click();
         QCOMPARE(f.dialogs->shown.size(), 0);
         QCOMPARE(w->temps_dia->text(), QStringLiteral("01:15:00"));
 
@@ -367,6 +367,59 @@ class TestUiCorrection : public QObject
         delete hours;
     }
 
+    // With no project in the list there is nothing to add a session to: one box, no row, no total moved.
+    void addWithNoProject_isRefused()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.startUp());
+        CorrectionWindow *c = open_correction(f.window());
+        QVERIFY(c);
+        QCOMPARE(c->project_field->count(), 0);
+        type_into(c->duration_field, QStringLiteral("1:00:00"));
+        c->btn_add->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs->shown[0].text, QStringLiteral("Tria un projecte de la llista. No s'ha desat res."));
+        QCOMPARE(f.sql(QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;")),
+                 (QStringList{"0", "0"}));
+        QCOMPARE(f.window()->temps_dia->text(), QStringLiteral("00:00:00"));
+        QVERIFY(!c->btn_undo->isEnabled());
+    }
+
+    // A session changed by someone else while the window lists it: Save is refused once, the list then shows what
+    // is stored, and the same edit made again goes through.
+    void changedMeanwhile_listReadAgain()
+    {
+        MainWindowFixture f;
+        f.addProjects({QStringLiteral("Alfa")});
+        f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Alfa', '01:00:00');"
+                             "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
+        QVERIFY(f.startUp());
+        CorrectionWindow *c = open_correction(f.window());
+        QVERIFY(c);
+        f.sql(QStringLiteral("UPDATE temps SET temps = '01:20:00'; UPDATE tempdia SET temps = '01:20:00';"));
+        select_row(c, 0);
+        QCOMPARE(c->duration_field->text(), QStringLiteral("01:00:00"));
+        type_into(c->duration_field, QStringLiteral("2:00:00"));
+        c->btn_save->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].text, QStringLiteral("Les sessions del 5/3/2024 han canviat mentrestant. S'han "
+                                                          "tornat a llegir; no s'ha desat res."));
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
+                 (QStringList{"01:20:00", "01:20:00"}));
+        const QAbstractItemModel *model = c->treelist->model();
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("01:20:00"));
+        QCOMPARE(c->summary->text(), QStringLiteral("Sessions: 01:20:00   Total desat: 01:20:00"));
+
+        select_row(c, 0);
+        type_into(c->duration_field, QStringLiteral("2:00:00"));
+        c->btn_save->click();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.sql(QStringLiteral("SELECT temps FROM temps; SELECT temps FROM tempdia;")),
+                 (QStringList{"02:00:00", "02:00:00"}));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("02:00:00"));
+    }
+
     // A project changed alone keeps a stored duration the program cannot read; moving that duration is refused.
     void unreadableDuration()
     {
@@ -375,16 +428,16 @@ class TestUiCorrection : public QObject
         f.sql(QStringLiteral("INSERT INTO temps(dia, projecte, temps) VALUES('5/3/2024', 'Alfa', '1h');"
                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"));
         QVERIFY(f.startUp());
-        Toplevel5 *c = open_correction(f.window());
+        CorrectionWindow *c = open_correction(f.window());
         QVERIFY(c);
         select_row(c, 0);
-        QCOMPARE(c->durada_txt->text(), QStringLiteral("1h"));
-        c->projecte_sel->setCurrentText(QStringLiteral("Beta"));
-        c->btn_desa->click();
+        QCOMPARE(c->duration_field->text(), QStringLiteral("1h"));
+        c->project_field->setCurrentText(QStringLiteral("Beta"));
+        c->btn_save->click();
         QCOMPARE(f.dialogs->shown.size(), 0);
         QCOMPARE(f.sql(QStringLiteral("SELECT projecte || '|' || temps FROM temps;")), QStringList{"Beta|1h"});
-        type_into(c->dia_txt, QStringLiteral("4/3/2024"));
-        c->btn_desa->click();
+        type_into(c->day_field, QStringLiteral("4/3/2024"));
+        c->btn_save->click();
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].text,
                  QStringLiteral("Una durada desada d'aquest dia no es pot llegir («1h»), així que el total del dia no "
@@ -394,5 +447,5 @@ class TestUiCorrection : public QObject
     }
 };
 
-QTEST_MAIN(TestUiCorrection)
-#include "tst_ui_correction.moc"
+QTEST_MAIN(TestCorrectionWindow)
+#include "tst_correction_window.moc"

@@ -31,7 +31,7 @@ class CorrectionError : public std::runtime_error
 };
 
 // One recorded session as stored; a NULL column reads as no value.
-struct Session {
+struct StoredSession {
     qint64 id = 0;
     QString dia;
     std::optional<QString> projecte;
@@ -42,10 +42,10 @@ struct Session {
 // A day as the correction window shows it.
 struct DaySessions {
     QString dia;
-    std::vector<Session> sessions; // in storage order
-    qint64 sum = 0;                // of the sessions whose duration reads
-    bool unreadable = false;       // some session's duration does not read
-    std::optional<QString> total;  // the day's stored total as the main window loads it (its first row)
+    std::vector<StoredSession> sessions; // in storage order
+    qint64 sum = 0;                      // of the sessions whose duration reads
+    bool unreadable = false;             // some session's duration does not read
+    std::optional<QString> total;        // the day's stored total as the main window loads it (its first row)
 };
 
 // Reads the sessions and the stored total of a day text.
@@ -59,7 +59,7 @@ struct SessionValues {
 
     bool operator==(const SessionValues &) const = default;
 };
-SessionValues values_of(const Session &session);
+SessionValues values_of(const StoredSession &session);
 
 // One session changed: no `before` is a session added by hand, no `after` a session deleted. `id` is the row's;
 // an added session gets its id when the change is applied.

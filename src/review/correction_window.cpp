@@ -1,4 +1,4 @@
-#include "review/correccio_temps.h"
+#include "review/correction_window.h"
 
 #include "review/review_look.h"
 #include "shell/clock.h"
@@ -77,12 +77,12 @@ QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidg
 
 } // namespace
 
-Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day)
-    : Toplevel5(parent, std::move(corrected), day, startup_texts().main)
+CorrectionWindow::CorrectionWindow(QWidget *parent, Corrected corrected, const QDate &day)
+    : CorrectionWindow(parent, std::move(corrected), day, startup_texts().main)
 {
 }
 
-Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, const TextTable &texts)
+CorrectionWindow::CorrectionWindow(QWidget *parent, Corrected corrected, const QDate &day, const TextTable &texts)
     : QMainWindow(parent)
     , m_corrected(std::move(corrected))
     , m_texts(texts)
@@ -90,16 +90,17 @@ Toplevel5::Toplevel5(QWidget *parent, Corrected corrected, const QDate &day, con
     build();
     {
         // The day is listed once, below, not also by the picker's change.
-        const QSignalBlocker quiet(dia_sel);
-        dia_sel->setDate(day);
+        const QSignalBlocker quiet(day_picker);
+        day_picker->setDate(day);
     }
     fill_projects();
-    carrega_dia();
+    load_day();
 }
 
-void Toplevel5::build()
+void CorrectionWindow::build()
 {
-    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel5"), review_look::Modality::Modeless);
+    QWidget *area =
+        review_look::set_up_window(this, QStringLiteral("CorrectionWindow"), review_look::Modality::Modeless);
     // The review windows' look for this window's own widgets: the program's look holds it only once a project list
     // has been opened, and this window may come first.
     setStyleSheet(styleSheet() + review_look::themed_style_sheet());
@@ -113,38 +114,39 @@ void Toplevel5::build()
     Label1->setText(m_texts.get(QStringLiteral("corr_titol")));
     place->place(Label1, 0.017, 0.03, 340, 21);
 
-    dia_sel = new QDateEdit(area);
-    dia_sel->setObjectName(QStringLiteral("dia_sel"));
-    dia_sel->setDisplayFormat(QStringLiteral("d/M/yyyy"));
-    dia_sel->setCalendarPopup(true);
-    dia_sel->setFont(look::arial(11));
+    day_picker = new QDateEdit(area);
+    day_picker->setObjectName(QStringLiteral("day_picker"));
+    day_picker->setDisplayFormat(QStringLiteral("d/M/yyyy"));
+    day_picker->setCalendarPopup(true);
+    day_picker->setFont(look::arial(11));
     Label2 = look::make_label(area, QStringLiteral("Label2"), look::arial(11), Qt::AlignLeft);
     Label2->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_dia")), taken));
-    Label2->setBuddy(dia_sel);
-    dia_sel->setAccessibleName(m_texts.get(QStringLiteral("corr_dia")));
+    Label2->setBuddy(day_picker);
+    day_picker->setAccessibleName(m_texts.get(QStringLiteral("corr_dia")));
     place->place(Label2, 0.017, 0.11, 50, 26);
-    place->place(dia_sel, 0.11, 0.105, 130, 28);
-    connect(dia_sel, &QDateEdit::dateChanged, this,
-            review_look::slot(this, QStringLiteral("Error en mostrar el dia: "), &Toplevel5::carrega_dia));
+    place->place(day_picker, 0.11, 0.105, 130, 28);
+    connect(day_picker, &QDateEdit::dateChanged, this,
+            review_look::slot(this, QStringLiteral("Error en mostrar el dia: "), &CorrectionWindow::load_day));
 
-    btn_anterior = make_button(area, QStringLiteral("btn_anterior"), QStringLiteral("\u25C0"),
+    btn_previous = make_button(area, QStringLiteral("btn_previous"), QStringLiteral("\u25C0"),
                                m_texts.get(QStringLiteral("corr_anterior")));
-    btn_anterior->setToolTip(m_texts.get(QStringLiteral("corr_anterior")));
-    place->place(btn_anterior, 0.345, 0.105, 34, 28);
-    connect(btn_anterior, &QPushButton::clicked, this,
-            review_look::slot(this, QStringLiteral("Error en anar al dia anterior: "), &Toplevel5::dia_anterior));
-    btn_seguent = make_button(area, QStringLiteral("btn_seguent"), QStringLiteral("\u25B6"),
-                              m_texts.get(QStringLiteral("corr_seguent")));
-    btn_seguent->setToolTip(m_texts.get(QStringLiteral("corr_seguent")));
-    place->place(btn_seguent, 0.408, 0.105, 34, 28);
-    connect(btn_seguent, &QPushButton::clicked, this,
-            review_look::slot(this, QStringLiteral("Error en anar al dia següent: "), &Toplevel5::dia_seguent));
-    btn_avui =
-        make_button(area, QStringLiteral("btn_avui"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
+    btn_previous->setToolTip(m_texts.get(QStringLiteral("corr_anterior")));
+    place->place(btn_previous, 0.345, 0.105, 34, 28);
+    connect(
+        btn_previous, &QPushButton::clicked, this,
+        review_look::slot(this, QStringLiteral("Error en anar al dia anterior: "), &CorrectionWindow::previous_day));
+    btn_next = make_button(area, QStringLiteral("btn_next"), QStringLiteral("\u25B6"),
+                           m_texts.get(QStringLiteral("corr_seguent")));
+    btn_next->setToolTip(m_texts.get(QStringLiteral("corr_seguent")));
+    place->place(btn_next, 0.408, 0.105, 34, 28);
+    connect(btn_next, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en anar al dia següent: "), &CorrectionWindow::next_day));
+    btn_today =
+        make_button(area, QStringLiteral("btn_today"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
                     m_texts.get(QStringLiteral("corr_avui")));
-    place->place(btn_avui, 0.475, 0.105, 80, 28);
-    connect(btn_avui, &QPushButton::clicked, this,
-            review_look::slot(this, QStringLiteral("Error en anar al dia d'avui: "), &Toplevel5::avui));
+    place->place(btn_today, 0.475, 0.105, 80, 28);
+    connect(btn_today, &QPushButton::clicked, this,
+            review_look::slot(this, QStringLiteral("Error en anar al dia d'avui: "), &CorrectionWindow::today));
 
     // The day's sessions and their sum beside the stored total.
     Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
@@ -160,14 +162,14 @@ void Toplevel5::build()
     treelist->setAccessibleName(m_texts.get(QStringLiteral("corr_titol")));
     column->addWidget(treelist, 1);
     connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, QStringLiteral("Error en triar la sessió: "), &Toplevel5::selec_sessio));
-    resum = new QLabel(Frame2);
-    resum->setObjectName(QStringLiteral("resum"));
-    mark_themed(resum, kThemedLabel);
-    resum->setFont(look::arial(11, true));
-    resum->setWordWrap(true);
-    resum->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(resum);
+            review_look::slot(this, QStringLiteral("Error en triar la sessió: "), &CorrectionWindow::select_session));
+    summary = new QLabel(Frame2);
+    summary->setObjectName(QStringLiteral("summary"));
+    mark_themed(summary, kThemedLabel);
+    summary->setFont(look::arial(11, true));
+    summary->setWordWrap(true);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(summary);
 
     // The session being edited or added.
     Frame1 = look::make_frame(area, QStringLiteral("Frame1"));
@@ -176,124 +178,127 @@ void Toplevel5::build()
     auto *grid = new QGridLayout(Frame1);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setVerticalSpacing(4);
-    projecte_sel = new QComboBox(Frame1);
-    projecte_sel->setObjectName(QStringLiteral("projecte_sel"));
-    projecte_sel->setFont(look::arial(11));
-    durada_txt = new QLineEdit(Frame1);
-    durada_txt->setObjectName(QStringLiteral("durada_txt"));
-    durada_txt->setFont(look::arial(11));
-    durada_txt->setPlaceholderText(QStringLiteral("1:30:00"));
-    dia_txt = new QLineEdit(Frame1);
-    dia_txt->setObjectName(QStringLiteral("dia_txt"));
-    dia_txt->setFont(look::arial(11));
+    project_field = new QComboBox(Frame1);
+    project_field->setObjectName(QStringLiteral("project_field"));
+    project_field->setFont(look::arial(11));
+    duration_field = new QLineEdit(Frame1);
+    duration_field->setObjectName(QStringLiteral("duration_field"));
+    duration_field->setFont(look::arial(11));
+    duration_field->setPlaceholderText(QStringLiteral("1:30:00"));
+    day_field = new QLineEdit(Frame1);
+    day_field->setObjectName(QStringLiteral("day_field"));
+    day_field->setFont(look::arial(11));
     grid->addWidget(
-        caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), projecte_sel, taken), 0,
+        caption(Frame1, QStringLiteral("Label3"), m_texts.get(QStringLiteral("corr_taula1")), project_field, taken), 0,
         0);
-    grid->addWidget(projecte_sel, 1, 0);
+    grid->addWidget(project_field, 1, 0);
     grid->addWidget(
-        caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), durada_txt, taken), 2, 0);
-    grid->addWidget(durada_txt, 3, 0);
-    grid->addWidget(
-        caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), dia_txt, taken), 4,
+        caption(Frame1, QStringLiteral("Label4"), m_texts.get(QStringLiteral("corr_durada")), duration_field, taken), 2,
         0);
-    grid->addWidget(dia_txt, 5, 0);
+    grid->addWidget(duration_field, 3, 0);
+    grid->addWidget(
+        caption(Frame1, QStringLiteral("Label5"), m_texts.get(QStringLiteral("corr_dia_sessio")), day_field, taken), 4,
+        0);
+    grid->addWidget(day_field, 5, 0);
     grid->setRowMinimumHeight(6, 8);
     auto button = [this, &taken](const QString &name, const QString &key) {
         return make_button(Frame1, name, unique_mnemonic(m_texts.get(key), taken), m_texts.get(key));
     };
-    btn_desa = button(QStringLiteral("btn_desa"), QStringLiteral("corr_desa"));
-    btn_afegeix = button(QStringLiteral("btn_afegeix"), QStringLiteral("corr_afegeix"));
-    btn_elimina = button(QStringLiteral("btn_elimina"), QStringLiteral("corr_elimina"));
-    grid->addWidget(btn_desa, 7, 0);
-    grid->addWidget(btn_afegeix, 8, 0);
-    grid->addWidget(btn_elimina, 9, 0);
+    btn_save = button(QStringLiteral("btn_save"), QStringLiteral("corr_desa"));
+    btn_add = button(QStringLiteral("btn_add"), QStringLiteral("corr_afegeix"));
+    btn_delete = button(QStringLiteral("btn_delete"), QStringLiteral("corr_elimina"));
+    grid->addWidget(btn_save, 7, 0);
+    grid->addWidget(btn_add, 8, 0);
+    grid->addWidget(btn_delete, 9, 0);
     grid->setRowStretch(10, 1);
-    connect(btn_desa, &QPushButton::clicked, this, review_look::slot(this, kSaveFailed, &Toplevel5::desa_sessio));
-    connect(btn_afegeix, &QPushButton::clicked, this, review_look::slot(this, kAddFailed, &Toplevel5::afegeix_sessio));
-    connect(btn_elimina, &QPushButton::clicked, this,
-            review_look::slot(this, kRemoveFailed, &Toplevel5::elimina_sessions));
+    connect(btn_save, &QPushButton::clicked, this,
+            review_look::slot(this, kSaveFailed, &CorrectionWindow::save_session));
+    connect(btn_add, &QPushButton::clicked, this, review_look::slot(this, kAddFailed, &CorrectionWindow::add_session));
+    connect(btn_delete, &QPushButton::clicked, this,
+            review_look::slot(this, kRemoveFailed, &CorrectionWindow::delete_sessions));
     // Return in a field saves the selected session; with none selected it adds one.
-    for (QLineEdit *field : {durada_txt, dia_txt}) {
+    for (QLineEdit *field : {duration_field, day_field}) {
         connect(field, &QLineEdit::returnPressed, this, [this] {
-            if (btn_desa->isEnabled()) {
-                guarded(kSaveFailed, [this] { desa_sessio(); });
+            if (btn_save->isEnabled()) {
+                guarded(kSaveFailed, [this] { save_session(); });
             } else {
-                guarded(kAddFailed, [this] { afegeix_sessio(); });
+                guarded(kAddFailed, [this] { add_session(); });
             }
         });
     }
 
-    btn_desfes = make_button(area, QStringLiteral("btn_desfes"), QString(), m_texts.get(QStringLiteral("corr_desfes")));
-    btn_desfes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
-    place->place(btn_desfes, 0.017, 0.915, 120, 30);
-    connect(btn_desfes, &QPushButton::clicked, this, review_look::slot(this, kUndoFailed, &Toplevel5::desfes));
-    btn_refes = make_button(area, QStringLiteral("btn_refes"), QString(), m_texts.get(QStringLiteral("corr_refes")));
-    btn_refes->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
-    place->place(btn_refes, 0.23, 0.915, 120, 30);
-    connect(btn_refes, &QPushButton::clicked, this, review_look::slot(this, kRedoFailed, &Toplevel5::refes));
+    btn_undo = make_button(area, QStringLiteral("btn_undo"), QString(), m_texts.get(QStringLiteral("corr_desfes")));
+    btn_undo->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
+    place->place(btn_undo, 0.017, 0.915, 120, 30);
+    connect(btn_undo, &QPushButton::clicked, this, review_look::slot(this, kUndoFailed, &CorrectionWindow::undo));
+    btn_redo = make_button(area, QStringLiteral("btn_redo"), QString(), m_texts.get(QStringLiteral("corr_refes")));
+    btn_redo->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
+    place->place(btn_redo, 0.23, 0.915, 120, 30);
+    connect(btn_redo, &QPushButton::clicked, this, review_look::slot(this, kRedoFailed, &CorrectionWindow::redo));
 
     menubar2 = review_look::add_exit_menu(this, m_texts.get(QStringLiteral("menu_file")),
                                           m_texts.get(QStringLiteral("menu_exit")), false);
     menubar2->findChild<QMenu *>(QStringLiteral("filemenu"))->setTitle(fileTitle);
     connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel5::onExit));
+            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &CorrectionWindow::onExit));
     auto *edit = new QMenu(editTitle, menubar2);
     edit->setObjectName(QStringLiteral("editmenu"));
     menubar2->addMenu(edit);
-    accio_desfes = edit->addAction(m_texts.get(QStringLiteral("corr_desfes")));
-    accio_desfes->setObjectName(QStringLiteral("corr_desfes"));
-    accio_desfes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    accio_refes = edit->addAction(m_texts.get(QStringLiteral("corr_refes")));
-    accio_refes->setObjectName(QStringLiteral("corr_refes"));
-    accio_refes->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    action_undo = edit->addAction(m_texts.get(QStringLiteral("corr_desfes")));
+    action_undo->setObjectName(QStringLiteral("corr_desfes"));
+    action_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    action_redo = edit->addAction(m_texts.get(QStringLiteral("corr_refes")));
+    action_redo->setObjectName(QStringLiteral("corr_refes"));
+    action_redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     // The shortcuts hold in the whole window; a text field keeps Ctrl+Z for its own typing.
-    accio_desfes->setShortcutContext(Qt::WindowShortcut);
-    accio_refes->setShortcutContext(Qt::WindowShortcut);
-    connect(accio_desfes, &QAction::triggered, this, review_look::slot(this, kUndoFailed, &Toplevel5::desfes));
-    connect(accio_refes, &QAction::triggered, this, review_look::slot(this, kRedoFailed, &Toplevel5::refes));
+    action_undo->setShortcutContext(Qt::WindowShortcut);
+    action_redo->setShortcutContext(Qt::WindowShortcut);
+    connect(action_undo, &QAction::triggered, this, review_look::slot(this, kUndoFailed, &CorrectionWindow::undo));
+    connect(action_redo, &QAction::triggered, this, review_look::slot(this, kRedoFailed, &CorrectionWindow::redo));
 
     auto *remove = new QShortcut(QKeySequence::Delete, treelist, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, review_look::slot(this, kRemoveFailed, &Toplevel5::elimina_sessions));
+    connect(remove, &QShortcut::activated, this,
+            review_look::slot(this, kRemoveFailed, &CorrectionWindow::delete_sessions));
 
-    setTabOrder(dia_sel, btn_anterior);
-    setTabOrder(btn_anterior, btn_seguent);
-    setTabOrder(btn_seguent, btn_avui);
-    setTabOrder(btn_avui, treelist);
-    setTabOrder(treelist, projecte_sel);
-    setTabOrder(projecte_sel, durada_txt);
-    setTabOrder(durada_txt, dia_txt);
-    setTabOrder(dia_txt, btn_desa);
-    setTabOrder(btn_desa, btn_afegeix);
-    setTabOrder(btn_afegeix, btn_elimina);
-    setTabOrder(btn_elimina, btn_desfes);
-    setTabOrder(btn_desfes, btn_refes);
+    setTabOrder(day_picker, btn_previous);
+    setTabOrder(btn_previous, btn_next);
+    setTabOrder(btn_next, btn_today);
+    setTabOrder(btn_today, treelist);
+    setTabOrder(treelist, project_field);
+    setTabOrder(project_field, duration_field);
+    setTabOrder(duration_field, day_field);
+    setTabOrder(day_field, btn_save);
+    setTabOrder(btn_save, btn_add);
+    setTabOrder(btn_add, btn_delete);
+    setTabOrder(btn_delete, btn_undo);
+    setTabOrder(btn_undo, btn_redo);
     treelist->setFocus();
 
     resize(600, 450 + menubar2->sizeHint().height());
 }
 
-void Toplevel5::fill_projects()
+void CorrectionWindow::fill_projects()
 {
     QStringList names;
     guarded(QStringLiteral("Error carregant els projectes: "), [&] { names = Connexio().get_projects(); });
     names.removeDuplicates();
-    projecte_sel->addItems(names);
+    project_field->addItems(names);
 }
 
-void Toplevel5::carrega_dia()
+void CorrectionWindow::load_day()
 {
     show_day(0);
 }
 
-void Toplevel5::show_day(qint64 keep_selected)
+void CorrectionWindow::show_day(qint64 keep_selected)
 {
-    const QString dia = day_text(dia_sel->date());
+    const QString dia = day_text(day_picker->date());
     try {
         m_day = read_day(dia);
     } catch (const std::exception &e) {
         m_day = DaySessions{dia, {}, 0, false, std::nullopt};
         m_model->clear();
-        resum->clear();
+        summary->clear();
         update_buttons();
         // The box gives the cause in the user's words; the log keeps the library's.
         logger().error(QStringLiteral("Correcció del temps: ") + QString::fromUtf8(e.what()));
@@ -304,7 +309,7 @@ void Toplevel5::show_day(qint64 keep_selected)
     std::vector<QString> cells;
     cells.reserve(m_day.sessions.size() * 2);
     int keep_row = -1;
-    for (const Session &s : m_day.sessions) {
+    for (const StoredSession &s : m_day.sessions) {
         if (s.id == keep_selected) {
             keep_row = int(cells.size() / 2);
         }
@@ -313,9 +318,9 @@ void Toplevel5::show_day(qint64 keep_selected)
     }
     m_model->setRows(std::move(cells));
     const QString total = m_day.total ? *m_day.total : m_texts.get(QStringLiteral("corr_sense_total"));
-    resum->setText(fill(m_texts.get(QStringLiteral("corr_resum")),
-                        {{QStringLiteral("suma"), duration_text(m_day.sum)}, {QStringLiteral("total"), total}}));
-    dia_txt->setText(dia);
+    summary->setText(fill(m_texts.get(QStringLiteral("corr_resum")),
+                          {{QStringLiteral("suma"), duration_text(m_day.sum)}, {QStringLiteral("total"), total}}));
+    day_field->setText(dia);
     if (keep_row >= 0) {
         treelist->setCurrentIndex(m_model->index(keep_row, 0));
         treelist->selectionModel()->select(m_model->index(keep_row, 0),
@@ -327,24 +332,24 @@ void Toplevel5::show_day(qint64 keep_selected)
     update_buttons();
 }
 
-void Toplevel5::dia_anterior()
+void CorrectionWindow::previous_day()
 {
-    dia_sel->setDate(dia_sel->date().addDays(-1));
+    day_picker->setDate(day_picker->date().addDays(-1));
 }
 
-void Toplevel5::dia_seguent()
+void CorrectionWindow::next_day()
 {
-    dia_sel->setDate(dia_sel->date().addDays(1));
+    day_picker->setDate(day_picker->date().addDays(1));
 }
 
-void Toplevel5::avui()
+void CorrectionWindow::today()
 {
-    dia_sel->setDate(Clock::now().date());
+    day_picker->setDate(Clock::now().date());
 }
 
-std::vector<const Session *> Toplevel5::selected_sessions() const
+std::vector<const StoredSession *> CorrectionWindow::selected_sessions() const
 {
-    std::vector<const Session *> out;
+    std::vector<const StoredSession *> out;
     for (const int row : review_look::selected_rows(treelist)) {
         if (size_t(row) < m_day.sessions.size()) {
             out.push_back(&m_day.sessions[size_t(row)]);
@@ -353,35 +358,35 @@ std::vector<const Session *> Toplevel5::selected_sessions() const
     return out;
 }
 
-void Toplevel5::selec_sessio()
+void CorrectionWindow::select_session()
 {
-    const std::vector<const Session *> chosen = selected_sessions();
+    const std::vector<const StoredSession *> chosen = selected_sessions();
     if (!chosen.empty()) {
-        const Session &s = *chosen.front();
+        const StoredSession &s = *chosen.front();
         const QString project = s.projecte.value_or(QString());
-        if (projecte_sel->findText(project) < 0) {
-            projecte_sel->addItem(project);
+        if (project_field->findText(project) < 0) {
+            project_field->addItem(project);
         }
-        projecte_sel->setCurrentText(project);
-        projecte_sel->setCurrentIndex(projecte_sel->findText(project));
-        durada_txt->setText(s.temps.value_or(QString()));
-        dia_txt->setText(s.dia);
+        project_field->setCurrentText(project);
+        project_field->setCurrentIndex(project_field->findText(project));
+        duration_field->setText(s.temps.value_or(QString()));
+        day_field->setText(s.dia);
     }
     update_buttons();
 }
 
-void Toplevel5::update_buttons()
+void CorrectionWindow::update_buttons()
 {
     const size_t chosen = selected_sessions().size();
-    btn_desa->setEnabled(chosen == 1);
-    btn_elimina->setEnabled(chosen > 0);
-    btn_desfes->setEnabled(m_history.canUndo());
-    btn_refes->setEnabled(m_history.canRedo());
-    accio_desfes->setEnabled(m_history.canUndo());
-    accio_refes->setEnabled(m_history.canRedo());
+    btn_save->setEnabled(chosen == 1);
+    btn_delete->setEnabled(chosen > 0);
+    btn_undo->setEnabled(m_history.canUndo());
+    btn_redo->setEnabled(m_history.canRedo());
+    action_undo->setEnabled(m_history.canUndo());
+    action_redo->setEnabled(m_history.canRedo());
 }
 
-void Toplevel5::tell_error(const QString &key, Fields fields)
+void CorrectionWindow::tell_error(const QString &key, Fields fields)
 {
     QString text;
     try {
@@ -393,15 +398,15 @@ void Toplevel5::tell_error(const QString &key, Fields fields)
     Dialogs::instance().error(this, m_texts.get(QStringLiteral("corr_titol")), text);
 }
 
-std::optional<SessionValues> Toplevel5::typed_values(const std::optional<QString> &keep_temps)
+std::optional<SessionValues> CorrectionWindow::typed_values(const std::optional<QString> &keep_temps)
 {
-    const QString project = projecte_sel->currentText();
+    const QString project = project_field->currentText();
     if (project.isEmpty()) {
         tell_error(QStringLiteral("corr_err_projecte"), {});
-        projecte_sel->setFocus();
+        project_field->setFocus();
         return std::nullopt;
     }
-    const QString duration = durada_txt->text();
+    const QString duration = duration_field->text();
     std::optional<QString> temps;
     if (keep_temps && duration == *keep_temps) {
         temps = keep_temps;
@@ -409,21 +414,21 @@ std::optional<SessionValues> Toplevel5::typed_values(const std::optional<QString
         temps = duration_text(*seconds);
     } else {
         tell_error(QStringLiteral("corr_err_durada"), {{QStringLiteral("valor"), duration}});
-        durada_txt->setFocus();
-        durada_txt->selectAll();
+        duration_field->setFocus();
+        duration_field->selectAll();
         return std::nullopt;
     }
-    const std::optional<QString> dia = typed_day(dia_txt->text());
+    const std::optional<QString> dia = typed_day(day_field->text());
     if (!dia) {
-        tell_error(QStringLiteral("corr_err_dia"), {{QStringLiteral("valor"), dia_txt->text()}});
-        dia_txt->setFocus();
-        dia_txt->selectAll();
+        tell_error(QStringLiteral("corr_err_dia"), {{QStringLiteral("valor"), day_field->text()}});
+        day_field->setFocus();
+        day_field->selectAll();
         return std::nullopt;
     }
     return SessionValues{*dia, project, temps};
 }
 
-void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected)
+void CorrectionWindow::run(const std::function<DayDeltas()> &step, qint64 keep_selected)
 {
     DayDeltas deltas;
     try {
@@ -455,13 +460,13 @@ void Toplevel5::run(const std::function<DayDeltas()> &step, qint64 keep_selected
     treelist->setFocus();
 }
 
-void Toplevel5::desa_sessio()
+void CorrectionWindow::save_session()
 {
-    const std::vector<const Session *> chosen = selected_sessions();
+    const std::vector<const StoredSession *> chosen = selected_sessions();
     if (chosen.size() != 1) {
         return;
     }
-    const Session session = *chosen.front();
+    const StoredSession session = *chosen.front();
     const std::optional<SessionValues> after = typed_values(session.temps);
     if (!after || *after == values_of(session)) {
         return;
@@ -471,7 +476,7 @@ void Toplevel5::desa_sessio()
     run([this, c] { return m_history.perform(c); }, session.id);
 }
 
-void Toplevel5::afegeix_sessio()
+void CorrectionWindow::add_session()
 {
     const std::optional<SessionValues> after = typed_values(std::nullopt);
     if (!after) {
@@ -482,15 +487,15 @@ void Toplevel5::afegeix_sessio()
     run([this, c] { return m_history.perform(c); }, 0);
 }
 
-void Toplevel5::elimina_sessions()
+void CorrectionWindow::delete_sessions()
 {
-    const std::vector<const Session *> chosen = selected_sessions();
+    const std::vector<const StoredSession *> chosen = selected_sessions();
     if (chosen.empty()) {
         return;
     }
     QStringList named;
     Correction c;
-    for (const Session *s : chosen) {
+    for (const StoredSession *s : chosen) {
         named.append(QStringLiteral("%1  %2").arg(s->projecte.value_or(QString()), s->temps.value_or(QString())));
         c.changes.push_back({s->id, values_of(*s), std::nullopt});
     }
@@ -503,21 +508,21 @@ void Toplevel5::elimina_sessions()
     run([this, c] { return m_history.perform(c); }, 0);
 }
 
-void Toplevel5::desfes()
+void CorrectionWindow::undo()
 {
     if (m_history.canUndo()) {
         run([this] { return m_history.undo(); }, 0);
     }
 }
 
-void Toplevel5::refes()
+void CorrectionWindow::redo()
 {
     if (m_history.canRedo()) {
         run([this] { return m_history.redo(); }, 0);
     }
 }
 
-void Toplevel5::onExit()
+void CorrectionWindow::onExit()
 {
     close();
 }

@@ -3,7 +3,7 @@
 // undo and redo history, a database locked by another process, what the user may type, and the review windows'
 // readers and an export agreeing afterwards.
 
-#include "review/correccio.h"
+#include "review/correction.h"
 #include "review/hours_data.h"
 #include "review/reports.h"
 #include "review_fixture.h"
@@ -46,10 +46,10 @@ QStringList totals_of(const ReviewDb &db)
     return db.sql(QStringLiteral("SELECT dia || '|' || temps FROM tempdia ORDER BY id;"));
 }
 
-Session listed(qint64 id)
+StoredSession listed(qint64 id)
 {
     for (const QString &dia : {QStringLiteral("5/3/2024"), QStringLiteral("6/3/2024"), QStringLiteral("7/3/2024")}) {
-        for (const Session &s : read_day(dia).sessions) {
+        for (const StoredSession &s : read_day(dia).sessions) {
             if (s.id == id) {
                 return s;
             }
@@ -69,11 +69,11 @@ Correction correction_of(const QString &text)
         return SessionValues{f.at(0), f.at(1), f.at(2)};
     };
     if (words.at(0) == QLatin1String("edit")) {
-        const Session s = listed(words.at(1).toLongLong());
+        const StoredSession s = listed(words.at(1).toLongLong());
         c.changes.push_back({s.id, values_of(s), values(text.section(QLatin1Char(' '), 2))});
     } else if (words.at(0) == QLatin1String("delete")) {
         for (const QString &id : words.at(1).split(QLatin1Char(','))) {
-            const Session s = listed(id.toLongLong());
+            const StoredSession s = listed(id.toLongLong());
             c.changes.push_back({s.id, values_of(s), std::nullopt});
         }
     } else {
@@ -93,7 +93,7 @@ QString deltas_text(const DayDeltas &deltas)
 
 } // namespace
 
-class TestCorreccio : public QObject
+class TestCorrection : public QObject
 {
     Q_OBJECT
 
@@ -322,7 +322,7 @@ class TestCorreccio : public QObject
         QCOMPARE(int(day.sessions.size()), 1);
         QCOMPARE(day.sessions.front().projecte, std::optional<QString>(name));
 
-        const Session &s = day.sessions.front();
+        const StoredSession &s = day.sessions.front();
         Correction c;
         c.changes.push_back({s.id, values_of(s), SessionValues{s.dia, s.projecte, QStringLiteral("00:30:00")}});
         CorrectionHistory history;
@@ -437,40 +437,35 @@ class TestCorreccio : public QObject
     void typedDay_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("stored"); // empty: a typing mistake
-        QTest::newRow("stored form") << "5/3/2024"
-                                     << "5/3/2024";
-        QTest::newRow("leading zeros") << "05/03/2024"
-                                       << "5/3/2024";
-        QTest::newRow("blanks around") << " 25/12/2024 "
-                                       << "25/12/2024";
-        QTest::newRow("leap day") << "29/2/2024"
-                                  << "29/2/2024";
-        QTest::newRow("no leap day") << "29/2/2023"
-                                     << "";
-        QTest::newRow("31 April") << "31/4/2024"
-                                  << "";
-        QTest::newRow("month 13") << "1/13/2024"
-                                  << "";
-        QTest::newRow("two-digit year") << "5/3/24"
-                                        << "";
-        QTest::newRow("dashes") << "5-3-2024"
-                                << "";
-        QTest::newRow("ISO") << "2024-03-05"
-                             << "";
-        QTest::newRow("day zero") << "0/3/2024"
-                                  << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::addColumn<bool>("refused"); // a typing mistake
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("stored form") << "5/3/2024" << false << "5/3/2024";
+        QTest::newRow("leading zeros") << "05/03/2024" << false << "5/3/2024";
+        QTest::newRow("blanks around") << " 25/12/2024 " << false << "25/12/2024";
+        QTest::newRow("leap day") << "29/2/2024" << false << "29/2/2024";
+        QTest::newRow("no leap day") << "29/2/2023" << true << "";
+        QTest::newRow("31 April") << "31/4/2024" << true << "";
+        QTest::newRow("month 13") << "1/13/2024" << true << "";
+        QTest::newRow("two-digit year") << "5/3/24" << true << "";
+        QTest::newRow("dashes") << "5-3-2024" << true << "";
+        QTest::newRow("ISO") << "2024-03-05" << true << "";
+        QTest::newRow("day zero") << "0/3/2024" << true << "";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("blanks only") << "   " << true << "";
     }
 
     void typedDay()
     {
         QFETCH(QString, text);
+        QFETCH(bool, refused);
         QFETCH(QString, stored);
-        QCOMPARE(typed_day(text).value_or(QString()), stored);
+        const std::optional<QString> read = typed_day(text);
+        QCOMPARE(!read.has_value(), refused);
+        if (read) {
+            QCOMPARE(*read, stored);
+        }
     }
 };
 
-QTEST_GUILESS_MAIN(TestCorreccio)
-#include "tst_correccio.moc"
+QTEST_GUILESS_MAIN(TestCorrection)
+#include "tst_correction.moc"

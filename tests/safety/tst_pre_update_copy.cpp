@@ -2,7 +2,7 @@
 // page, a copy cut short by a full disk, and every way the restore step ends.
 
 #include "safety/backup.h"
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 #include "shell/desktop.h"
@@ -48,7 +48,7 @@ struct Immutable {
 
 } // namespace
 
-class TestCopiaSeguretat : public QObject
+class TestPreUpdateCopy : public QObject
 {
     Q_OBJECT
 
@@ -59,6 +59,7 @@ class TestCopiaSeguretat : public QObject
     QList<QUrl> m_opened;
     LogReader m_log;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
+    const QString m_version = variables().versio;
 
     QString live() const { return m_work->file(kLive); }
     QString copy() const { return m_work->file(kCopy); }
@@ -98,8 +99,12 @@ class TestCopiaSeguretat : public QObject
     void cleanup()
     {
         Clock::reset();
+        variables().versio = m_version;
         m_work.reset();
     }
+
+    // What an update does to the program between the click and the next start.
+    static void updateInstalled() { variables().versio = QStringLiteral("99.0.0"); }
 
     void copy_replacesTheEarlierOneWithTheFileTimes_data()
     {
@@ -121,18 +126,21 @@ class TestCopiaSeguretat : public QObject
                  QStringList{box(QStringLiteral("information"), QStringLiteral("not_copia_seguretat_titol"),
                                  QStringLiteral("not_copia_seguretat_text"))});
         QCOMPARE(m_opened, QList<QUrl>(pagesOpened, QUrl(kUrl)));
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
+        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup/backup_temp.version"))), m_version.toUtf8() + '\n');
         QCOMPARE(QFileInfo(copy()).lastModified(), m_dbTime);
         QCOMPARE(QFileInfo(copy()).lastRead(), m_dbTime.addSecs(-3600));
         QCOMPARE(allRows(copy()), yearRows());
     }
 
+    // The box gives the reason in the user's words (here the key of the reason "the file is not there").
     void copyFails_errorBoxAndThePageStillOpens()
     {
         fer_copia_seguretat(2, shortTexts(), m_boxes.boxes());
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_copia_seguretat_titol"),
-                                 QStringLiteral("not_err_copia_seguretat_text e=bd/veltrumbd.db: no such file"))});
+                                 QStringLiteral("not_err_copia_seguretat_text e=err_motiu_no_existeix"))});
         QCOMPARE(m_opened, QList<QUrl>{QUrl(kUrl)});
         QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList());
@@ -207,6 +215,7 @@ class TestCopiaSeguretat : public QObject
     {
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
+        updateInstalled();
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Restored);
@@ -240,6 +249,7 @@ class TestCopiaSeguretat : public QObject
                  QString());
 
         QVERIFY(setModified(live(), QDateTime(QDate(2025, 1, 2), QTime(9, 15, 0))));
+        updateInstalled();
 
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(result.end, RestoreEnd::Kept);
@@ -273,6 +283,88 @@ class TestCopiaSeguretat : public QObject
         QCOMPARE(allRows(live()), newer);
     }
 
+    // The copy goes back only when an update ran since the click (another version recorded beside it, or none: a
+    // copy made by an earlier version), or when the database in use is not sound; otherwise the database stays and
+    // the copy, where it differs, is kept as an archive the import takes back.
+    void restore_byVersionAndDatabase_data()
+    {
+        QTest::addColumn<QString>("note");     // "same", "other" or "none"
+        QTest::addColumn<QString>("database"); // after the click: "unchanged", "changed" or "unusable"
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("putBack");
+        QTest::addColumn<QString>("kept"); // in Backup afterwards, beside nothing else
+
+        const QString live = QStringLiteral("veltrumbd_2025-01-02_10-00-00.zip");
+        QTest::newRow("same version, database unchanged") << "same"
+                                                          << "unchanged" << int(RestoreEnd::Dropped) << false << "";
+        QTest::newRow("same version, database changed")
+            << "same"
+            << "changed" << int(RestoreEnd::SetAside) << false << "backup_temp_2025-01-02_10-00-00.zip";
+        QTest::newRow("new version") << "other"
+                                     << "changed" << int(RestoreEnd::Kept) << true << live;
+        QTest::newRow("same version, database not usable")
+            << "same"
+            << "unusable" << int(RestoreEnd::Kept) << true << "veltrumbd_2025-01-02_10-00-00.db";
+        QTest::newRow("no recorded version") << "none"
+                                             << "changed" << int(RestoreEnd::Kept) << true << live;
+    }
+
+    void restore_byVersionAndDatabase()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, database);
+        QFETCH(int, end);
+        QFETCH(bool, putBack);
+        QFETCH(QString, kept);
+        makeLive();
+        QVERIFY(make_pre_update_copy().ok);
+        if (note == QLatin1String("other")) {
+            updateInstalled();
+        } else if (note == QLatin1String("none")) {
+            QVERIFY(QFile::remove(m_work->file(QStringLiteral("Backup/backup_temp.version"))));
+        }
+        if (database == QLatin1String("changed")) {
+            // The day's work after the click, with this version.
+            QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("INSERT INTO temps(dia, projecte, temps) "
+                                                              "VALUES('2/1/2025', 'Beta', '02:00:00');")),
+                     QString());
+        } else if (database == QLatin1String("unusable")) {
+            QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("CREATE TRIGGER no_stop BEFORE INSERT ON temps "
+                                                              "BEGIN SELECT RAISE(ABORT, 'no'); END;")),
+                     QString());
+        }
+        QVERIFY(setModified(live(), QDateTime(QDate(2025, 1, 2), QTime(9, 15, 0))));
+        const QByteArray before = readFile(live());
+
+        const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
+        QCOMPARE(int(result.end), end);
+        QVERIFY2(bool(result), qPrintable(result.error));
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), kept.isEmpty() ? QStringList() : QStringList{kept});
+        if (putBack) {
+            QCOMPARE(allRows(this->live()), yearRows());
+            QCOMPARE(m_boxes.shown,
+                     QStringList{box(QStringLiteral("information"), QStringLiteral("not_restaura_copia_titol"),
+                                     QStringLiteral("not_restaura_copia_text fitxer=") + kept)});
+            return;
+        }
+        // The database in use stays as it was, and nothing is told.
+        QCOMPARE(readFile(this->live()), before);
+        QCOMPARE(QFileInfo(this->live()).lastModified(), QDateTime(QDate(2025, 1, 2), QTime(9, 15, 0)));
+        QCOMPARE(m_boxes.shown, QStringList());
+        if (!kept.isEmpty()) {
+            // The copy is the archive's one member under the database's name: the import puts it back.
+            QCOMPARE(result.kept, QStringLiteral("Backup/") + kept);
+            QCOMPARE(zipListing(result.kept), QStringList{QStringLiteral("veltrumbd.db|True|2024-12-31 18:30:04")});
+            QCOMPARE(m_log.messages(),
+                     QStringList{QStringLiteral("INFO - Còpia prèvia a l'actualització desada sense restaurar-la: ") +
+                                 result.kept});
+            QVERIFY(import_database(kLive, result.kept).ok);
+            QCOMPARE(allRows(this->live()), yearRows());
+        } else {
+            QCOMPARE(m_log.messages(), QStringList());
+        }
+    }
+
     void restore_databaseHeldByAnotherProgram_nothingReplaced_data()
     {
         QTest::addColumn<QByteArray>("sql");
@@ -302,7 +394,8 @@ class TestCopiaSeguretat : public QObject
                  QStringLiteral("Seu"));
         // The copy waits for the next start.
         QCOMPARE(readFile(copy()), pending);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
     }
 
     void restore_copyNotADatabase_setAsideAndTheDatabaseUntouched()
@@ -345,6 +438,7 @@ class TestCopiaSeguretat : public QObject
     {
         makeLive();
         QVERIFY(make_pre_update_copy().ok);
+        updateInstalled();
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")), QString());
         const QByteArray before = readFile(live());
         const QByteArray pending = readFile(copy());
@@ -360,11 +454,12 @@ class TestCopiaSeguretat : public QObject
         QCOMPARE(readFile(copy()), pending);
         QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         // Nothing kept aside stays that would change with the database still in use.
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+                 (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
         QCOMPARE(m_boxes.shown.size(), 1);
         QVERIFY(m_boxes.shown.first().startsWith(QLatin1String("error|not_err_restaura_copia_titol|")));
     }
 };
 
-QTEST_GUILESS_MAIN(TestCopiaSeguretat)
-#include "tst_copia_seguretat.moc"
+QTEST_GUILESS_MAIN(TestPreUpdateCopy)
+#include "tst_pre_update_copy.moc"

@@ -9,26 +9,15 @@
 
 #include <QString>
 
-// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait for
-// a lock), or nothing. Such a file is neither complete by itself nor the program's to replace or clear.
-QString held_by_another_program(const QString &path);
-
-// Keeps the database at `db_location` in `folder` just before the program replaces it on its own, in a form its own
-// menu can put back: an archive as the export writes it, named "<base>_YYYY-MM-DD_HH-MM-SS.zip" by the program's
-// clock (a free variant when taken); never while another program holds it. A file that is not a sound database,
-// which no import would take back, is kept byte for byte under the same dated name with its own extension. `file` of
-// the result is what was kept.
-safety::FileResult keep_aside_as_archive(const QString &db_location, const QString &folder);
-
-// After a replacement that failed, with the database still in place: removes what keep_aside_as_archive kept of it
-// where that is only a second copy of the file in place.
-void forget_kept_archive(const QString &kept, const QString &db_location);
-
 // "Backup/backup_temp.db".
 QString pre_update_copy_path();
 
+// "Backup/backup_temp.version": the version of the program that made the pending copy (one line).
+QString pre_update_version_path();
+
 // Copies the live database to the pre-update copy, replacing an earlier copy only once the new one is complete, with
-// the database's file times.
+// the database's file times, and records the program's version beside it. When the version cannot be recorded the
+// copy is removed and that is the failure.
 safety::FileResult make_pre_update_copy();
 
 // Makes the pre-update copy and tells how it went: information not_copia_seguretat_text, or error
@@ -40,6 +29,8 @@ enum class RestoreEnd {
     NoCopy,     // no pre-update copy: nothing to do
     Restored,   // the copy replaced the database and is gone
     Kept,       // as Restored, after the database, which had changed since the copy, was kept aside (`kept`)
+    Dropped,    // no update ran since the copy, which the database still equals: the copy is gone
+    SetAside,   // no update ran since the copy: the database stays, the copy was kept as an archive (`kept`)
     Failed,     // nothing replaced; `error` says why
 };
 
@@ -52,8 +43,12 @@ struct RestoreResult : Outcome {
 };
 
 // The start-up restore step: once per process (run-time flag bd_temp), puts a pending pre-update copy back over the
-// database. A database that differs from the copy is first kept in "Backup" (keep_aside_as_archive, logged). The
-// copy is removed only after it replaced the database; a copy that is not a sound database is not put back but set
+// database when an update ran since it was made (the version recorded beside it is not this program's), when it has
+// no recorded version (made by an earlier version of the program), or when the database is missing or not sound.
+// A database that differs from the copy is first kept in "Backup" (keep_aside_as_archive, logged). Otherwise the
+// database in use stays: the copy is removed, after it was kept in "Backup" as an archive the import takes back
+// ("backup_temp_<date>.zip", logged) where it differs from the database. The copy and its note are removed only
+// after the copy replaced the database or was kept; a copy that is not a sound database is not put back but set
 // aside under a dated name. Failures are logged.
 RestoreResult restore_pre_update_copy();
 

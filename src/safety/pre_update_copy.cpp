@@ -1,29 +1,76 @@
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 
 #include "db/db_manager.h"
 #include "safety/backup.h"
 #include "shell/desktop.h"
+#include "shell/failure_text.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
-#include <thread>
 
 using safety::FileResult;
 
 namespace {
 
 const QString kFolder = QStringLiteral("Backup");
+
+// The copy first: a note without its copy is never read, a copy without its note would be put back.
+void remove_pending_copy()
+{
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(pre_update_copy_path().toStdU16String()), ec);
+    if (!ec) {
+        std::filesystem::remove(std::filesystem::path(pre_update_version_path().toStdU16String()), ec);
+    }
+}
+
+// The version of the program that made the pending copy, or nothing when no note is beside it (a copy made by an
+// earlier version of the program). A note that cannot be read names no version this one is.
+std::optional<QString> copy_version()
+{
+    const FileContent note = read_whole_file(pre_update_version_path(), 4096);
+    if (note.missing) {
+        return std::nullopt;
+    }
+    if (!note) {
+        return QStringLiteral("?");
+    }
+    return QString::fromUtf8(note.content).trimmed();
+}
+
+// Keeps the pending copy in `kFolder` as an archive the import takes back ("backup_temp_<date>.zip", holding it
+// under the database's own name), then removes it. The archive's path, or why it could not be made (then the copy
+// stays).
+FileResult set_copy_aside()
+{
+    const QString name = QFileInfo(Connexio().db_path).fileName();
+    QTemporaryDir work(QDir(kFolder).filePath(QStringLiteral(".backup_temp-XXXXXX")));
+    if (!work.isValid()) {
+        return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(kFolder), work.errorString()));
+    }
+    const QString staged = QDir(work.path()).filePath(name);
+    const FileResult copied = safety::copy_database(pre_update_copy_path(), staged, safety::Placement::Replace, true);
+    if (!copied) {
+        return copied;
+    }
+    const QString target = safety::dated_name(kFolder, QStringLiteral("backup_temp.zip"));
+    const FileResult archive = export_database(staged, target, ArchivePace::Quick);
+    if (!archive) {
+        return archive;
+    }
+    remove_pending_copy();
+    return FileResult::success(target);
+}
 
 RestoreResult restore_failed(const QString &why)
 {
@@ -37,77 +84,14 @@ RestoreResult restore_failed(const QString &why)
 
 } // namespace
 
-QString held_by_another_program(const QString &path)
-{
-    // The engine's own test of the write lock. Opening reads the file's header, which must not change the time the
-    // file was last read: a copy taken next carries it. A write that is only a moment long is waited for, as long as
-    // the program waits for a lock elsewhere.
-    const QDateTime read = QFileInfo(path).lastRead();
-    sqlite3 *db = nullptr;
-    bool held = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-        for (;;) {
-            sqlite3_file *file = nullptr;
-            int reserved = 0;
-            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-                   file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-            if (!held || std::chrono::steady_clock::now() >= until) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    sqlite3_close(db);
-    if (read.isValid() && QFileInfo(path).lastRead() != read) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            file.setFileTime(read, QFileDevice::FileAccessTime);
-        }
-    }
-    if (!held) {
-        return {};
-    }
-    return QStringLiteral("%1 is in use by another program").arg(safety::shown_path(path));
-}
-
-FileResult keep_aside_as_archive(const QString &db_location, const QString &folder)
-{
-    // A file another program is writing is neither complete by itself nor the program's to replace.
-    const QString held = held_by_another_program(db_location);
-    if (!held.isEmpty()) {
-        return FileResult::failure(held);
-    }
-    // Damaged or foreign bytes are kept as they are: no import would take them back, and they may still be mended.
-    if (!safety::check_database(db_location, false)) {
-        return safety::keep_aside(db_location, folder);
-    }
-    if (!QDir().mkpath(folder)) {
-        return FileResult::failure(QStringLiteral("the folder %1 cannot be created").arg(safety::shown_path(folder)));
-    }
-    const QString name = QFileInfo(db_location).completeBaseName() + QLatin1String(".zip");
-    const QString target = safety::dated_name(folder, name);
-    // The user waits for it: the fastest deflate level.
-    FileResult archive = export_database(db_location, target, ArchivePace::Quick);
-    if (!archive) {
-        return archive;
-    }
-    return FileResult::success(target);
-}
-
-void forget_kept_archive(const QString &kept, const QString &db_location)
-{
-    if (kept.endsWith(QLatin1String(".zip"))) {
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(kept.toStdU16String()), ec);
-        return;
-    }
-    safety::forget_kept(kept, db_location);
-}
-
 QString pre_update_copy_path()
 {
     return QDir(kFolder).filePath(QStringLiteral("backup_temp.db"));
+}
+
+QString pre_update_version_path()
+{
+    return QDir(kFolder).filePath(QStringLiteral("backup_temp.version"));
 }
 
 FileResult make_pre_update_copy()
@@ -118,7 +102,21 @@ FileResult make_pre_update_copy()
         return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2")
                                        .arg(kFolder, QString::fromLocal8Bit(ec.message().c_str())));
     }
-    return safety::copy_database(Connexio().db_path, pre_update_copy_path(), safety::Placement::Replace, true);
+    FileResult copy =
+        safety::copy_database(Connexio().db_path, pre_update_copy_path(), safety::Placement::Replace, true);
+    if (!copy) {
+        return copy;
+    }
+    // Without its note the copy would be put back at the next start whatever happened: it goes too.
+    QSaveFile note(pre_update_version_path());
+    const QByteArray version = variables().versio.toUtf8() + '\n';
+    if (!note.open(QIODevice::WriteOnly) || note.write(version) != version.size() || !note.commit()) {
+        const QString why =
+            QStringLiteral("%1: %2").arg(safety::shown_path(pre_update_version_path()), note.errorString());
+        remove_pending_copy();
+        return FileResult::failure(why);
+    }
+    return copy;
 }
 
 void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes)
@@ -129,9 +127,9 @@ void fer_copia_seguretat(int opcio, const TextTable &texts, const Boxes &boxes)
             boxes.information(texts[QStringLiteral("not_copia_seguretat_titol")],
                               texts[QStringLiteral("not_copia_seguretat_text")]);
         } else {
-            boxes.error(
-                texts[QStringLiteral("not_err_copia_seguretat_titol")],
-                fill(texts[QStringLiteral("not_err_copia_seguretat_text")], {{QStringLiteral("e"), copy.error}}));
+            boxes.error(texts[QStringLiteral("not_err_copia_seguretat_titol")],
+                        fill(texts[QStringLiteral("not_err_copia_seguretat_text")],
+                             {{QStringLiteral("e"), failure_text(texts, copy.error)}}));
         }
     } catch (const std::exception &e) {
         logger().error(QStringLiteral("Error en la còpia de seguretat: %1").arg(QString::fromUtf8(e.what())));
@@ -167,9 +165,27 @@ RestoreResult restore_pre_update_copy()
 
     const QString live = Connexio().db_path;
     if (QFileInfo::exists(live)) {
-        const QString held = held_by_another_program(live);
+        const QString held = safety::held_by_another_program(live);
         if (!held.isEmpty()) {
             return restore_failed(held);
+        }
+        // Made by this same version: no update ran since the click, and the database in use, with what was
+        // recorded after it, stays as long as it is sound. The copy is kept as an archive where it differs.
+        if (copy_version() == variables().versio && safety::check_database(live, false)) {
+            if (safety::same_content(live, copy)) {
+                remove_pending_copy();
+                result.end = RestoreEnd::Dropped;
+                return result;
+            }
+            const FileResult aside = set_copy_aside();
+            if (!aside) {
+                return restore_failed(QStringLiteral("the pre-update copy cannot be set aside: %1").arg(aside.error));
+            }
+            logger().info(QStringLiteral("Còpia prèvia a l'actualització desada sense restaurar-la: %1")
+                              .arg(safety::shown_path(aside.file)));
+            result.kept = aside.file;
+            result.end = RestoreEnd::SetAside;
+            return result;
         }
         // Times recorded after the copy was taken would be lost with the database they are in.
         if (!safety::same_content(live, copy)) {
@@ -192,8 +208,7 @@ RestoreResult restore_pre_update_copy()
         forget_kept_archive(result.kept, live);
         return restore_failed(put.error);
     }
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(copy.toStdU16String()), ec);
+    remove_pending_copy();
     result.end = result.kept.isEmpty() ? RestoreEnd::Restored : RestoreEnd::Kept;
     return result;
 }
