@@ -194,6 +194,8 @@ def first_use(prefix, source, home, env, urls):
     launch = Launch(prefix / "bin/veltrum", [], home, env)
     try:
         window = launch.main_window()
+        # The icon is handed to the window system just after the window's first frame.
+        xs.wait_until(lambda: {16, 24, 32} <= icon_sizes(env, window), 10, 0.1)
         sizes = icon_sizes(env, window)
         check({16, 24, 32} <= sizes, f"the main window's icon has the sizes {sorted(sizes)}, not those of "
                                      "veltrum.ico (img/ beside the program not found?)")
