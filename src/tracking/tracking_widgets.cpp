@@ -20,24 +20,28 @@ using look::set_button_style;
 void set_up_main_frame(QMainWindow &window)
 {
     window.setWindowTitle(look::kTitle);
-    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
-    if (!icon.isNull()) {
-        window.setWindowIcon(icon);
-    }
     auto *central = new QWidget(&window);
     central->setObjectName(QStringLiteral("central"));
     central->setFixedSize(511, 258);
     window.setCentralWidget(central);
     window.setMinimumSize(120, 1);
     window.setMaximumSize(1370, 729);
-    window.setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
-                             .arg(QLatin1String(look::kBackgroundName)));
     QPalette pal = window.palette();
     pal.setColor(QPalette::Window, look::kBackground);
     window.setPalette(pal);
+    // The flat theme itself is the application's, set once at start. One sheet, read once: each sheet set is
+    // parsed anew.
+    window.setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
+                             .arg(QLatin1String(look::kBackgroundName)) +
+                         look::button_style_sheet());
+}
 
-    // The flat theme itself is the application's, set once at start.
-    window.setStyleSheet(window.styleSheet() + look::button_style_sheet());
+void set_program_icon(QWidget &window)
+{
+    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    if (!icon.isNull()) {
+        window.setWindowIcon(icon);
+    }
 }
 
 TrackingWidgets build_tracking_widgets(QWidget *area, const TextTable &texts)

@@ -35,8 +35,11 @@ struct TrackingWidgets {
     QPushButton *btn_stop = nullptr;
 };
 
-// The main window's title, icon, fixed central area and background, and the buttons' style sheet.
+// The main window's title, fixed central area and background, and the buttons' style sheet.
 void set_up_main_frame(QMainWindow &window);
+// The window's icon, from img/veltrum.ico beside the program (each of its sizes decoded and handed to the window
+// system); none where the file cannot be read.
+void set_program_icon(QWidget &window);
 // Places the tracking area's widgets in `area` with their texts from `texts`; nothing is connected. Throws TextError
 // when a text is missing.
 TrackingWidgets build_tracking_widgets(QWidget *area, const TextTable &texts);

@@ -247,7 +247,6 @@ void Toplevel1::init_threads()
     show_session(session_event({SessionEvent::StartUp}));
 
     update_rellotge();
-    start_tray();
 
     start_version_check(VersionCheck{variables().versio, variables().urlver, m_notice->texts(), {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
@@ -255,11 +254,16 @@ void Toplevel1::init_threads()
     // The database steps come once the window is on the screen and drawn, so that neither its first frame nor the
     // work before it waits for them (the check reads the whole file) and their boxes come over it, in their order:
     // the restore of a pre-update copy, the check of the file (on a worker), the checkpoint recovery and the year
-    // check; then the loads.
+    // check; then the loads. Before them come the window's icon (each of its sizes decoded and handed to the window
+    // system) and the tray icon (the question whether the desktop has a tray, the read of the project recorded
+    // last): the window's first frame waits for neither.
     when_window_shown([window = QPointer<Toplevel1>(this)] {
-        if (window) {
-            window->m_startup.start();
+        if (!window) {
+            return;
         }
+        guarded(QStringLiteral("Error a set_program_icon: "), [&] { set_program_icon(*window); });
+        guarded(QStringLiteral("Error a start_tray: "), [&] { window->start_tray(); });
+        window->m_startup.start();
     });
 }
 
