@@ -61,7 +61,7 @@ Toplevel4 *open_project_list()
 
 } // namespace
 
-class TestUiGlance : public QObject
+class TestUiHintAndTray : public QObject
 {
     Q_OBJECT
 
@@ -297,5 +297,5 @@ class TestUiGlance : public QObject
     }
 };
 
-QTEST_MAIN(TestUiGlance)
-#include "tst_ui_glance.moc"
+QTEST_MAIN(TestUiHintAndTray)
+#include "tst_ui_hint_and_tray.moc"
