@@ -16,6 +16,7 @@
 #include "shell/pointer.h"
 #include "shell/variables.h"
 #include "shell/when_shown.h"
+#include "shell/window_front.h"
 #include "shell/workers.h"
 
 #include "db/startup_loads.h"
@@ -38,7 +39,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -426,18 +426,9 @@ void Toplevel1::_update_labels(double seconds)
 
 void Toplevel1::set_topmost(bool on)
 {
-    if (m_topmost == on) {
-        return;
-    }
-    m_topmost = on;
-    // The flag goes on the native window as it is: a widget's own flag change would make a new native window (a
-    // flicker, a new task-bar entry, the keyboard focus lost).
-    // It comes in front without being activated: what the user types in another program stays there.
-    if (QWindow *native = windowHandle()) {
-        native->setFlag(Qt::WindowStaysOnTopHint, on);
-        // Raised again once the flag is off: a window manager may put a window that leaves the stay-on-top layer
-        // back below the active window, and the stopped window is to stay in front until the user comes back.
-        raise();
+    if (m_topmost != on) {
+        m_topmost = on;
+        set_stays_on_top(*this, on);
     }
 }
 
@@ -909,15 +900,7 @@ void Toplevel1::start_tray(bool always)
 
 void Toplevel1::come_forward()
 {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
-    // A modal window (an hours window) stays above the window it belongs to, with the keyboard.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    ::come_forward(*this);
 }
 
 void Toplevel1::update_tray()
