@@ -24,7 +24,7 @@ class Connexio
     QString db_path;
 
     // A newly opened connection, or none when opening failed (logged).
-    Connection sqlite_conection() const;
+    SqliteHandle sqlite_conection() const;
 
     // A database file found unusable at start-up (not SQLite, damaged, read-only...) is left alone: until it is
     // replaced (an archive import, the restore of a copy), every connection is refused with `reason`, so nothing

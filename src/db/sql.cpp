@@ -62,9 +62,9 @@ SQLite::Database open_file(const QString &path, int flags)
     return SQLite::Database(utf8(path), flags, Connexio::lock_wait_ms());
 }
 
-Connection open_or_throw(const Connexio &db)
+SqliteHandle open_or_throw(const Connexio &db)
 {
-    Connection connection = db.sqlite_conection();
+    SqliteHandle connection = db.sqlite_conection();
     if (!connection) {
         throw DbError("no connection to the database");
     }

@@ -25,7 +25,8 @@ class DbError : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-using Connection = std::unique_ptr<SQLite::Database>;
+// One open connection to a database file, closed when the handle goes.
+using SqliteHandle = std::unique_ptr<SQLite::Database>;
 
 namespace sqlkit {
 
@@ -53,7 +54,7 @@ SQLite::Database open_file(const QString &path, int flags);
 
 // A new connection to the time database `db`; DbError("no connection to the database") when there is none (the
 // reason is in the log).
-Connection open_or_throw(const Connexio &db);
+SqliteHandle open_or_throw(const Connexio &db);
 
 // Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
 template <typename F>

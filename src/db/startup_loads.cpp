@@ -76,7 +76,7 @@ std::optional<QString> exact_text(const QByteArray &stored)
 
 ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
 {
-    const Connection connection = sqlkit::open_or_throw(db);
+    const SqliteHandle connection = sqlkit::open_or_throw(db);
     SQLite::Database &conn = *connection;
     const TimeBound bound(conn, time_bound_ms);
     return sqlkit::engine_guard([&conn] {

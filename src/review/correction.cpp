@@ -123,7 +123,7 @@ CorrectionError::CorrectionError(Kind kind, const QString &value)
 
 DaySessions read_day(const QString &dia)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     return sqlkit::engine_guard([&] {
         DaySessions day;
@@ -169,7 +169,7 @@ Correction inverse(const Correction &correction)
 
 DayDeltas apply_correction(Correction &correction)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     // The ids are only kept once the whole transaction has committed.
     Correction written = correction;

@@ -408,7 +408,7 @@ void ListedRows::fit()
 
 ListedRows read_daily_totals(const QString &mes)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sqlkit::open_or_throw(Connexio());
     SkippedRows skipped("tempdia");
     const std::string month = sqlkit::utf8(mes);
     ListedRows rows = sqlkit::engine_guard([&] {
@@ -437,7 +437,7 @@ ListedRows read_daily_totals(const QString &mes)
 
 ListedRows read_project_sessions(const QString &project, const QString &mes)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     SkippedRows skipped("temps");
     ListedRows rows = sqlkit::engine_guard([&] {

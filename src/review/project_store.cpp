@@ -10,7 +10,7 @@ namespace {
 template <typename F>
 auto with_transaction(F &&body)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sqlkit::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     return sqlkit::engine_guard([&] { return in_transaction(db, [&] { return body(db); }); });
 }

@@ -91,7 +91,7 @@ void keep_closed_year(SQLite::Database &copy, int first_kept)
 QString clear_records(int first_kept)
 {
     const Connexio db;
-    const Connection connection = db.sqlite_conection();
+    const SqliteHandle connection = db.sqlite_conection();
     if (!connection) {
         return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
     }

@@ -265,7 +265,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
     const QString failLine = QStringLiteral("Error recuperant la sessió del punt de control %1 (%2): ").arg(path, what);
     bool recordedBefore = false;
     const bool done = guarded(failLine, [&] {
-        const Connection connection = sqlkit::open_or_throw(db);
+        const SqliteHandle connection = sqlkit::open_or_throw(db);
         SQLite::Database &conn = *connection;
         // Immediate: the day's total read below cannot change before it is written.
         TransactionScope transaction(conn, TransactionMode::Immediate);

@@ -20,7 +20,7 @@ namespace {
 // The project of the session recorded last (the highest row), or nothing.
 QString last_recorded_project()
 {
-    Connection connection = Connexio().sqlite_conection();
+    SqliteHandle connection = Connexio().sqlite_conection();
     if (!connection) {
         return {};
     }

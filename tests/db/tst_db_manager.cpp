@@ -360,7 +360,7 @@ class TestDbManager : public QObject
     void transactionScope_failureLeavesNothingWritten()
     {
         QFETCH(QString, failing);
-        Connection connection = Connexio().sqlite_conection();
+        SqliteHandle connection = Connexio().sqlite_conection();
         QVERIFY(connection);
         SQLite::Database &db = *connection;
 
