@@ -32,7 +32,7 @@ std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
 SqliteHandle open_database(const QString &path)
 {
     return std::make_unique<SQLite::Database>(
-        sqlkit::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX));
+        sql::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX));
 }
 
 // The nearest whole number, halves to the even neighbour, whatever rounding mode the thread runs under.
@@ -101,7 +101,7 @@ SqliteHandle Connexio::sqlite_conection() const
         }
         return connection;
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error de connexió a SQLite: ") + sqlkit::failure_reason(e));
+        logger().error(QStringLiteral("Error de connexió a SQLite: ") + sql::failure_reason(e));
         return nullptr;
     }
 }
@@ -124,21 +124,21 @@ void Connexio::crear_base_de_datos(const QString &path)
         SqliteHandle connection = open_database(path);
         sql_table(*connection);
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error al crear la base de datos: ") + sqlkit::failure_reason(e));
+        logger().error(QStringLiteral("Error al crear la base de datos: ") + sql::failure_reason(e));
     }
 }
 
 QStringList Connexio::get_projects(int time_bound_ms) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
     const TimeBound bound(db, time_bound_ms);
-    return sqlkit::engine_guard([&db] {
+    return sql::engine_guard([&db] {
         return in_transaction(db, [&db] {
             QStringList names;
             SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY nom");
             while (query.executeStep()) {
-                names.append(sqlkit::column_text(query.getColumn(0)));
+                names.append(sql::column_text(query.getColumn(0)));
             }
             return names;
         });
@@ -147,13 +147,13 @@ QStringList Connexio::get_projects(int time_bound_ms) const
 
 void Connexio::save_daily_time(const QString &date, const QString &time) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-            insert.bind(1, sqlkit::utf8(date));
-            insert.bind(2, sqlkit::utf8(time));
+            insert.bind(1, sql::utf8(date));
+            insert.bind(2, sql::utf8(time));
             insert.exec();
         });
     });
@@ -161,14 +161,14 @@ void Connexio::save_daily_time(const QString &date, const QString &time) const
 
 void Connexio::save_project_time(const QString &date, const QString &project, const QString &time) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, sqlkit::utf8(date));
-            insert.bind(2, sqlkit::utf8(project));
-            insert.bind(3, sqlkit::utf8(time));
+            insert.bind(1, sql::utf8(date));
+            insert.bind(2, sql::utf8(project));
+            insert.bind(3, sql::utf8(time));
             insert.exec();
         });
     });
@@ -176,30 +176,30 @@ void Connexio::save_project_time(const QString &date, const QString &project, co
 
 std::optional<QString> Connexio::load_daily_total(const QString &date) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    return sqlkit::engine_guard([&] { return sqlkit::read_daily_total(db, date); });
+    return sql::engine_guard([&] { return sql::read_daily_total(db, date); });
 }
 
 void Connexio::store_daily_total(const QString &date, const QString &time) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] { in_transaction(db, [&] { sqlkit::write_daily_total(db, date, time); }); });
+    sql::engine_guard([&] { in_transaction(db, [&] { sql::write_daily_total(db, date, time); }); });
 }
 
 void Connexio::store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
                                              const QString &session_time) const
 {
-    const SqliteHandle connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
-            sqlkit::write_daily_total(db, date, daily_time);
+            sql::write_daily_total(db, date, daily_time);
             SQLite::Statement session(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            session.bind(1, sqlkit::utf8(date));
-            session.bind(2, sqlkit::utf8(project));
-            session.bind(3, sqlkit::utf8(session_time));
+            session.bind(1, sql::utf8(date));
+            session.bind(2, sql::utf8(project));
+            session.bind(3, sql::utf8(session_time));
             session.exec();
         });
     });

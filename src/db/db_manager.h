@@ -49,9 +49,9 @@ class Connexio
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 
-    // Today's total: the `temps` of the first `tempdia` row of the day, if any (sqlkit::read_daily_total).
+    // Today's total: the `temps` of the first `tempdia` row of the day, if any (sql::read_daily_total).
     std::optional<QString> load_daily_total(const QString &date) const;
-    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sqlkit::write_daily_total).
+    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sql::write_daily_total).
     void store_daily_total(const QString &date, const QString &time) const;
     // A Stop's two writes in one transaction: the day's total as store_daily_total writes it, and the session's
     // `temps` row. A crash or a failure leaves both or neither, never a total that counts a session with no row.

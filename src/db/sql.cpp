@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-namespace sqlkit {
+namespace sql {
 
 std::string utf8(const QString &text)
 {
@@ -71,7 +71,7 @@ SqliteHandle open_or_throw(const Connexio &db)
     return connection;
 }
 
-} // namespace sqlkit
+} // namespace sql
 
 TransactionScope::TransactionScope(SQLite::Database &connection, TransactionMode mode)
     : m_connection(connection)
@@ -95,7 +95,7 @@ void TransactionScope::commit()
     m_open = false;
 }
 
-namespace sqlkit {
+namespace sql {
 
 void write_daily_total(SQLite::Database &connection, const QString &day, const QString &total)
 {
@@ -120,4 +120,4 @@ std::optional<QString> read_daily_total(SQLite::Database &connection, const QStr
     return column_text(query.getColumn(0));
 }
 
-} // namespace sqlkit
+} // namespace sql

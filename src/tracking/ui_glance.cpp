@@ -28,7 +28,7 @@ QString last_recorded_project()
     if (!query.executeStep() || query.getColumn(0).isNull()) {
         return {};
     }
-    return sqlkit::column_text(query.getColumn(0));
+    return sql::column_text(query.getColumn(0));
 }
 } // namespace
 
