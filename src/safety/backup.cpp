@@ -1,7 +1,5 @@
 #include "safety/backup.h"
 
-#include "safety/copia_seguretat.h"
-
 #include "db/leftovers.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -304,7 +302,7 @@ FileResult place_import(const QString &db_location, const QString &candidate,
                         const std::function<void()> &before_change)
 {
     // A database another program is writing is left to it, and nothing of this program's is stopped for it.
-    const QString held = QFileInfo::exists(db_location) ? held_by_another_program(db_location) : QString();
+    const QString held = QFileInfo::exists(db_location) ? safety::held_by_another_program(db_location) : QString();
     if (!held.isEmpty()) {
         QDir(kTempFolder).removeRecursively();
         return failed_import(held);

@@ -39,3 +39,14 @@ safety::FileResult extract_for_import(const QString &file_path, qint64 read_size
 // "temp_restore" is removed. On failure the live database is left as it was.
 safety::FileResult place_import(const QString &db_location, const QString &candidate,
                                 const std::function<void()> &before_change = {});
+
+// Keeps the database at `db_location` in `folder` just before the program replaces it on its own, in a form its own
+// menu can put back: an archive as the export writes it, named "<base>_YYYY-MM-DD_HH-MM-SS.zip" by the program's
+// clock (a free variant when taken); never while another program holds it. A file that is not a sound database,
+// which no import would take back, is kept byte for byte under the same dated name with its own extension. `file` of
+// the result is what was kept.
+safety::FileResult keep_aside_as_archive(const QString &db_location, const QString &folder);
+
+// After a replacement that failed, with the database still in place: removes what keep_aside_as_archive kept of it
+// where that is only a second copy of the file in place.
+void forget_kept_archive(const QString &kept, const QString &db_location);

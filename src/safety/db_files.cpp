@@ -4,6 +4,7 @@
 #include "db/db_manager.h"
 #include "shell/clock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +14,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -182,6 +185,40 @@ FileResult copy_database(const QString &source, const QString &target, Placement
         }
     }
     return failed(placed.error);
+}
+
+QString held_by_another_program(const QString &path)
+{
+    // The engine's own test of the write lock. Opening reads the file's header, which must not change the time the
+    // file was last read: a copy taken next carries it. A write that is only a moment long is waited for, as long as
+    // the program waits for a lock elsewhere.
+    const QDateTime read = QFileInfo(path).lastRead();
+    sqlite3 *db = nullptr;
+    bool held = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
+            sqlite3_file *file = nullptr;
+            int reserved = 0;
+            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+                   file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+            if (!held || std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    sqlite3_close(db);
+    if (read.isValid() && QFileInfo(path).lastRead() != read) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            file.setFileTime(read, QFileDevice::FileAccessTime);
+        }
+    }
+    if (!held) {
+        return {};
+    }
+    return QStringLiteral("%1 is in use by another program").arg(shown_path(path));
 }
 
 FileResult keep_aside(const QString &db_location, const QString &folder)

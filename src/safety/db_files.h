@@ -36,6 +36,10 @@ enum class Placement {
 FileResult copy_database(const QString &source, const QString &target, Placement placement, bool keep_times,
                          const std::function<void(SQLite::Database &)> &adjust = {});
 
+// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait for
+// a lock), or nothing. Such a file is neither complete by itself nor the program's to replace or clear.
+QString held_by_another_program(const QString &path);
+
 // Keeps the database at `db_location` in `folder` under a new dated name (see dated_name), byte for byte with its
 // file times, just before it is replaced: as a second name of the same file where the file system allows, otherwise
 // as a copy. A file the engine cannot read as a database is kept byte for byte by a plain copy.

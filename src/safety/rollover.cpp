@@ -3,7 +3,6 @@
 #include "shell/files.h"
 
 #include "db/db_manager.h"
-#include "safety/copia_seguretat.h"
 #include "safety/db_files.h"
 #include "shell/clock.h"
 #include "shell/failure_text.h"
@@ -161,7 +160,7 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
     };
     const Connexio db;
     // Another program writing the database would change it between the copy and the clearing.
-    const QString held = QFileInfo::exists(db.db_path) ? held_by_another_program(db.db_path) : QString();
+    const QString held = QFileInfo::exists(db.db_path) ? safety::held_by_another_program(db.db_path) : QString();
     if (!held.isEmpty()) {
         return copy_failed(held);
     }

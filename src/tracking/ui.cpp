@@ -16,7 +16,7 @@
 
 #include "db/db_health.h"
 #include "db/startup_loads.h"
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 #include "safety/rollover.h"
 #include "tracking/auto_stop.h"
 #include "tracking/autocomplete_combobox.h"

@@ -2,7 +2,7 @@
 // page, a copy cut short by a full disk, and every way the restore step ends.
 
 #include "safety/backup.h"
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 #include "shell/desktop.h"
@@ -48,7 +48,7 @@ struct Immutable {
 
 } // namespace
 
-class TestCopiaSeguretat : public QObject
+class TestPreUpdateCopy : public QObject
 {
     Q_OBJECT
 
@@ -461,5 +461,5 @@ class TestCopiaSeguretat : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TestCopiaSeguretat)
-#include "tst_copia_seguretat.moc"
+QTEST_GUILESS_MAIN(TestPreUpdateCopy)
+#include "tst_pre_update_copy.moc"

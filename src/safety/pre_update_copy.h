@@ -9,21 +9,6 @@
 
 #include <QString>
 
-// Why the database at `path` cannot be had for writing because another program holds it (after the usual wait for
-// a lock), or nothing. Such a file is neither complete by itself nor the program's to replace or clear.
-QString held_by_another_program(const QString &path);
-
-// Keeps the database at `db_location` in `folder` just before the program replaces it on its own, in a form its own
-// menu can put back: an archive as the export writes it, named "<base>_YYYY-MM-DD_HH-MM-SS.zip" by the program's
-// clock (a free variant when taken); never while another program holds it. A file that is not a sound database,
-// which no import would take back, is kept byte for byte under the same dated name with its own extension. `file` of
-// the result is what was kept.
-safety::FileResult keep_aside_as_archive(const QString &db_location, const QString &folder);
-
-// After a replacement that failed, with the database still in place: removes what keep_aside_as_archive kept of it
-// where that is only a second copy of the file in place.
-void forget_kept_archive(const QString &kept, const QString &db_location);
-
 // "Backup/backup_temp.db".
 QString pre_update_copy_path();
 

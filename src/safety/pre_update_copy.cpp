@@ -1,4 +1,4 @@
-#include "safety/copia_seguretat.h"
+#include "safety/pre_update_copy.h"
 
 #include "db/db_manager.h"
 #include "safety/backup.h"
@@ -8,21 +8,15 @@
 #include "shell/log.h"
 #include "shell/variables.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 using safety::FileResult;
 
@@ -89,74 +83,6 @@ RestoreResult restore_failed(const QString &why)
 }
 
 } // namespace
-
-QString held_by_another_program(const QString &path)
-{
-    // The engine's own test of the write lock. Opening reads the file's header, which must not change the time the
-    // file was last read: a copy taken next carries it. A write that is only a moment long is waited for, as long as
-    // the program waits for a lock elsewhere.
-    const QDateTime read = QFileInfo(path).lastRead();
-    sqlite3 *db = nullptr;
-    bool held = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-        for (;;) {
-            sqlite3_file *file = nullptr;
-            int reserved = 0;
-            held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-                   file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-            if (!held || std::chrono::steady_clock::now() >= until) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    sqlite3_close(db);
-    if (read.isValid() && QFileInfo(path).lastRead() != read) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            file.setFileTime(read, QFileDevice::FileAccessTime);
-        }
-    }
-    if (!held) {
-        return {};
-    }
-    return QStringLiteral("%1 is in use by another program").arg(safety::shown_path(path));
-}
-
-FileResult keep_aside_as_archive(const QString &db_location, const QString &folder)
-{
-    // A file another program is writing is neither complete by itself nor the program's to replace.
-    const QString held = held_by_another_program(db_location);
-    if (!held.isEmpty()) {
-        return FileResult::failure(held);
-    }
-    // Damaged or foreign bytes are kept as they are: no import would take them back, and they may still be mended.
-    if (!safety::check_database(db_location, false)) {
-        return safety::keep_aside(db_location, folder);
-    }
-    if (!QDir().mkpath(folder)) {
-        return FileResult::failure(QStringLiteral("the folder %1 cannot be created").arg(safety::shown_path(folder)));
-    }
-    const QString name = QFileInfo(db_location).completeBaseName() + QLatin1String(".zip");
-    const QString target = safety::dated_name(folder, name);
-    // The user waits for it: the fastest deflate level.
-    FileResult archive = export_database(db_location, target, ArchivePace::Quick);
-    if (!archive) {
-        return archive;
-    }
-    return FileResult::success(target);
-}
-
-void forget_kept_archive(const QString &kept, const QString &db_location)
-{
-    if (kept.endsWith(QLatin1String(".zip"))) {
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(kept.toStdU16String()), ec);
-        return;
-    }
-    safety::forget_kept(kept, db_location);
-}
 
 QString pre_update_copy_path()
 {
@@ -239,7 +165,7 @@ RestoreResult restore_pre_update_copy()
 
     const QString live = Connexio().db_path;
     if (QFileInfo::exists(live)) {
-        const QString held = held_by_another_program(live);
+        const QString held = safety::held_by_another_program(live);
         if (!held.isEmpty()) {
             return restore_failed(held);
         }
