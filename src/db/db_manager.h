@@ -46,6 +46,8 @@ class Connexio
     // The project names ordered by name. Throw DbError on any failure. With `time_bound_ms` above zero, a read
     // that computes longer than that is stopped and fails (a waiting lock does not count).
     QStringList get_projects(int time_bound_ms = 0) const;
+    // Adds a `tempdia` row for the day, beside any it has already. Kept for its callers only: the program stores a
+    // day's total with store_daily_total, which keeps one row a day.
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 

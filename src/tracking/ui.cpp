@@ -643,7 +643,7 @@ void Toplevel1::follow_day(std::optional<double> session)
             // The session's checkpoint follows the new day with the session's time on it.
             m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(*session));
         } else if (change->total) {
-            store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
+            try_store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
         }
     }
     // The date shows the new day, and the daily counter starts again from the new day's stored total.
@@ -808,7 +808,7 @@ void Toplevel1::onExit()
         if (daily_total_known(line)) {
             // A stored total that could not be read is left as it is.
             if (const std::optional<QString> total = m_day.text_to_store()) {
-                store_daily_total(db, dia(), *total, line);
+                try_store_daily_total(db, dia(), *total, line);
             }
         }
     }

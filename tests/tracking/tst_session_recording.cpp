@@ -74,7 +74,8 @@ class TestSessionRecording : public QObject
         QVERIFY(result.saved);
         QVERIFY(result.session_stored);
         // A second Stop the same day replaces the day's total instead of adding a row.
-        QVERIFY(store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
+        QVERIFY(
+            try_store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
         QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
         QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")),
                  QStringList{QStringLiteral("5/3/2024|03:00:00")});
