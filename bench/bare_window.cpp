@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     footer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     footer->setStyleSheet(QStringLiteral("QLabel { background-color: #d9d9d9; color: #333333; }"));
     footer->setText(QString::number(QDate::currentDate().year()) +
-                    QStringLiteral(" \u00A9 Quennet - Tots els drets reservats - v3.0.5"));
+                    QStringLiteral(" \u00A9 Quennet - Tots els drets reservats - v" VELTRUM_VERSION));
     place->place(footer, 0.013, 0.912, 472, 20);
 
     QLabel *notice = make_label(area, QStringLiteral("Label3"), arial(11), Qt::AlignLeft);

@@ -3,7 +3,8 @@
 # The program finds config.ini, lang/, img/ and bd/ in its working folder, and the main window's icon in img/
 # beside its own executable. So the executable lives in a folder of its own with img/ beside it, the shipped data
 # lives in the data folder, and the `veltrum` command prepares the user's working folder from that data and
-# starts the program there (scripts/launch, which scripts/run uses as well).
+# starts the program there (packaging/launch, which scripts/run uses as well). The version file the command's
+# --version reads lies beside the program, as in the build folder.
 include(GNUInstallDirs)
 
 set(VELTRUM_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/veltrum)
@@ -22,7 +23,8 @@ set_target_properties(veltrum_archive_module veltrum_xlsx_module PROPERTIES
 install(TARGETS veltrum_archive_module veltrum_xlsx_module
   LIBRARY DESTINATION ${VELTRUM_LIBEXEC_DIR} RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini ${CMAKE_SOURCE_DIR}/data/version DESTINATION ${VELTRUM_DATA_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/version DESTINATION ${VELTRUM_LIBEXEC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/config.ini DESTINATION ${VELTRUM_DATA_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/lang ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_DATA_DIR})
 
 # Qt's own texts (the buttons of boxes, the file dialogs and their questions) in the program's two languages:
@@ -70,7 +72,7 @@ if(UNIX AND NOT APPLE)
     ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/veltrum)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/veltrum.in ${CMAKE_BINARY_DIR}/packaging/veltrum @ONLY)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/veltrum DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/launch DESTINATION ${VELTRUM_LIBEXEC_DIR})
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/launch DESTINATION ${VELTRUM_LIBEXEC_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/veltrum.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   # The launcher icon: every size of the program's own .ico, in the icon theme's layout.

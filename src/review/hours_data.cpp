@@ -186,19 +186,24 @@ qint64 written_duration(std::string_view stored)
 }
 
 // Room for the rows of `table` before they are read: a list of years of records then fills its vector once instead
-// of copying it at each doubling (every copy of a large block is memory the system must hand out afresh). Bounded,
-// and only asked for: a table larger than that, or room the system refuses, grows as it is read.
+// of copying it at each doubling (every copy of a large block is memory the system must hand out afresh). The
+// largest rowid stands for the number of rows: it is found without reading the table, where a count reads every
+// page of it, and room beyond the rows is never touched, so the system never hands it out. Bounded, and only asked
+// for: a table larger than that, a table without rowids, or room the system refuses, grows as it is read.
 void reserve_for(ListedRows &rows, SQLite::Database &db, const char *table)
 {
     constexpr sqlite3_int64 kMostReserved = sqlite3_int64(1) << 21;
-    Query count(db, std::string("SELECT count(*) FROM `") + table + '`');
-    if (count.step()) {
+    const std::string sql = std::string("SELECT max(rowid) FROM `") + table + '`';
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
         try {
-            rows.reserve(size_t(std::clamp<sqlite3_int64>(sqlite3_column_int64(count.handle(), 0), 0, kMostReserved)));
+            rows.reserve(size_t(std::clamp<sqlite3_int64>(sqlite3_column_int64(statement, 0), 0, kMostReserved)));
         } catch (const std::bad_alloc &) {
             // Read without it.
         }
     }
+    sqlite3_finalize(statement);
 }
 
 // Adds the statement's row, whose columns are (id, dia, temps); whether it is counted.
@@ -338,9 +343,24 @@ QString ListedRows::dia(size_t row) const
 
 QString ListedRows::temps(size_t row) const
 {
-    const Row &r = m_rows[row];
-    const quint32 place = r.temps & ~kCounted;
-    return place == 0 ? duration_text(r.seconds) : m_texts[place - 1];
+    const quint32 temps = m_rows[row].temps;
+    return temps & kHeldText ? m_texts[temps & kLow] : duration_text(temps & kLow);
+}
+
+qint64 ListedRows::seconds(size_t row) const
+{
+    const quint32 temps = m_rows[row].temps;
+    if ((temps & kCounted) == 0) {
+        return 0;
+    }
+    return temps & kHeldText ? m_textSeconds[temps & kLow] : qint64(temps & kLow);
+}
+
+qint64 ListedRows::wide_id(size_t row) const
+{
+    const auto found = std::lower_bound(m_wideIds.begin(), m_wideIds.end(), row,
+                                        [](const std::pair<size_t, qint64> &wide, size_t r) { return wide.first < r; });
+    return found != m_wideIds.end() && found->first == row ? found->second : 0;
 }
 
 quint32 ListedRows::text_place(QString text)
@@ -352,17 +372,23 @@ quint32 ListedRows::text_place(QString text)
     const auto place = quint32(m_texts.size());
     m_places.insert(text, place);
     m_texts.push_back(std::move(text));
+    m_textSeconds.push_back(0);
     return place;
 }
 
 bool ListedRows::append(qint64 id, const char *day, int dayBytes, const char *temps, int tempsBytes)
 {
     Row row;
-    row.id = id;
+    if (id >= 0 && id < qint64(kWideId)) {
+        row.id = quint32(id);
+    } else {
+        row.id = kWideId;
+        m_wideIds.emplace_back(m_rows.size(), id);
+    }
     const std::string_view dayText(day ? day : "", size_t(dayBytes));
     // The rows of one day follow each other: the day is read once for them.
-    if (!m_hasLastDay || dayText != std::string_view(m_lastDayBytes.constData(), size_t(m_lastDayBytes.size()))) {
-        m_lastDayBytes = QByteArray(dayText.data(), qsizetype(dayText.size()));
+    if (!m_hasLastDay || dayText != m_lastDayBytes) {
+        m_lastDayBytes.assign(dayText);
         const quint32 packed = packed_day(dayText);
         if (packed != kNoDay) {
             m_lastDay = packed;
@@ -379,14 +405,17 @@ bool ListedRows::append(qint64 id, const char *day, int dayBytes, const char *te
     const std::string_view tempsText(temps ? temps : "", size_t(tempsBytes));
     const qint64 written = written_duration(tempsText);
     std::optional<qint64> seconds;
-    if (written >= 0) {
+    if (written >= 0 && written <= qint64(kLow)) {
         seconds = written;
+        row.temps = quint32(written);
     } else {
+        // A duration the row cannot hold as its seconds is held as its text, with what the text reads as.
         QString text = QString::fromUtf8(tempsText.data(), qsizetype(tempsText.size()));
-        seconds = parse_duration(text);
-        row.temps = 1 + text_place(std::move(text));
+        seconds = written >= 0 ? std::optional<qint64>(written) : parse_duration(text);
+        const quint32 place = text_place(std::move(text));
+        m_textSeconds[place] = seconds.value_or(0);
+        row.temps = kHeldText | place;
     }
-    row.seconds = seconds.value_or(0);
     const bool counted = day && temps && m_lastDayReadable && seconds.has_value();
     if (counted) {
         row.temps |= kCounted;

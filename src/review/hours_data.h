@@ -4,12 +4,13 @@
 
 #include "db/db_manager.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct ListedRow {
@@ -39,11 +40,11 @@ class ListedRows
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
 
-    qint64 id(size_t row) const { return m_rows[row].id; }
+    qint64 id(size_t row) const { return m_rows[row].id == kWideId ? wide_id(row) : qint64(m_rows[row].id); }
     QString dia(size_t row) const;
     const QString &projecte() const { return m_projecte; }
     QString temps(size_t row) const;
-    qint64 seconds(size_t row) const { return counted(row) ? m_rows[row].seconds : 0; }
+    qint64 seconds(size_t row) const;
     bool counted(size_t row) const { return (m_rows[row].temps & kCounted) != 0; }
     ListedRow operator[](size_t row) const
     {
@@ -82,24 +83,33 @@ class ListedRows
     void fit();
 
   private:
+    // Twelve bytes a row: a list of years of records is a million rows, and every page of it is memory the system
+    // hands out afresh when the window opens.
     struct Row {
-        qint64 id = 0;
-        qint64 seconds = 0; // what the duration reads as, also for a row that is not counted
-        quint32 day = 0;    // the day's three numbers, or kText and the place of its text
-        quint32 temps = 0;  // kCounted, and 0 when the text is made from `seconds`, else 1 + the place of its text
+        quint32 id = 0;    // the row's id, or kWideId when it is held in m_wideIds
+        quint32 day = 0;   // the day's three numbers, or kText and the place of its text
+        quint32 temps = 0; // kCounted; then kHeldText and the place of its text, or else the duration's seconds
     };
+    static constexpr quint32 kWideId = 0xFFFFFFFFu;
     static constexpr quint32 kText = 0x80000000u;
     static constexpr quint32 kCounted = 0x80000000u;
+    static constexpr quint32 kHeldText = 0x40000000u;
+    static constexpr quint32 kLow = 0x3FFFFFFFu;
 
     // The place of a stored text, the same place for the same text.
     quint32 text_place(QString text);
+    qint64 wide_id(size_t row) const;
 
     std::vector<Row> m_rows;
     std::vector<QString> m_texts;
+    // What each text of m_texts reads as when it is a row's duration (0 when it is none, or only a day).
+    std::vector<qint64> m_textSeconds;
+    // The ids that do not fit in a row (negative, or of 32 bits and more), by row, in the order of the rows.
+    std::vector<std::pair<size_t, qint64>> m_wideIds;
     QHash<QString, quint32> m_places;
     QString m_projecte;
-    // The last text held as stored, for the rows of one day that follow each other.
-    QByteArray m_lastDayBytes;
+    // The last day text read, for the rows of one day that follow each other.
+    std::string m_lastDayBytes;
     quint32 m_lastDay = 0;
     bool m_lastDayReadable = false;
     bool m_hasLastDay = false;

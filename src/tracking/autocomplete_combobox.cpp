@@ -92,9 +92,17 @@ AutocompleteCombobox::AutocompleteCombobox(QWidget *parent, const QStringList &v
             update();
         }
     });
+}
 
-    // The open list takes the keyboard; its key events go to the same handlers as the selector's own.
-    view()->installEventFilter(this);
+void AutocompleteCombobox::showPopup()
+{
+    // The open list takes the keyboard; its key events go to the same handlers as the selector's own. The list is
+    // made at its first opening, not with the selector: the main window's first frame does not wait for it.
+    if (QAbstractItemView *list = view(); list != m_list) {
+        list->installEventFilter(this);
+        m_list = list;
+    }
+    QComboBox::showPopup();
 }
 
 void AutocompleteCombobox::set_values(const QStringList &values)
@@ -188,7 +196,7 @@ bool AutocompleteCombobox::handle_press(QKeyEvent *event, bool &gone)
 
 bool AutocompleteCombobox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != view() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
+    if (!m_list || watched != m_list || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
         return QComboBox::eventFilter(watched, event);
     }
     auto *key_event = static_cast<QKeyEvent *>(event);

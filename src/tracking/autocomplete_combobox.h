@@ -8,7 +8,9 @@
 // base class's activated/textActivated signals reach anybody else; the type-ahead sets it without a choice. Read it
 // with text(), not QComboBox::currentText(). Its accessible name is always the text shown.
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -33,6 +35,7 @@ class AutocompleteCombobox : public QComboBox
     QString text() const;
     // Shows `text` without making a choice (no activated/textActivated).
     void setText(const QString &text);
+    void showPopup() override;
 
     // Called with every key release on the selector or its open drop-down list, after the selector's own handling.
     std::function<void(const QKeyEvent *)> on_key_release;
@@ -63,6 +66,8 @@ class AutocompleteCombobox : public QComboBox
     void announce_text();
 
     QString m_text;
+    // The open list, once it has been made and its keys come here.
+    QPointer<QAbstractItemView> m_list;
 };
 
 // The stepping choice of a released key: among `names` that begin (ignoring case) with the letter `key_text` (the

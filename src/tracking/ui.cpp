@@ -88,18 +88,12 @@ Toplevel1::Toplevel1(const TextTable &texts_, double tick_interval, QWidget *par
     setObjectName(QStringLiteral("Toplevel1"));
 
     setWindowTitle(look::kTitle);
-    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
-    if (!icon.isNull()) {
-        setWindowIcon(icon);
-    }
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     central->setFixedSize(511, 258);
     setCentralWidget(central);
     setMinimumSize(120, 1);
     setMaximumSize(1370, 729);
-    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
-                      .arg(QLatin1String(look::kBackgroundName)));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, look::kBackground);
     setPalette(pal);
@@ -153,8 +147,19 @@ QString Toplevel1::dia() const
 
 void Toplevel1::build_styles()
 {
-    // The flat theme itself is the application's, set once at start.
-    setStyleSheet(styleSheet() + look::button_style_sheet());
+    // The flat theme itself is the application's, set once at start. One sheet, read once: each sheet set is
+    // parsed anew.
+    setStyleSheet(QStringLiteral("QMainWindow#Toplevel1, QWidget#central { background-color: %1; }")
+                      .arg(QLatin1String(look::kBackgroundName)) +
+                  look::button_style_sheet());
+}
+
+void Toplevel1::set_program_icon()
+{
+    const QIcon icon = icon_from_ico(QCoreApplication::applicationDirPath() + QStringLiteral("/img/veltrum.ico"));
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+    }
 }
 
 namespace {
@@ -341,7 +346,6 @@ void Toplevel1::init_threads()
     show_session(session_event({SessionEvent::StartUp}));
 
     update_rellotge();
-    start_tray();
 
     start_version_check(VersionCheck{variables().versio, variables().urlver, *m_noticeTexts, {}, {}},
                         [this](const NoticeState &state) { ui_call(this, [this, state] { apply_notice(state); }); });
@@ -349,11 +353,16 @@ void Toplevel1::init_threads()
     // The database steps come once the window is on the screen and drawn, so that neither its first frame nor the
     // work before it waits for them (the check reads the whole file) and their boxes come over it, in their order:
     // the restore of a pre-update copy, the check of the file (on a worker), the checkpoint recovery and the year
-    // check; then the loads.
+    // check; then the loads. Before them come the window's icon (each of its sizes decoded and handed to the window
+    // system) and the tray icon (the question whether the desktop has a tray, the read of the project recorded
+    // last): the window's first frame waits for neither.
     when_window_shown([window = QPointer<Toplevel1>(this)] {
-        if (window) {
-            window->start_database_steps();
+        if (!window) {
+            return;
         }
+        guarded(QStringLiteral("Error a set_program_icon: "), [&] { window->set_program_icon(); });
+        guarded(QStringLiteral("Error a start_tray: "), [&] { window->start_tray(); });
+        window->start_database_steps();
     });
 }
 

@@ -238,6 +238,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
 
   private:
     void build_styles();
+    // The window's icon, from img/veltrum.ico beside the program.
+    void set_program_icon();
     void build_tracking_widgets();
     void build_footer();
     void build_notice();

@@ -23,7 +23,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
 
 REPO = Path(__file__).resolve().parent.parent.parent
 PROJECTS = ("Alfa", "Beta", "Gamma")
@@ -81,7 +80,7 @@ class Program:
         ready, red: Stop ready)."""
         def shown():
             x, y = self.point(*spot)
-            return colour_test(screen.pixel(self.env, x + dx, y))
+            return colour_test(xs.pixel(self.env, x + dx, y))
         if not xs.wait_until(shown, 15, 0.1):
             raise RuntimeError(f"{what} did not show within 15 s")
 
@@ -127,11 +126,11 @@ def with_projects(program, workdir, env, out):
         app.shot(out / "ready.png")
         app.click(*app.point(*SELECTOR))
         app.keys(CHOSEN[0].lower(), "Return")
-        app.wait_for("a ready Start button", screen.is_green, START, -50)
+        app.wait_for("a ready Start button", xs.is_green, START, -50)
         app.shot(out / "ready.png")
 
         app.click(*app.point(*START))
-        app.wait_for("a ready Stop button", screen.is_red, STOP, 8 - 55)
+        app.wait_for("a ready Stop button", xs.is_red, STOP, 8 - 55)
         # A few seconds of counting: three new pictures of the session's counter.
         left, top = app.point(0.03, 0.05)
         counter = ["import", "-window", "root", "-crop", f"{round(0.3 * xs.CLIENT_WIDTH)}x"
@@ -144,7 +143,7 @@ def with_projects(program, workdir, env, out):
 
         try:
             app.click(*app.point(*STOP))
-            app.wait_for("a ready Start button after Stop", screen.is_green, START, -50)
+            app.wait_for("a ready Start button after Stop", xs.is_green, START, -50)
             before = app.pixels
             # File > Language > Spanish: "&Fitxer", "&Idioma", "C&astellà" in the Catalan menus. The menu acts on
             # the press of the last key and its release goes to the focused widget: with the focus in the selector,
@@ -170,7 +169,8 @@ def main():
     out = build / "screenshots"
     out.mkdir(exist_ok=True)
 
-    with tempfile.TemporaryDirectory(prefix="veltrum-shots-") as tmp, xs.VersionEndpoint() as endpoint, \
+    version = xs.program_version(program)
+    with tempfile.TemporaryDirectory(prefix="veltrum-shots-") as tmp, xs.VersionEndpoint(version) as endpoint, \
             xs.XSession(Path(tmp) / "x-home") as x:
         for name, scene in (("fresh", no_project), ("projects", with_projects)):
             root = Path(tmp) / name

@@ -217,4 +217,4 @@ def run(r):
 
 
 if __name__ == "__main__":
-    sys.exit(xs.run_session(__doc__, "archive", run))
+    sys.exit(xs.main(__doc__, "archive", [xs.Case("export and import", run)]))

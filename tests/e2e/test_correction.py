@@ -20,7 +20,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from test_review import Session, check, count  # noqa: E402
+from xsession import Session, check, count  # noqa: E402
 
 STEP_DEADLINE = 10
 
@@ -179,4 +179,4 @@ def run(r):
 
 
 if __name__ == "__main__":
-    sys.exit(xs.run_session(__doc__, "correction", run))
+    sys.exit(xs.main(__doc__, "correction", [xs.Case("correcting recorded time", run)]))

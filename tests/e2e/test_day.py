@@ -28,14 +28,11 @@ import openpyxl
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-import test_autostop as autostop  # noqa: E402
-import test_review as review  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, Day, check, seconds, sum_text  # noqa: E402
 
 AUTO_STOP = 5            # seconds without pointer movement before a session stops by itself
-STEP_DEADLINE = 15
+STEP_DEADLINE = Day.STEP_DEADLINE
 AUTO_STOP_DEADLINE = 40
-DIALOG_DEADLINE = 20
 MONTHS = ("Gener", "Febrer", "Març", "Abril", "Maig", "Juny", "Juliol", "Agost", "Setembre", "Octubre", "Novembre",
           "Desembre")
 # Records of an earlier year: one in this month (listed by a month filter, which compares no year) and one in the
@@ -44,153 +41,9 @@ OLD_SAME_MONTH = "25:00:00"
 OLD_OTHER_MONTH = "02:00:00"
 
 
-def seconds(duration):
-    h, m, s = (int(part) for part in duration.split(":"))
-    return h * 3600 + m * 60 + s
-
-
-def sum_text(total):
-    """A sum of durations as the review windows write it: whole days first from 24 hours on."""
-    days, rest = divmod(total, 86400)
-    clock = f"{rest // 3600}:{rest % 3600 // 60:02d}:{rest % 60:02d}"
-    if days == 0:
-        return clock
-    return f"{days} {'day' if days == 1 else 'days'}, {clock}"
-
-
 def hours_text(total):
     """A sum of durations with the hours not reduced to days, two digits at least."""
     return f"{total // 3600:02d}:{total % 3600 // 60:02d}:{total % 60:02d}"
-
-
-class Day(review.Session):
-    """The running program and the person in front of it."""
-
-    def __init__(self, program, workdir, env, shots, bus):
-        super().__init__(program, workdir, env, shots)
-        self.bus = bus
-        self.today = xs.day_text(datetime.date.today())
-        self.steps = []
-
-    # --- what is on the screen ----------------------------------------------------------------------------------
-
-    def main_point(self, rx, ry, w=0, h=0):
-        info = xs.window_info(self.env, self.main)
-        menubar = info["height"] - xs.CLIENT_HEIGHT
-        return (round(info["x"] + rx * xs.CLIENT_WIDTH + w / 2),
-                round(info["y"] + menubar + ry * xs.CLIENT_HEIGHT + h / 2))
-
-    def start_ready(self):
-        x, y = self.main_point(0.52, 0.545, 110, 40)
-        return autostop.is_green(autostop.pixel(self.env, x - 50, y))
-
-    def stop_ready(self):
-        x, y = self.main_point(0.75, 0.545, 0, 40)
-        return autostop.is_red(autostop.pixel(self.env, x + 8, y))
-
-    def own_windows(self):
-        result = xs.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], self.env)
-        return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
-
-    def dialog(self, known):
-        """The file dialog that opened: a visible window of the program, not one of `known`, that has a title
-        other than the program's."""
-        def found():
-            for w in self.own_windows():
-                if w in known:
-                    continue
-                name = xs.run(["xdotool", "getwindowname", str(w)], self.env).stdout.strip()
-                if name and name != xs.MAIN_TITLE:
-                    return w
-            return None
-        window = xs.wait_until(found, DIALOG_DEADLINE, 0.1)
-        check(window, "no file dialog opened")
-        return window
-
-    def save_through_dialog(self, known, name, picture):
-        """Types `name` into the real file dialog's name field (its text replaced) and presses Return."""
-        window = self.dialog(known)
-        check(xs.activate(self.env, window), "the file dialog could not be made active")
-        time.sleep(0.3)
-        self.keys(window, "ctrl+a")
-        self.type(window, name)
-        self.shot(window, picture)
-        self.keys(window, "Return")
-        check(self.gone(window), f"the file dialog stayed open after Return on {name!r}")
-
-    def read_total_box(self, window, placement_frame=review.HOURS_TABLE[0]):
-        """The total box's text, selected by dragging the mouse across it and read from the X selection."""
-        left, top, _ = self.area(window, review.SECONDARY)
-        fx, fy, fw, fh = placement_frame
-        y = round(top + (fy + fh * (0.892 + 0.041)) * review.SECONDARY[1])
-        x0 = round(left + (fx + fw * 0.06) * review.SECONDARY[0]) + 1
-        x1 = round(left + (fx + fw * 0.93) * review.SECONDARY[0])
-        check(xs.activate(self.env, window), f"window {window} could not be made active")
-        for args in (["mousemove", str(x0), str(y)], ["mousedown", "1"], ["mousemove", str(x0 + 20), str(y)],
-                     ["mousemove", str(x1), str(y)], ["mouseup", "1"]):
-            xs.run(["xdotool", *args], self.env)
-            time.sleep(0.05)
-        return xs.wait_until(lambda: xs.primary_selection(self.env).strip(), STEP_DEADLINE, 0.2).strip()
-
-    def wait_total(self, window, want, what):
-        seen = xs.wait_until(lambda: (self.read_total_box(window) == want) or None, STEP_DEADLINE, 0.3)
-        check(seen, f"{what}: the total box reads {self.read_total_box(window)!r} (expected {want!r})")
-
-    # --- what the program wrote ---------------------------------------------------------------------------------
-
-    def sql(self, statement):
-        """Rows through the sqlite3 client, waiting out a moment's lock by the program."""
-        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(self.db),
-                                 statement], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
-        check(result.returncode == 0, f"sqlite3 {self.db}: {result.stderr.strip()}")
-        return [line.split("\t") for line in result.stdout.splitlines()]
-
-    def today_sessions(self):
-        return self.sql(f"SELECT projecte, temps FROM temps WHERE dia = '{self.today}' ORDER BY id")
-
-    def dump(self, db):
-        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", str(db), ".dump"],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
-        check(result.returncode == 0, f"sqlite3 .dump {db}: {result.stderr.strip()}")
-        check("INSERT INTO" in result.stdout, f"{db} holds no rows")
-        return result.stdout
-
-    def summaries(self):
-        return [n["summary"] for n in self.bus.notifications()]
-
-    def wait_notifications(self, count):
-        got = xs.wait_until(lambda: len(self.bus.notifications()) >= count, STEP_DEADLINE, 0.1)
-        check(got, f"{len(self.bus.notifications())} notifications (expected {count}): {self.summaries()}")
-        return self.bus.notifications()
-
-    # --- the user's gestures ------------------------------------------------------------------------------------
-
-    def choose_by_typing(self, letter):
-        """Clicks the selector (its list opens), types the project's initial and Return: Start turns ready."""
-        def choose():
-            self.click(self.main, *self.main_point(0.059, 0.576, 0.405 * xs.CLIENT_WIDTH, 0.12 * xs.CLIENT_HEIGHT))
-            self.keys(self.main, letter, "Return")
-            return xs.wait_until(self.start_ready, 2, 0.1)
-        check(xs.wait_until(choose, 30, 0.2), f"typing {letter!r} in the selector never made Start ready")
-
-    def press_start(self):
-        self.click(self.main, *self.main_point(0.52, 0.545, 110, 40))
-        check(xs.wait_until(self.stop_ready, STEP_DEADLINE, 0.1), "the session did not start at the click on Start")
-        # The pointer comes to rest on a spot of its own and a tick of the clock sees it there (the clock and the
-        # counters change): a session left alone rests from now on, whatever the pointer did between two ticks.
-        x, y = self.main_point(0.5, 0.9)
-        xs.run(["xdotool", "mousemove", str(x), str(y)], self.env)
-        left, top = self.main_point(0.03, 0.05)
-        counter = ["import", "-window", "root", "-crop", f"{round(0.94 * xs.CLIENT_WIDTH)}x"
-                   f"{round(0.4 * xs.CLIENT_HEIGHT)}+{left}+{top}", "ppm:-"]
-        seen = subprocess.run(counter, env=self.env, stdout=subprocess.PIPE, timeout=30).stdout
-        check(xs.wait_until(lambda: subprocess.run(counter, env=self.env, stdout=subprocess.PIPE,
-                                                   timeout=30).stdout != seen, STEP_DEADLINE, 0.1),
-              "the session's counter did not move after Start")
-
-    def press_stop(self):
-        self.click(self.main, *self.main_point(0.75, 0.545, 110, 40))
-        check(xs.wait_until(self.start_ready, STEP_DEADLINE, 0.1), "Start did not turn ready after Stop")
 
 
 def seed(workdir):
@@ -266,8 +119,8 @@ def working_day(d, seeded_day):
     want = [["Alfa"], ["Beta"], ["Gamma"]]
     check(xs.wait_until(lambda: d.sql("SELECT nom FROM projectes ORDER BY nom") == want, STEP_DEADLINE),
           f"projectes after the delete: {d.sql('SELECT id, nom FROM projectes')}")
-    _, _, menubar = d.area(listw, review.SECONDARY)
-    review.check_rows(d.shot(listw, "06-project-deleted.png"), review.table_box(menubar, review.PROJECT_LIST_TABLE),
+    _, _, menubar = d.area(listw, xs.SECONDARY)
+    xs.check_rows(d.shot(listw, "06-project-deleted.png"), xs.table_box(menubar, xs.PROJECT_LIST_TABLE),
                       3, "the project list after the delete")
     notes = d.wait_notifications(8)
     check([n["summary"] for n in notes[5:8]] == ["Projecte afegit", "Projecte afegit", "Projecte eliminat"]
@@ -284,8 +137,8 @@ def working_day(d, seeded_day):
     listed = [r for r in d.sql("SELECT dia, temps FROM tempdia ORDER BY id") if r[0].split("/")[1] ==
               str(datetime.date.today().month)]
     check(len(listed) == 2 and listed[0] == [seeded_day, OLD_SAME_MONTH], f"tempdia of this month: {listed}")
-    _, _, menubar = d.area(hours, review.SECONDARY)
-    review.check_rows(d.shot(hours, "07-daily-month.png"), review.table_box(menubar, review.HOURS_TABLE), 2,
+    _, _, menubar = d.area(hours, xs.SECONDARY)
+    xs.check_rows(d.shot(hours, "07-daily-month.png"), xs.table_box(menubar, xs.HOURS_TABLE), 2,
                       f"the days of {month}")
     d.keys(hours, "Tab", "space")
     d.wait_total(hours, "TOTAL: 25:00:00", "the daily selection total of the first row")
@@ -307,8 +160,8 @@ def working_day(d, seeded_day):
     d.type(hours, month)
     d.keys(hours, "Return")
     listed = [[seeded_day, "Beta", OLD_SAME_MONTH], [d.today, "Beta", first]]
-    left, top, menubar = d.area(hours, review.SECONDARY)
-    review.check_rows(d.shot(hours, "09-project-month.png"), review.table_box(menubar, review.HOURS_TABLE), 2,
+    left, top, menubar = d.area(hours, xs.SECONDARY)
+    xs.check_rows(d.shot(hours, "09-project-month.png"), xs.table_box(menubar, xs.HOURS_TABLE), 2,
                       f"Beta in {month}")
     d.keys(hours, "Tab", "Tab", "Tab", "Tab", "space")
     d.wait_total(hours, "TOTAL: 1 day, 1:00:00", "the project selection total of the first row")
@@ -446,5 +299,5 @@ def failure_record(r):
 
 
 if __name__ == "__main__":
-    sys.exit(xs.run_session(__doc__, "day", run,
-                            lambda parser: parser.add_argument("--notifier", required=True, type=Path)))
+    sys.exit(xs.main(__doc__, "day", [xs.Case("a working day", run)],
+                     lambda parser: parser.add_argument("--notifier", required=True, type=Path)))

@@ -499,4 +499,4 @@ def run(r):
 
 
 if __name__ == "__main__":
-    sys.exit(xs.run_session(__doc__, "exports", run))
+    sys.exit(xs.main(__doc__, "exports", [xs.Case("the reports and the export", run)]))

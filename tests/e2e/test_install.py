@@ -15,14 +15,12 @@ Usage: test_install.py --build BUILD_DIR --source REPO_DIR --cmake CMAKE --cpack
   and the shared libraries it needs. Nothing is installed on the machine.
 """
 
-import argparse
 import datetime
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -34,7 +32,7 @@ from PIL import Image  # noqa: E402
 WINDOW_DEADLINE = 30
 EXIT_DEADLINE = 15
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-DATA_FILES = ("config.ini", "version", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
+DATA_FILES = ("config.ini", "img/icon2024.png", "img/veltrum.ico", "lang/ca_ES.json", "lang/es_ES.json")
 # Every file of an installation under its prefix.
 INSTALLED = sorted([
     "bin/veltrum",
@@ -43,6 +41,7 @@ INSTALLED = sorted([
     "libexec/veltrum/launch",
     "libexec/veltrum/translations/qtbase_ca.qm",
     "libexec/veltrum/translations/qtbase_es.qm",
+    "libexec/veltrum/version",
     "libexec/veltrum/veltrum",
     "libexec/veltrum/veltrum-archive.so",
     "libexec/veltrum/veltrum-version-check",
@@ -91,7 +90,7 @@ def desktop_entry(path):
 
 # --- the installed tree ----------------------------------------------------------------------------------------
 
-def check_tree(prefix, source):
+def check_tree(prefix, source, build):
     """The layout of an installation under `prefix`; returns a short account."""
     found = files_under(prefix)
     check(found == INSTALLED, f"installed files differ:\n  missing {sorted(set(INSTALLED) - set(found))}\n"
@@ -103,8 +102,10 @@ def check_tree(prefix, source):
 
     check((prefix / "bin/veltrum").read_bytes().startswith(b"#!/bin/sh\n"), "bin/veltrum is not a sh script")
     check((prefix / "libexec/veltrum/veltrum").read_bytes()[:4] == b"\x7fELF", "libexec/veltrum/veltrum is not ELF")
-    check(same_bytes(prefix / "libexec/veltrum/launch", source / "scripts/launch"),
-          "libexec/veltrum/launch differs from scripts/launch")
+    check(same_bytes(prefix / "libexec/veltrum/launch", source / "packaging/launch"),
+          "libexec/veltrum/launch differs from packaging/launch")
+    check(same_bytes(prefix / "libexec/veltrum/version", build / "version"),
+          "libexec/veltrum/version differs from the build's version")
     for name in ("img/veltrum.ico", "img/icon2024.png"):
         check(same_bytes(prefix / "libexec/veltrum" / name, source / "data" / name),
               f"libexec/veltrum/{name} differs from data/{name}")
@@ -193,6 +194,8 @@ def first_use(prefix, source, home, env, urls):
     launch = Launch(prefix / "bin/veltrum", [], home, env)
     try:
         window = launch.main_window()
+        # The icon is handed to the window system just after the window's first frame.
+        xs.wait_until(lambda: {16, 24, 32} <= icon_sizes(env, window), 10, 0.1)
         sizes = icon_sizes(env, window)
         check({16, 24, 32} <= sizes, f"the main window's icon has the sizes {sorted(sizes)}, not those of "
                                      "veltrum.ico (img/ beside the program not found?)")
@@ -262,7 +265,7 @@ def folder_refused(prefix, _source, home, env, _urls):
 
 def options_answered(prefix, source, home, env, _urls):
     """--help and --version answer and start nothing; any other option is refused; no folder is made for any."""
-    version = (source / "data/version").read_text(encoding="ascii").strip()
+    version = xs.program_version(prefix / "libexec/veltrum/veltrum")
     seen = []
     for args, status_wanted, stdout_wanted, stderr_wanted in (
             (["--help"], 0, "Usage: veltrum [FOLDER]", ""),
@@ -293,14 +296,15 @@ def check_package(cpack, build, out, install_prefix):
     run_checked([cpack, "-G", "DEB", "--config", str(build / "CPackConfig.cmake"), "-B", str(out)], "cpack")
     debs = sorted(out.glob("*.deb"))
     arch = run_checked(["dpkg", "--print-architecture"], "dpkg --print-architecture").stdout.strip()
-    check([d.name for d in debs] == [f"veltrum_3.0.5_{arch}.deb"], f"cpack made {[d.name for d in debs]}")
+    version = xs.program_version(build / "veltrum")
+    check([d.name for d in debs] == [f"veltrum_{version}_{arch}.deb"], f"cpack made {[d.name for d in debs]}")
     deb = debs[0]
 
     def field(name):
         return run_checked(["dpkg-deb", "-f", str(deb), name], f"dpkg-deb -f {name}").stdout.strip()
 
     check(field("Package") == "veltrum", f"Package: {field('Package')!r}")
-    check(field("Version") == "3.0.5", f"Version: {field('Version')!r}")
+    check(field("Version") == version, f"Version: {field('Version')!r}")
     check(field("Architecture") == arch, f"Architecture: {field('Architecture')!r}")
     check("<" in field("Maintainer") and ">" in field("Maintainer"), f"Maintainer: {field('Maintainer')!r}")
     check(field("Description"), "no Description")
@@ -328,48 +332,56 @@ def check_package(cpack, build, out, install_prefix):
     return f"{deb.name}, {len(files)} files, Depends {field('Depends')}"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def arguments(parser):
     parser.add_argument("--build", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--cpack", required=True)
-    args = parser.parse_args()
-    xs.end_on_signals()
-    build, source = args.build.resolve(), args.source.resolve()
 
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-install-") as tmp:
-        tmp = Path(tmp)
-        root = tmp / "root"
-        prefix = root / "usr"
 
-        def install():
-            env = dict(os.environ, DESTDIR=str(root))
-            run_checked([args.cmake, "--install", str(build), "--prefix", "/usr"], "cmake --install", env)
-            return check_tree(prefix, source)
+def installed(r):
+    """The run's installation tree (every case shares it) and its prefix."""
+    root = r.shared / "root"
+    return root, root / "usr"
 
-        installed = cases.run("cmake --install", install)
-        if installed:
-            with xs.VersionEndpoint() as endpoint, xs.XSession(tmp / "x-home") as x:
-                # The test's own copy of the installed settings asks only this machine for the latest version.
-                urls = {"urlact": LOCAL_PAGE, "urlver": endpoint.url}
-                (prefix / "share/veltrum/config.ini").write_text(xs.settings_text(source, urls), encoding="ascii")
-                home = tmp / "home"
-                env = dict(xs.clean_environment(home), DISPLAY=x.display)
-                for name, func in (("first use", first_use), ("later run", later_run),
-                                   ("working folder refused", folder_refused),
-                                   ("options answered", options_answered)):
-                    if not cases.run(name, func, prefix, source, home, env, urls) and func is first_use:
-                        break
-            # The package is compared with a pristine install.
-            shutil.rmtree(root)
-            installed = cases.run("cmake --install again", install)
-        if installed:
-            cases.run("cpack", check_package, args.cpack, build, tmp / "package", prefix)
 
-    return cases.verdict()
+def install(r):
+    root, prefix = installed(r)
+    shutil.rmtree(root, ignore_errors=True)  # the package is compared with a pristine install
+    env = dict(os.environ, DESTDIR=str(root))
+    run_checked([r.args.cmake, "--install", str(r.args.build.resolve()), "--prefix", "/usr"], "cmake --install", env)
+    return check_tree(prefix, r.args.source, r.args.build.resolve())
+
+
+def installed_command(func, first=False):
+    """A case of the installed command on the X session, with a HOME the cases share; the first points the
+    installed settings at this machine's endpoint (the test's own copy: it asks nothing else for the version)."""
+    def body(r):
+        _, prefix = installed(r)
+        urls = {"urlact": LOCAL_PAGE, "urlver": r.endpoint.url}
+        if first:
+            (prefix / "share/veltrum/config.ini").write_text(xs.settings_text(r.args.source, urls), encoding="ascii")
+        home = r.shared / "home"
+        env = dict(xs.clean_environment(home), DISPLAY=r.x.display)
+        return func(prefix, r.args.source, home, env, urls)
+    return body
+
+
+def package(r):
+    _, prefix = installed(r)
+    return check_package(r.args.cpack, r.args.build.resolve(), r.shared / "package", prefix)
+
+
+CASES = [
+    xs.Case("cmake --install", install),
+    xs.Case("first use", installed_command(first_use, first=True), needs=["cmake --install"]),
+    xs.Case("later run", installed_command(later_run), needs=["first use"]),
+    xs.Case("working folder refused", installed_command(folder_refused), needs=["first use"]),
+    xs.Case("options answered", installed_command(options_answered), needs=["first use"]),
+    xs.Case("cmake --install again", install, needs=["cmake --install"]),
+    xs.Case("cpack", package, needs=["cmake --install again"]),
+]
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "install", CASES, arguments, program=False, pictures=False,
+                     version=lambda args: xs.program_version(args.build.resolve() / "veltrum")))

@@ -20,13 +20,12 @@ import json
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import check  # noqa: E402
 
 LOAD_DEADLINE = 30    # seconds for the selector to offer the stored projects
 STEP_DEADLINE = 10    # seconds for a key's visible effect
@@ -250,12 +249,14 @@ CASES = [
 
 
 class Context:
-    def __init__(self, args, root, endpoint, display):
-        self.args = args
-        self.root = Path(root)
-        self.endpoint = endpoint
-        self.shots = args.shots
-        self.env = dict(xs.clean_environment(self.root / "home"), DISPLAY=display)
+    """A case's programs on its Run, every one of them ended at the case's end."""
+
+    def __init__(self, r):
+        self.args = r.args
+        self.root = r.tmp
+        self.endpoint = r.endpoint
+        self.shots = r.args.shots
+        self.env = r.env
         self.programs = []
 
     def program(self, work):
@@ -276,23 +277,15 @@ class Context:
             started.kill()
 
 
-def main():
-    args = xs.arguments(__doc__, "instance")
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-instance-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        for number, (name, case) in enumerate(CASES):
-            ctx = Context(args, Path(tmp) / f"case{number}", endpoint, x.display)
-
-            def run_case(ctx=ctx, case=case):
-                try:
-                    return case(ctx)
-                finally:
-                    ctx.close()
-            cases.run(name, run_case)
-            time.sleep(0.2)
-    return cases.verdict(of=len(CASES))
+def in_context(case):
+    """The case's body: the case given its Context, and a short pause after it, its programs ended."""
+    def body(r):
+        ctx = Context(r)
+        r.finally_do(lambda: time.sleep(0.2))
+        r.finally_do(ctx.close)
+        return case(ctx)
+    return body
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "instance", [xs.Case(name, in_context(case)) for name, case in CASES]))

@@ -21,161 +21,18 @@ the project. Cases:
 Pictures of the main window go to DIR (default: BUILD_DIR/screenshots/keys, beside the program).
 """
 
-import datetime
 import re
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, Program, check  # noqa: E402
 
-PROJECTS = ("Alba", "Alfa", "Beta", "Bosc", "Cel")
-WINDOW_DEADLINE = 30   # seconds for the main window to show
-LOAD_DEADLINE = 30     # seconds for the selector to offer the stored projects
-STEP_DEADLINE = 10     # seconds for one key's visible effect (the list opening or closing, a row written)
-EXIT_DEADLINE = 15     # seconds for the process to end after Escape
-
-# The project counter box, as fractions of the 511 x 258 client area below the menu bar: a spot where a click
-# does nothing but close an open popup.
-NEUTRAL_SPOT = (0.03 + 0.303 / 2, 0.037 + 0.323 / 2)
-
-
-def prepare_database(workdir):
-    db = Path(workdir) / "bd" / "veltrumbd.db"
-    db.parent.mkdir()
-    values = ", ".join(f"('{name}')" for name in PROJECTS)
-    xs.sqlite(db, xs.TABLE_STATEMENTS + f"INSERT INTO projectes(nom) VALUES {values};")
-    return db
-
-
-class Program:
-    """One start of veltrum in a prepared working directory, and the keyboard and mouse of its user."""
-
-    def __init__(self, program, workdir, env, shots):
-        self.env = env
-        self.shots = shots
-        self.workdir = Path(workdir)
-        self.db = self.workdir / "bd" / "veltrumbd.db"
-        self.started_day = datetime.date.today()
-        self.stderr = ""
-        self.proc = self.launch(program, workdir)
-        windows = xs.wait_until(lambda: self.proc.poll() is not None or xs.visible_windows(env),
-                                WINDOW_DEADLINE, 0.1)
-        if windows is True or not windows:
-            self.kill()
-            raise CaseFailed(f"no main window within {WINDOW_DEADLINE} s (status {self.proc.returncode}, "
-                             f"stderr {self.stderr.strip()!r})")
-        self.window = windows[0]
-
-    def launch(self, program, workdir):
-        """The program's process, started in its working directory."""
-        return subprocess.Popen([str(program)], cwd=str(workdir), env=self.env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-
-    # --- what the program shows ------------------------------------------------------------------------------
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def popups(self):
-        """The program's visible windows other than the main window: the selector's list or a menu."""
-        result = xs.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], self.env)
-        ids = [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
-        return [w for w in ids if w != self.window]
-
-    def wait_popup(self, open_, what):
-        seen = xs.wait_until(lambda: bool(self.popups()) == open_ or not self.running(), STEP_DEADLINE)
-        check(self.running(), f"the program ended (status {self.proc.returncode}) while waiting for {what}")
-        check(seen and bool(self.popups()) == open_, f"{what}: not seen within {STEP_DEADLINE} s")
-
-    def query(self, sql):
-        """Rows through the sqlite3 client, waiting out a moment's lock by the program."""
-        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(self.db), sql],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
-        check(result.returncode == 0, f"sqlite3 {self.db}: {result.stderr.strip()}")
-        return [line.split("\t") for line in result.stdout.splitlines()]
-
-    def sessions(self):
-        return self.query("SELECT dia, projecte FROM temps ORDER BY id")
-
-    def daily_rows(self):
-        return self.query("SELECT dia, temps FROM tempdia ORDER BY id")
-
-    def shot(self, name):
-        """A picture of the screen around the main window, open lists and menus included (they are windows of
-        their own)."""
-        path = Path(self.shots) / name
-        info = xs.window_info(self.env, self.window)
-        area = f"{info['width']}x{info['height'] + 40}+{info['x']}+{info['y']}"
-        result = xs.run(["import", "-window", "root", "-crop", area, "+repage", str(path)], self.env, timeout=60)
-        check(result.returncode == 0, f"screenshot {path}: {result.stderr.strip()}")
-        return path
-
-    # --- the user's keyboard and mouse -----------------------------------------------------------------------
-
-    def keys(self, *args):
-        """xdotool's key commands (key, keydown, keyup and their keys), sent to the active main window as real
-        key events."""
-        check(xs.activate(self.env, self.window), f"window {self.window} could not be made the active window")
-        result = xs.run(["xdotool", *args], self.env)
-        check(result.returncode == 0, f"xdotool {' '.join(args)}: {result.stderr.strip()}")
-
-    def click_neutral_spot(self):
-        info = xs.window_info(self.env, self.window)
-        top = info["y"] + info["height"] - xs.CLIENT_HEIGHT
-        x = round(info["x"] + NEUTRAL_SPOT[0] * xs.CLIENT_WIDTH)
-        y = round(top + NEUTRAL_SPOT[1] * xs.CLIENT_HEIGHT)
-        # No --sync: it waits for a movement, and the pointer may already be there from the case before. The
-        # motion and the click reach the server in this order anyway.
-        xs.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], self.env)
-
-    def wait_projects_offered(self):
-        """Waits for the project list load: Tab puts the focus in the selector once it is enabled, and Backspace
-        there opens the full list once it has names (choosing nothing). A click beside the list closes it."""
-        def list_opens():
-            if not self.running():
-                return True
-            self.keys("key", "Tab", "BackSpace")
-            return bool(xs.wait_until(self.popups, 1))
-
-        opened = xs.wait_until(list_opens, LOAD_DEADLINE, 0.2)
-        check(self.running(), f"the program ended (status {self.proc.returncode}) before its projects showed")
-        check(opened, f"the selector offered no list within {LOAD_DEADLINE} s")
-        self.click_neutral_spot()
-        self.wait_popup(False, "the list closing after a click beside it")
-
-    def start_and_stop(self):
-        """Start and Stop from the keyboard: Tab to the enabled button, Space to press it. Returns the sessions."""
-        before = len(self.sessions())
-        self.keys("key", "Tab", "space")
-        self.keys("key", "Tab", "space")
-        rows = xs.wait_until(lambda: len(self.sessions()) > before and self.sessions(), STEP_DEADLINE)
-        check(rows, f"no session recorded after Start and Stop from the keyboard (temps {self.sessions()}); "
-                    "Start was not enabled, so no project was chosen")
-        return rows
-
-    def escape_ends(self):
-        self.keys("key", "Escape")
-        try:
-            _, self.stderr = self.proc.communicate(timeout=EXIT_DEADLINE)
-        except subprocess.TimeoutExpired:
-            raise CaseFailed(f"still running {EXIT_DEADLINE} s after Escape with the list closed")
-        check(self.proc.returncode == 0, f"exit status {self.proc.returncode} (stderr {self.stderr.strip()!r})")
-
-    def today_texts(self):
-        return {xs.day_text(self.started_day), xs.day_text(datetime.date.today())}
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        try:
-            self.stderr = self.proc.communicate(timeout=10)[1] or ""
-        except (subprocess.TimeoutExpired, ValueError):
-            pass
-
+LOAD_DEADLINE = Program.LOAD_DEADLINE
+STEP_DEADLINE = Program.STEP_DEADLINE
+EXIT_DEADLINE = Program.EXIT_DEADLINE
 
 # --- the cases -------------------------------------------------------------------------------------------------
 
@@ -304,32 +161,24 @@ CASES = [
 ]
 
 
-def main():
-    args = xs.arguments(__doc__, "keys")
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-keys-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        for number, (name, case) in enumerate(CASES):
-            root = Path(tmp) / f"case{number:02d}"
-            shots = args.shots / f"case{number:02d}"
+def started(case):
+    """The case's body: the program started on the selector's projects, and ended whatever the case saw."""
+    def body(r):
+        app = None
+        try:
+            workdir = r.prepare()
+            xs.selector_database(workdir)
+            shots = r.args.shots / f"case{r.number:02d}"
             shots.mkdir(parents=True, exist_ok=True)
-
-            def started_case():
-                app = None
-                try:
-                    workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url)
-                    prepare_database(workdir)
-                    env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
-                    app = Program(args.program, workdir, env, shots)
-                    if not getattr(case, "at_start", False):
-                        app.wait_projects_offered()
-                    return case(app)
-                finally:
-                    if app is not None:
-                        app.kill()
-            cases.run(name, started_case)
-    return cases.verdict(of=len(CASES))
+            app = Program(r.args.program, workdir, r.env, shots)
+            if not getattr(case, "at_start", False):
+                app.wait_projects_offered()
+            return case(app)
+        finally:
+            if app is not None:
+                app.kill()
+    return body
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "keys", [xs.Case(name, started(case)) for name, case in CASES]))

@@ -15,12 +15,10 @@ Pictures of the main window go to DIR (default: BUILD_DIR/screenshots/midnight, 
 
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import test_keys as keys  # noqa: E402
 import xsession as xs  # noqa: E402
 from xsession import check  # noqa: E402
 
@@ -42,8 +40,8 @@ def faketime_library():
     return found[0]
 
 
-class Program(keys.Program):
-    """keys.Program with veltrum's system clock starting at START and running on, its monotonic clock real. The
+class Program(xs.Program):
+    """xs.Program with veltrum's system clock starting at START and running on, its monotonic clock real. The
     clock is set as Debian's faketime sets it, in the program's environment only (faketime itself would start the
     program as its child, and the tools that look for the program's windows by its process need its own)."""
 
@@ -77,7 +75,7 @@ def idle_over_midnight(app):
     time.sleep(3)
     shot = app.shot("midnight-after.png")
     app.keys("key", "Tab", "space")
-    rows = xs.wait_until(lambda: app.query("SELECT dia, projecte, temps FROM temps ORDER BY id"), keys.STEP_DEADLINE)
+    rows = xs.wait_until(lambda: app.query("SELECT dia, projecte, temps FROM temps ORDER BY id"), Program.STEP_DEADLINE)
     check(rows, "no session recorded after Start and Stop")
     app.escape_ends()
     check(len(rows) == 1 and rows[0][:2] == [TUESDAY, "Alfa"] and seconds(rows[0][2]) >= 2,
@@ -96,7 +94,7 @@ def session_over_midnight(app):
     shot = app.shot("midnight-split.png")
     app.keys("key", "Tab", "space")
     rows = xs.wait_until(lambda: len(app.query("SELECT id FROM temps")) >= 2 and
-                         app.query("SELECT dia, projecte, temps FROM temps ORDER BY id"), keys.STEP_DEADLINE)
+                         app.query("SELECT dia, projecte, temps FROM temps ORDER BY id"), Program.STEP_DEADLINE)
     check(rows, f"temps {app.query('SELECT dia, projecte, temps FROM temps ORDER BY id')} (expected two parts)")
     app.escape_ends()
     check([row[:2] for row in rows] == [[MONDAY, "Alfa"], [TUESDAY, "Alfa"]], f"temps {rows}")
@@ -118,33 +116,25 @@ CASES = [
 ]
 
 
-def main():
-    args = xs.arguments(__doc__, "midnight")
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-midnight-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        for number, (name, case) in enumerate(CASES):
-            root = Path(tmp) / f"case{number:02d}"
-            shots = args.shots / f"case{number:02d}"
+def started(case):
+    """The case's body: the program started on the selector's projects with Monday's total stored, its clock
+    before midnight, and ended whatever the case saw."""
+    def body(r):
+        app = None
+        try:
+            workdir = r.prepare(overrides={"any_actual": "2027"})
+            db = xs.selector_database(workdir)
+            xs.sqlite(db, f"INSERT INTO tempdia(dia, temps) VALUES('{MONDAY}', '{STORED}');")
+            shots = r.args.shots / f"case{r.number:02d}"
             shots.mkdir(parents=True, exist_ok=True)
-
-            def started_case():
-                app = None
-                try:
-                    workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url,
-                                                 overrides={"any_actual": "2027"})
-                    db = keys.prepare_database(workdir)
-                    xs.sqlite(db, f"INSERT INTO tempdia(dia, temps) VALUES('{MONDAY}', '{STORED}');")
-                    env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
-                    app = Program(args.program, workdir, env, shots)
-                    app.wait_projects_offered()
-                    return case(app)
-                finally:
-                    if app is not None:
-                        app.kill()
-            cases.run(name, started_case)
-    return cases.verdict(of=len(CASES))
+            app = Program(r.args.program, workdir, r.env, shots)
+            app.wait_projects_offered()
+            return case(app)
+        finally:
+            if app is not None:
+                app.kill()
+    return body
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "midnight", [xs.Case(name, started(case)) for name, case in CASES]))

@@ -13,101 +13,15 @@ beside the program).
 
 import datetime
 import sys
-import time
 from pathlib import Path
 
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xsession as xs  # noqa: E402
-from xsession import CaseFailed, check  # noqa: E402
-import test_autostop as screen  # noqa: E402  (its pixel reader and button colours)
+from xsession import HOURS_TABLE, PROJECT_LIST_TABLE, SECONDARY, Session, check, count, table_box  # noqa: E402
 
-WINDOW_DEADLINE = 30
 STEP_DEADLINE = 10
-# X displays of its own, apart from the other end-to-end runs (:90-:99) that CTest may run at the same time: two
-# runs probing the same numbers can each take the other's server for their own.
-SECONDARY = (600, 450)           # client area of a secondary window below its menu bar
-DARK_FIELD = (0x3e, 0x44, 0x51)  # the tables' field once a project list window was opened
-ACCENT = (0x40, 0x72, 0x9c)
-
-# Where each table view sits in its window, as fractions (x, y, w, h) of the area below the menu bar: the frame,
-# then the table inside the frame.
-PROJECT_LIST_TABLE = ((0.45, 0.15, 0.5, 0.7), None)  # the table fills the frame, 10 px inside, above the button
-TOTAL_BUTTON_Y = 0.8
-HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
-
-
-class Session(xs.Session):
-    """The program with the review runs' deadlines, and the rows a table paints."""
-
-    def __init__(self, program, workdir, env, shots):
-        super().__init__(program, workdir, env, shots, WINDOW_DEADLINE, STEP_DEADLINE)
-
-    def rows_shown(self, window, name, box, want, what):
-        """Waits until the window's table paints `want` rows, for as long as a step may take; gives the file."""
-        deadline = time.monotonic() + STEP_DEADLINE
-        while True:
-            path = self.shot(window, name)
-            try:
-                check_rows(path, box, want, what)
-                return path
-            except CaseFailed:
-                if time.monotonic() > deadline:
-                    raise
-
-
-def table_box(picture_menubar, placement, size=SECONDARY):
-    """The table view's rectangle in a window picture, from the layout fractions."""
-    frame, inner = placement
-    fx, fy, fw, fh = (round(frame[0] * size[0]), round(frame[1] * size[1]),
-                      round(frame[2] * size[0]), round(frame[3] * size[1]))
-    if inner is None:
-        left, top, width, height = fx + 10, fy + 10, fw - 20, fh - 60
-    else:
-        left, top = fx + round(inner[0] * fw), fy + round(inner[1] * fh)
-        # The total button stands over the table's lower edge: count above it.
-        width, height = round(inner[2] * fw), round(TOTAL_BUTTON_Y * fh) - round(inner[1] * fh) - 2
-    return left, top + picture_menubar, left + width, top + picture_menubar + height
-
-
-def close_to(colour, want, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
-
-
-def painted_rows(picture, box):
-    """Counts the rows a dark table view paints: bands of lines below the heading that hold more than the field's
-    colour. Also returns whether the field has the dark colour and the accent text colour shows."""
-    image = Image.open(picture).convert("RGB")
-    left, top, right, bottom = box
-    # Stay clear of the frame's border and of a vertical scroll bar.
-    xs_ = range(left + 4, right - 20)
-    field_x = right - 24
-    y = top + 2
-    while y < bottom and not close_to(image.getpixel((field_x, y)), DARK_FIELD):
-        y += 1
-    check(y < bottom - 10, f"no dark table field found in {picture.name} within {box}")
-    rows, in_row, accent = 0, False, False
-    for line in range(y, bottom - 4):
-        pixels = [image.getpixel((x, line)) for x in xs_]
-        busy = any(not close_to(p, DARK_FIELD, 12) for p in pixels)
-        accent = accent or any(close_to(p, ACCENT, 20) for p in pixels)
-        if busy and not in_row:
-            rows += 1
-        in_row = busy
-    return rows, accent
-
-
-def check_rows(picture, box, want, what):
-    rows, accent = painted_rows(picture, box)
-    check(rows == want, f"{what}: {rows} rows painted in {picture.name} (expected {want})")
-    check(want == 0 or accent, f"{what}: no text in the accent colour in {picture.name}")
-
-
-def count(session, statement):
-    return int(session.sql(statement)[0][0])
-
-
 def first_minutes(session):
     s = session
     today = datetime.date.today()
@@ -169,7 +83,7 @@ def first_minutes(session):
     s.keys(s.main, "p", "Return")
     s.click(s.main, *point(0.52, 0.545, 110, 40))
     # Running once Stop is red; then the picture changes by itself as the counters tick.
-    check(xs.wait_until(lambda: screen.is_red(screen.pixel(s.env, *point(0.75, 0.545, 110, 40))), STEP_DEADLINE),
+    check(xs.wait_until(lambda: xs.is_red(xs.pixel(s.env, *point(0.75, 0.545, 110, 40))), STEP_DEADLINE),
           "the session did not start at the click on Start")
     s.shot(s.main, "main-running.png")
     s.shot(s.main, "main-running.png", unlike=s.pixels)
@@ -245,4 +159,4 @@ def run(r):
 
 
 if __name__ == "__main__":
-    sys.exit(xs.run_session(__doc__, "review", run))
+    sys.exit(xs.main(__doc__, "review", [xs.Case("a new user's first minutes", run)]))

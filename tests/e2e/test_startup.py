@@ -16,7 +16,6 @@ import datetime
 import os
 import re
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -186,21 +185,11 @@ CASES = [
 ]
 
 
-def main():
-    args = xs.arguments(__doc__, "startup", pictures=False)
-    cases = xs.Cases()
-    with tempfile.TemporaryDirectory(prefix="veltrum-e2e-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        for number, (name, case, prepare) in enumerate(CASES):
-            root = Path(tmp) / f"case{number:02d}"
-
-            def prepared_case():
-                workdir = xs.prepare_workdir(root / "work", args.source, endpoint.url, **prepare)
-                env = dict(xs.clean_environment(root / "home"), DISPLAY=x.display)
-                return case(args.program, workdir, env)
-            cases.run(name, prepared_case)
-    return cases.verdict(of=len(CASES))
+def prepared(case, prepare):
+    """The case's body: its working directory laid out with `prepare`'s options."""
+    return lambda r: case(r.args.program, r.prepare(**prepare), r.env)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "startup", [xs.Case(name, prepared(case, prepare)) for name, case, prepare in CASES],
+                     pictures=False))

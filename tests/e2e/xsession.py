@@ -34,7 +34,6 @@ TABLE_STATEMENTS = (
     "CREATE TABLE IF NOT EXISTS `projectes`(`id` integer PRIMARY KEY, `nom` text);"
 )
 SETTING_KEYS = ("debug", "urlact", "urlver", "segons_autoestop", "language", "any_actual")
-CURRENT_VERSION = "3.0.5"
 
 
 class CaseFailed(Exception):
@@ -87,11 +86,16 @@ def day_text(date):
     return f"{date.day}/{date.month}/{date.year}"
 
 
-class VersionEndpoint:
-    """A local HTTP server that answers every GET with the program's own version, so the new-version check has
-    an answer without leaving the machine."""
+def program_version(program):
+    """The program's version: the file `version` that the build and an installation put beside the program."""
+    return (Path(program).parent / "version").read_text(encoding="ascii").strip()
 
-    def __init__(self, answer=CURRENT_VERSION):
+
+class VersionEndpoint:
+    """A local HTTP server that answers every GET with `answer`, the program's own version (program_version), so
+    the new-version check has an answer without leaving the machine."""
+
+    def __init__(self, answer):
         answer_bytes = answer.encode("ascii")
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -596,6 +600,18 @@ class Session:
         self.pixels = settled_shot(self.env, window, path, self.step_deadline, unlike)
         return path
 
+    def rows_shown(self, window, name, box, want, what):
+        """Waits until the window's table paints `want` rows, for as long as a step may take; gives the file."""
+        deadline = time.monotonic() + self.step_deadline
+        while True:
+            path = self.shot(window, name)
+            try:
+                check_rows(path, box, want, what)
+                return path
+            except CaseFailed:
+                if time.monotonic() > deadline:
+                    raise
+
     def close(self):
         if self.proc.poll() is None:
             try:
@@ -610,76 +626,459 @@ class Session:
         stop_process(self.proc)
 
 
-# --- the entry of a run ---------------------------------------------------------------------------------------
+# --- pictures: screen pixels, the buttons' colours, the rows a table paints ---------------------------------
 
-def arguments(doc, name, more=None, pictures=True):
-    """The command line of an end-to-end run: --program and --source, with `pictures` --shots for the pictures
-    (default screenshots/`name` beside the program, made if need be), and what `more(parser)` adds. Turns ctest's
-    time-out into SystemExit (end_on_signals). Gives the arguments, `program` and `shots` resolved; ends the run
-    with status 2 when the program is not there."""
+def pixel(env, x, y):
+    """The colour of one screen pixel as (r, g, b), 0-255."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=20).stdout
+    for line in out.splitlines():
+        if line.startswith("0,0:"):
+            values = line.split("(", 1)[1].split(")", 1)[0].split(",")
+            return tuple(int(float(v)) for v in values[:3])
+    return (0, 0, 0)
+
+
+def is_green(rgb):
+    r, g, b = rgb
+    return g > 150 and r < 80 and b < 140
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r > 180 and g < 120 and b < 120
+
+
+SECONDARY = (600, 450)           # client area of a secondary window below its menu bar
+DARK_FIELD = (0x3e, 0x44, 0x51)  # the tables' field once a project list window was opened
+ACCENT = (0x40, 0x72, 0x9c)
+
+# Where each table view sits in its window, as fractions (x, y, w, h) of the area below the menu bar: the frame,
+# then the table inside the frame.
+PROJECT_LIST_TABLE = ((0.45, 0.15, 0.5, 0.7), None)  # the table fills the frame, 10 px inside, above the button
+TOTAL_BUTTON_Y = 0.8
+HOURS_TABLE = ((0.383, 0.044, 0.592, 0.922124), (0.028, 0.024, 0.93, 0.812164))
+
+
+def table_box(picture_menubar, placement, size=SECONDARY):
+    """The table view's rectangle in a window picture, from the layout fractions."""
+    frame, inner = placement
+    fx, fy, fw, fh = (round(frame[0] * size[0]), round(frame[1] * size[1]),
+                      round(frame[2] * size[0]), round(frame[3] * size[1]))
+    if inner is None:
+        left, top, width, height = fx + 10, fy + 10, fw - 20, fh - 60
+    else:
+        left, top = fx + round(inner[0] * fw), fy + round(inner[1] * fh)
+        # The total button stands over the table's lower edge: count above it.
+        width, height = round(inner[2] * fw), round(TOTAL_BUTTON_Y * fh) - round(inner[1] * fh) - 2
+    return left, top + picture_menubar, left + width, top + picture_menubar + height
+
+
+def close_to(colour, want, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
+
+
+def painted_rows(picture, box):
+    """Counts the rows a dark table view paints: bands of lines below the heading that hold more than the field's
+    colour. Also returns whether the field has the dark colour and the accent text colour shows."""
+    from PIL import Image  # only the runs that read pictures need it
+    image = Image.open(picture).convert("RGB")
+    left, top, right, bottom = box
+    # Stay clear of the frame's border and of a vertical scroll bar.
+    xs_ = range(left + 4, right - 20)
+    field_x = right - 24
+    y = top + 2
+    while y < bottom and not close_to(image.getpixel((field_x, y)), DARK_FIELD):
+        y += 1
+    check(y < bottom - 10, f"no dark table field found in {picture.name} within {box}")
+    rows, in_row, accent = 0, False, False
+    for line in range(y, bottom - 4):
+        pixels = [image.getpixel((x, line)) for x in xs_]
+        busy = any(not close_to(p, DARK_FIELD, 12) for p in pixels)
+        accent = accent or any(close_to(p, ACCENT, 20) for p in pixels)
+        if busy and not in_row:
+            rows += 1
+        in_row = busy
+    return rows, accent
+
+
+def check_rows(picture, box, want, what):
+    rows, accent = painted_rows(picture, box)
+    check(rows == want, f"{what}: {rows} rows painted in {picture.name} (expected {want})")
+    check(want == 0 or accent, f"{what}: no text in the accent colour in {picture.name}")
+
+
+def count(session, statement):
+    return int(session.sql(statement)[0][0])
+
+
+# --- a working day's session ---------------------------------------------------------------------------------
+
+def seconds(duration):
+    h, m, s = (int(part) for part in duration.split(":"))
+    return h * 3600 + m * 60 + s
+
+
+def sum_text(total):
+    """A sum of durations as the review windows write it: whole days first from 24 hours on."""
+    days, rest = divmod(total, 86400)
+    clock = f"{rest // 3600}:{rest % 3600 // 60:02d}:{rest % 60:02d}"
+    if days == 0:
+        return clock
+    return f"{days} {'day' if days == 1 else 'days'}, {clock}"
+
+
+class Day(Session):
+    """The running program of a working day and the person in front of it, with a bus of its own (PrivateBus)."""
+
+    STEP_DEADLINE = 15
+    DIALOG_DEADLINE = 20
+
+    def __init__(self, program, workdir, env, shots, bus):
+        super().__init__(program, workdir, env, shots)
+        self.bus = bus
+        self.today = day_text(datetime.date.today())
+        self.steps = []
+
+    # --- what is on the screen ----------------------------------------------------------------------------------
+
+    def main_point(self, rx, ry, w=0, h=0):
+        info = window_info(self.env, self.main)
+        menubar = info["height"] - CLIENT_HEIGHT
+        return (round(info["x"] + rx * CLIENT_WIDTH + w / 2),
+                round(info["y"] + menubar + ry * CLIENT_HEIGHT + h / 2))
+
+    def start_ready(self):
+        x, y = self.main_point(0.52, 0.545, 110, 40)
+        return is_green(pixel(self.env, x - 50, y))
+
+    def stop_ready(self):
+        x, y = self.main_point(0.75, 0.545, 0, 40)
+        return is_red(pixel(self.env, x + 8, y))
+
+    def own_windows(self):
+        result = run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], self.env)
+        return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
+
+    def dialog(self, known):
+        """The file dialog that opened: a visible window of the program, not one of `known`, that has a title
+        other than the program's."""
+        def found():
+            for w in self.own_windows():
+                if w in known:
+                    continue
+                name = run(["xdotool", "getwindowname", str(w)], self.env).stdout.strip()
+                if name and name != MAIN_TITLE:
+                    return w
+            return None
+        window = wait_until(found, self.DIALOG_DEADLINE, 0.1)
+        check(window, "no file dialog opened")
+        return window
+
+    def save_through_dialog(self, known, name, picture):
+        """Types `name` into the real file dialog's name field (its text replaced) and presses Return."""
+        window = self.dialog(known)
+        check(activate(self.env, window), "the file dialog could not be made active")
+        time.sleep(0.3)
+        self.keys(window, "ctrl+a")
+        self.type(window, name)
+        self.shot(window, picture)
+        self.keys(window, "Return")
+        check(self.gone(window), f"the file dialog stayed open after Return on {name!r}")
+
+    def read_total_box(self, window, placement_frame=None):
+        """The total box's text, selected by dragging the mouse across it and read from the X selection."""
+        left, top, _ = self.area(window, SECONDARY)
+        fx, fy, fw, fh = placement_frame or HOURS_TABLE[0]
+        y = round(top + (fy + fh * (0.892 + 0.041)) * SECONDARY[1])
+        x0 = round(left + (fx + fw * 0.06) * SECONDARY[0]) + 1
+        x1 = round(left + (fx + fw * 0.93) * SECONDARY[0])
+        check(activate(self.env, window), f"window {window} could not be made active")
+        for args in (["mousemove", str(x0), str(y)], ["mousedown", "1"], ["mousemove", str(x0 + 20), str(y)],
+                     ["mousemove", str(x1), str(y)], ["mouseup", "1"]):
+            run(["xdotool", *args], self.env)
+            time.sleep(0.05)
+        return wait_until(lambda: primary_selection(self.env).strip(), self.STEP_DEADLINE, 0.2).strip()
+
+    def wait_total(self, window, want, what):
+        seen = wait_until(lambda: (self.read_total_box(window) == want) or None, self.STEP_DEADLINE, 0.3)
+        check(seen, f"{what}: the total box reads {self.read_total_box(window)!r} (expected {want!r})")
+
+    # --- what the program wrote ---------------------------------------------------------------------------------
+
+    def sql(self, statement):
+        """Rows through the sqlite3 client, waiting out a moment's lock by the program."""
+        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(self.db),
+                                 statement], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        check(result.returncode == 0, f"sqlite3 {self.db}: {result.stderr.strip()}")
+        return [line.split("\t") for line in result.stdout.splitlines()]
+
+    def today_sessions(self):
+        return self.sql(f"SELECT projecte, temps FROM temps WHERE dia = '{self.today}' ORDER BY id")
+
+    def dump(self, db):
+        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", str(db), ".dump"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        check(result.returncode == 0, f"sqlite3 .dump {db}: {result.stderr.strip()}")
+        check("INSERT INTO" in result.stdout, f"{db} holds no rows")
+        return result.stdout
+
+    def summaries(self):
+        return [n["summary"] for n in self.bus.notifications()]
+
+    def wait_notifications(self, count):
+        got = wait_until(lambda: len(self.bus.notifications()) >= count, self.STEP_DEADLINE, 0.1)
+        check(got, f"{len(self.bus.notifications())} notifications (expected {count}): {self.summaries()}")
+        return self.bus.notifications()
+
+    # --- the user's gestures ------------------------------------------------------------------------------------
+
+    def choose_by_typing(self, letter):
+        """Clicks the selector (its list opens), types the project's initial and Return: Start turns ready."""
+        def choose():
+            self.click(self.main, *self.main_point(0.059, 0.576, 0.405 * CLIENT_WIDTH, 0.12 * CLIENT_HEIGHT))
+            self.keys(self.main, letter, "Return")
+            return wait_until(self.start_ready, 2, 0.1)
+        check(wait_until(choose, 30, 0.2), f"typing {letter!r} in the selector never made Start ready")
+
+    def press_start(self):
+        self.click(self.main, *self.main_point(0.52, 0.545, 110, 40))
+        check(wait_until(self.stop_ready, self.STEP_DEADLINE, 0.1), "the session did not start at the click on Start")
+        # The pointer comes to rest on a spot of its own and a tick of the clock sees it there (the clock and the
+        # counters change): a session left alone rests from now on, whatever the pointer did between two ticks.
+        x, y = self.main_point(0.5, 0.9)
+        run(["xdotool", "mousemove", str(x), str(y)], self.env)
+        left, top = self.main_point(0.03, 0.05)
+        counter = ["import", "-window", "root", "-crop", f"{round(0.94 * CLIENT_WIDTH)}x"
+                   f"{round(0.4 * CLIENT_HEIGHT)}+{left}+{top}", "ppm:-"]
+        seen = subprocess.run(counter, env=self.env, stdout=subprocess.PIPE, timeout=30).stdout
+        check(wait_until(lambda: subprocess.run(counter, env=self.env, stdout=subprocess.PIPE,
+                                                   timeout=30).stdout != seen, self.STEP_DEADLINE, 0.1),
+              "the session's counter did not move after Start")
+
+    def press_stop(self):
+        self.click(self.main, *self.main_point(0.75, 0.545, 110, 40))
+        check(wait_until(self.start_ready, self.STEP_DEADLINE, 0.1), "Start did not turn ready after Stop")
+
+
+# --- the project selector from the keyboard --------------------------------------------------------------------
+
+SELECTOR_PROJECTS = ("Alba", "Alfa", "Beta", "Bosc", "Cel")
+
+
+
+def selector_database(workdir):
+    """The database of the keyboard runs: SELECTOR_PROJECTS and nothing else."""
+    db = Path(workdir) / "bd" / "veltrumbd.db"
+    db.parent.mkdir()
+    values = ", ".join(f"('{name}')" for name in SELECTOR_PROJECTS)
+    sqlite(db, TABLE_STATEMENTS + f"INSERT INTO projectes(nom) VALUES {values};")
+    return db
+
+
+class Program:
+    """One start of veltrum in a prepared working directory, and the keyboard and mouse of its user; its output is
+    not kept, but for the standard error."""
+
+    WINDOW_DEADLINE = 30   # seconds for the main window to show
+    LOAD_DEADLINE = 30     # seconds for the selector to offer the stored projects
+    STEP_DEADLINE = 10     # seconds for one key's visible effect (the list opening or closing, a row written)
+    EXIT_DEADLINE = 15     # seconds for the process to end after Escape
+    # The project counter box, as fractions of the 511 x 258 client area below the menu bar: a spot where a click
+    # does nothing but close an open popup.
+    NEUTRAL_SPOT = (0.03 + 0.303 / 2, 0.037 + 0.323 / 2)
+
+    def __init__(self, program, workdir, env, shots):
+        self.env = env
+        self.shots = shots
+        self.workdir = Path(workdir)
+        self.db = self.workdir / "bd" / "veltrumbd.db"
+        self.started_day = datetime.date.today()
+        self.stderr = ""
+        self.proc = self.launch(program, workdir)
+        windows = wait_until(lambda: self.proc.poll() is not None or visible_windows(env),
+                                self.WINDOW_DEADLINE, 0.1)
+        if windows is True or not windows:
+            self.kill()
+            raise CaseFailed(f"no main window within {self.WINDOW_DEADLINE} s (status {self.proc.returncode}, "
+                             f"stderr {self.stderr.strip()!r})")
+        self.window = windows[0]
+
+    def launch(self, program, workdir):
+        """The program's process, started in its working directory."""
+        return subprocess.Popen([str(program)], cwd=str(workdir), env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+    # --- what the program shows ------------------------------------------------------------------------------
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def popups(self):
+        """The program's visible windows other than the main window: the selector's list or a menu."""
+        result = run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], self.env)
+        ids = [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
+        return [w for w in ids if w != self.window]
+
+    def wait_popup(self, open_, what):
+        seen = wait_until(lambda: bool(self.popups()) == open_ or not self.running(), self.STEP_DEADLINE)
+        check(self.running(), f"the program ended (status {self.proc.returncode}) while waiting for {what}")
+        check(seen and bool(self.popups()) == open_, f"{what}: not seen within {self.STEP_DEADLINE} s")
+
+    def query(self, sql):
+        """Rows through the sqlite3 client, waiting out a moment's lock by the program."""
+        result = subprocess.run(["sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator", "\t", str(self.db), sql],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        check(result.returncode == 0, f"sqlite3 {self.db}: {result.stderr.strip()}")
+        return [line.split("\t") for line in result.stdout.splitlines()]
+
+    def sessions(self):
+        return self.query("SELECT dia, projecte FROM temps ORDER BY id")
+
+    def daily_rows(self):
+        return self.query("SELECT dia, temps FROM tempdia ORDER BY id")
+
+    def shot(self, name):
+        """A picture of the screen around the main window, open lists and menus included (they are windows of
+        their own)."""
+        path = Path(self.shots) / name
+        info = window_info(self.env, self.window)
+        area = f"{info['width']}x{info['height'] + 40}+{info['x']}+{info['y']}"
+        result = run(["import", "-window", "root", "-crop", area, "+repage", str(path)], self.env, timeout=60)
+        check(result.returncode == 0, f"screenshot {path}: {result.stderr.strip()}")
+        return path
+
+    # --- the user's keyboard and mouse -----------------------------------------------------------------------
+
+    def keys(self, *args):
+        """xdotool's key commands (key, keydown, keyup and their keys), sent to the active main window as real
+        key events."""
+        check(activate(self.env, self.window), f"window {self.window} could not be made the active window")
+        result = run(["xdotool", *args], self.env)
+        check(result.returncode == 0, f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+
+    def click_neutral_spot(self):
+        info = window_info(self.env, self.window)
+        top = info["y"] + info["height"] - CLIENT_HEIGHT
+        x = round(info["x"] + self.NEUTRAL_SPOT[0] * CLIENT_WIDTH)
+        y = round(top + self.NEUTRAL_SPOT[1] * CLIENT_HEIGHT)
+        # No --sync: it waits for a movement, and the pointer may already be there from the case before. The
+        # motion and the click reach the server in this order anyway.
+        run(["xdotool", "mousemove", str(x), str(y), "click", "1"], self.env)
+
+    def wait_projects_offered(self):
+        """Waits for the project list load: Tab puts the focus in the selector once it is enabled, and Backspace
+        there opens the full list once it has names (choosing nothing). A click beside the list closes it."""
+        def list_opens():
+            if not self.running():
+                return True
+            self.keys("key", "Tab", "BackSpace")
+            return bool(wait_until(self.popups, 1))
+
+        opened = wait_until(list_opens, self.LOAD_DEADLINE, 0.2)
+        check(self.running(), f"the program ended (status {self.proc.returncode}) before its projects showed")
+        check(opened, f"the selector offered no list within {self.LOAD_DEADLINE} s")
+        self.click_neutral_spot()
+        self.wait_popup(False, "the list closing after a click beside it")
+
+    def start_and_stop(self):
+        """Start and Stop from the keyboard: Tab to the enabled button, Space to press it. Returns the sessions."""
+        before = len(self.sessions())
+        self.keys("key", "Tab", "space")
+        self.keys("key", "Tab", "space")
+        rows = wait_until(lambda: len(self.sessions()) > before and self.sessions(), self.STEP_DEADLINE)
+        check(rows, f"no session recorded after Start and Stop from the keyboard (temps {self.sessions()}); "
+                    "Start was not enabled, so no project was chosen")
+        return rows
+
+    def escape_ends(self):
+        self.keys("key", "Escape")
+        try:
+            _, self.stderr = self.proc.communicate(timeout=self.EXIT_DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"still running {self.EXIT_DEADLINE} s after Escape with the list closed")
+        check(self.proc.returncode == 0, f"exit status {self.proc.returncode} (stderr {self.stderr.strip()!r})")
+
+    def today_texts(self):
+        return {day_text(self.started_day), day_text(datetime.date.today())}
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        try:
+            self.stderr = self.proc.communicate(timeout=10)[1] or ""
+        except (subprocess.TimeoutExpired, ValueError):
+            pass
+
+
+# --- the entry of a run ---------------------------------------------------------------------------------------
+#
+# Every end-to-end script declares its cases and ends with `sys.exit(xs.main(__doc__, NAME, CASES, ...))`. A case
+# is a name and a body given the case's `Run`; the body gives what it saw hold (a text, or a list of the steps it
+# saw hold) and fails with `check` (CaseFailed) or `skip` (CaseSkipped).
+
+class CaseSkipped(Exception):
+    """A case that cannot be run on this machine; told as "skip" with the reason, and the run still passes."""
+
+
+def skip(reason):
+    raise CaseSkipped(reason)
+
+
+class Case:
+    """One case of a run: its `name`, its `body(run)`, and the names of the cases it `needs`: those must have
+    passed before it, or it is skipped."""
+
+    def __init__(self, name, body, needs=()):
+        self.name = name
+        self.body = body
+        self.needs = tuple(needs)
+
+
+def arguments(doc, name, more=None, program=True, pictures=True):
+    """The command line of an end-to-end run: --source, with `program` --program, with `pictures` --shots for the
+    pictures (default screenshots/`name` beside the program, made if need be), and what `more(parser)` adds. Turns
+    ctest's time-out into SystemExit (end_on_signals). Gives the arguments, `program` and `shots` resolved; ends
+    the run with status 2 when the program is not there."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
-    parser.add_argument("--program", required=True, type=Path)
+    if program:
+        parser.add_argument("--program", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
     if pictures:
-        parser.add_argument("--shots", type=Path)
+        parser.add_argument("--shots", type=Path, required=not program)
     if more is not None:
         more(parser)
     args = parser.parse_args()
     end_on_signals()
-    args.program = args.program.resolve()
-    if not args.program.is_file():
-        print(f"FAIL: program {args.program} not found", file=sys.stderr)
-        sys.exit(2)
+    args.source = args.source.resolve()
+    if program:
+        args.program = args.program.resolve()
+        if not args.program.is_file():
+            print(f"FAIL: program {args.program} not found", file=sys.stderr)
+            sys.exit(2)
     if pictures:
         args.shots = (args.shots or args.program.parent / "screenshots" / name).resolve()
         args.shots.mkdir(parents=True, exist_ok=True)
     return args
 
 
-class Cases:
-    """Named cases run one after the other, each told on a line of its own as "ok" with what it gives or "FAIL"
-    with the check that did not hold; a case broken by an error of the test itself does not hide the others."""
-
-    def __init__(self):
-        self.names = []
-        self.failures = []
-
-    def run(self, name, case, *case_args):
-        """Runs `case(*case_args)`; true when it passed."""
-        self.names.append(name)
-        try:
-            print(f"ok   {name}: {case(*case_args)}")
-            return True
-        except CaseFailed as failure:
-            print(f"FAIL {name}: {failure}")
-        except Exception:  # a broken case must not hide the others
-            print(f"FAIL {name}: error in the test itself\n{traceback.format_exc()}")
-        finally:
-            sys.stdout.flush()
-        self.failures.append(name)
-        return False
-
-    def verdict(self, of=None):
-        """The last line, and the run's exit status: `of`, when given, is how many cases there are."""
-        total = f" of {of}" if of is not None else ""
-        if self.failures:
-            print(f"{len(self.failures)}{total} cases failed: {', '.join(self.failures)}")
-            return 1
-        print(f"all {of} cases passed" if of is not None else "all cases passed")
-        return 0
-
-
 class Run:
-    """What one end-to-end run of a session has: its arguments (`args`), a temporary folder (`tmp`), the local
-    version endpoint (`endpoint`), the X session (`x`) and the environment for the program (`env`, on that display).
+    """What one case of an end-to-end run has: the run's arguments (`args`), the local version endpoint
+    (`endpoint`), the X session (`x`), a temporary folder of the case's own (`tmp`) and one the run's cases share
+    (`shared`), and the environment for the program (`env`: a HOME in `tmp`, on the X session's display). `number`
+    counts the cases from 0.
 
-    The run's body sets `session` once the program runs; the driver closes it at the end, then calls what the body
-    handed to `finally_do`, last first. `notes` are printed after the steps; `on_failure` (given the run) replaces
-    the pictures of every visible window taken when a step fails."""
+    The body sets `session` once the program runs; the driver closes it at the end of the case, then calls what the
+    body handed to `finally_do`, last first, and leaves what it `enter`ed. `notes` are printed after the case;
+    `on_failure` (given the run) replaces the pictures of every visible window taken when the case fails (those
+    are taken only once a session runs)."""
 
-    def __init__(self, args, tmp, endpoint, x, stack):
+    def __init__(self, args, number, shared, endpoint, x, stack):
         self.args = args
-        self.tmp = Path(tmp)
+        self.number = number
+        self.shared = Path(shared)
+        self.tmp = self.shared / f"case{number:02d}"
+        self.tmp.mkdir()
         self.endpoint = endpoint
         self.x = x
         self.env = dict(clean_environment(self.tmp / "home"), DISPLAY=x.display)
@@ -699,7 +1098,7 @@ class Run:
         return path
 
     def enter(self, context):
-        """A context manager entered for the rest of the run (left after the session is closed)."""
+        """A context manager entered for the rest of the case (left after the session is closed)."""
         return self._stack.enter_context(context)
 
     def finally_do(self, action):
@@ -718,32 +1117,67 @@ class Run:
                 action()
 
 
-def run_session(doc, name, body, more=None):
-    """The entry of an end-to-end run of one session, for `sys.exit`: `arguments(doc, name, more)`, then, in a
-    temporary folder with a version endpoint and an X session of its own, `body(run)` (a `Run`), which gives the
-    steps it saw hold. Prints them ("ok: ...") and gives 0; at the first failure takes the pictures, prints
-    "FAIL: ..." (with the stack when it was not a check that failed) and gives 1."""
-    args = arguments(doc, name, more)
-    with tempfile.TemporaryDirectory(prefix=f"veltrum-e2e-{name}-") as tmp, VersionEndpoint() as endpoint, \
-            XSession(Path(tmp) / "x-home") as x, contextlib.ExitStack() as stack:
-        run = Run(args, tmp, endpoint, x, stack)
-        try:
-            steps = body(run)
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if run.session is not None:
-                try:
-                    (run.on_failure or Run.failure_pictures)(run)
-                except Exception:
-                    pass
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            run.close()
-    for step in steps:
-        print(f"ok: {step}")
+def run_case(case, run):
+    """Runs one case and tells how it went on lines of its own: "ok" with each step it saw hold, "skip" with the
+    reason, or "FAIL" with the check that did not hold (with the stack when it was an error of the test itself),
+    after the failure pictures. Gives "ok", "skip" or "FAIL"."""
+    try:
+        with run._stack:
+            try:
+                seen = case.body(run)
+            except CaseSkipped:
+                raise
+            except BaseException:
+                if run.on_failure is not None or run.session is not None:
+                    try:
+                        (run.on_failure or Run.failure_pictures)(run)
+                    except Exception:  # the pictures are a help; the failure is what is told
+                        pass
+                raise
+            finally:
+                run.close()
+    except CaseSkipped as reason:
+        print(f"skip {case.name}: {reason}")
+        return "skip"
+    except CaseFailed as failure:
+        print(f"FAIL {case.name}: {failure}")
+        return "FAIL"
+    except Exception:  # a broken case must not hide the others
+        print(f"FAIL {case.name}: error in the test itself\n{traceback.format_exc()}")
+        return "FAIL"
+    finally:
+        sys.stdout.flush()
+    for step in seen if isinstance(seen, list) else [seen]:
+        print(f"ok   {case.name}: {step}")
     for note in run.notes:
         print(note)
-    print(f"screenshots in {args.shots}")
+    return "ok"
+
+
+def main(doc, name, cases, more=None, program=True, pictures=True, version=None):
+    """The entry of an end-to-end run, for `sys.exit`: `arguments(doc, name, more, program, pictures)`, then, in a
+    temporary folder with a version endpoint (answering `version(args)`, by default the program's version) and an
+    X session of its own, each of `cases` in turn (run_case). The last line tells the verdict; gives 0 when no case
+    failed, 1 otherwise."""
+    args = arguments(doc, name, more, program, pictures)
+    answer = version(args) if version is not None else program_version(args.program)
+    outcome = {}
+    with tempfile.TemporaryDirectory(prefix=f"veltrum-e2e-{name}-") as tmp, VersionEndpoint(answer) as endpoint, \
+            XSession(Path(tmp) / "x-home") as x:
+        for number, case in enumerate(cases):
+            missing = [need for need in case.needs if outcome.get(need) != "ok"]
+            if missing:
+                print(f"skip {case.name}: needs {', '.join(missing)}, which did not pass")
+                outcome[case.name] = "skip"
+                continue
+            run = Run(args, number, tmp, endpoint, x, contextlib.ExitStack())
+            outcome[case.name] = run_case(case, run)
+    failed = [case for case, told in outcome.items() if told == "FAIL"]
+    if pictures:
+        print(f"screenshots in {args.shots}")
+    if failed:
+        print(f"{len(failed)} of {len(cases)} cases failed: {', '.join(failed)}")
+        return 1
+    print(f"all {len(cases)} cases passed" if "skip" not in outcome.values() else
+          f"{sum(told == 'ok' for told in outcome.values())} of {len(cases)} cases passed, the others skipped")
     return 0

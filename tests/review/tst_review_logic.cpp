@@ -11,9 +11,13 @@
 #include "review_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <limits>
+#include <utility>
 
 using review_test::lit;
 using review_test::ReviewDb;
@@ -290,6 +294,59 @@ class TestReviewLogic : public QObject
             QCOMPARE(rows[0].temps, temps);
             QCOMPARE(rows[0].counted, counted);
             QCOMPARE(rows[0].seconds, counted ? *seconds : 0);
+        }
+    }
+
+    // However large or small a row's id or its duration, the list gives back the id and the text stored, and the
+    // seconds the text reads as, for the row itself and for the ordinary rows around it.
+    void rowsReadBackWhateverTheirSize_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("temps");
+        QTest::addColumn<qint64>("seconds");
+        const QString time = QStringLiteral("01:30:00");
+        QTest::newRow("ordinary") << qint64(7) << time << qint64(5400);
+        QTest::newRow("id zero") << qint64(0) << time << qint64(5400);
+        QTest::newRow("negative id") << qint64(-3) << time << qint64(5400);
+        QTest::newRow("id 2^32 - 2") << qint64(4294967294) << time << qint64(5400);
+        QTest::newRow("id 2^32 - 1") << qint64(4294967295) << time << qint64(5400);
+        QTest::newRow("id 2^32") << qint64(4294967296) << time << qint64(5400);
+        QTest::newRow("largest id") << std::numeric_limits<qint64>::max() << time << qint64(5400);
+        QTest::newRow("smallest id") << std::numeric_limits<qint64>::min() << time << qint64(5400);
+        QTest::newRow("2^30 - 1 seconds") << qint64(7) << "298261:37:03" << qint64(1073741823);
+        QTest::newRow("2^30 seconds") << qint64(7) << "298261:37:04" << qint64(1073741824);
+        QTest::newRow("2^32 seconds") << qint64(7) << "1193046:28:16" << qint64(4294967296);
+        QTest::newRow("twelve-digit hours") << qint64(7) << "999999999999:59:59" << qint64(3599999999999999);
+    }
+
+    void rowsReadBackWhateverTheirSize()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QString, temps);
+        QFETCH(qint64, seconds);
+        ReviewDb db;
+        // Two ordinary rows beside it in storage order (both after the smallest id, both before the largest).
+        const qint64 before = id == std::numeric_limits<qint64>::min() ? id + 2 : id - 1;
+        const qint64 after = id == std::numeric_limits<qint64>::max() ? id - 2 : id + 1;
+        QMap<qint64, std::pair<QString, qint64>> stored{{id, {temps, seconds}},
+                                                        {before, {QStringLiteral("00:00:01"), 1}},
+                                                        {after, {QStringLiteral("00:00:02"), 2}}};
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const QString values = QStringLiteral("%1, '5/3/2024', %2").arg(it.key()).arg(lit(it->first));
+            db.sql(QStringLiteral("INSERT INTO tempdia(id, dia, temps) VALUES(%1);"
+                                  "INSERT INTO temps(id, dia, projecte, temps) VALUES(%2, 'Alfa', %3);")
+                       .arg(values, QString::number(it.key()) + QStringLiteral(", '5/3/2024'"), lit(it->first)));
+        }
+        for (const ListedRows &rows :
+             {read_daily_totals(QString()), read_project_sessions(QStringLiteral("Alfa"), QString())}) {
+            QCOMPARE(rows.size(), size_t(3));
+            QMap<qint64, std::pair<QString, qint64>> read;
+            for (const ListedRow &row : rows) {
+                QVERIFY(row.counted);
+                read.insert(row.id, {row.temps, row.seconds});
+            }
+            QCOMPARE(read, stored);
+            QCOMPARE(sum_durations(rows), seconds + 3);
         }
     }
 

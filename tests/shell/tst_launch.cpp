@@ -1,4 +1,4 @@
-// The launcher that prepares the working folder and starts the program (scripts/launch, behind the installed
+// The launcher that prepares the working folder and starts the program (packaging/launch, behind the installed
 // `veltrum` command): its options answer and start nothing, other options are refused, and a folder argument,
 // even one whose name starts with "-", is prepared and the program started there. The program is a stand-in that
 // writes where and with what it was started, so that a start that should not have happened shows.
@@ -30,7 +30,7 @@ class TestLaunch : public QObject
         environment.insert(QStringLiteral("HOME"), work.file(QStringLiteral("home")));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work.file(QStringLiteral("home")));
-        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral(VELTRUM_SOURCE_DIR "/scripts/launch"),
+        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral(VELTRUM_SOURCE_DIR "/packaging/launch"),
                                                              QStringLiteral(VELTRUM_SOURCE_DIR "/data"),
                                                              work.file(QStringLiteral("program/veltrum"))}
                                                      << arguments);
@@ -65,6 +65,9 @@ class TestLaunch : public QObject
                    "#!/bin/sh\npwd > \"$0.started\"\necho \"$#\" >> \"$0.started\"\n");
         QVERIFY(QFile::setPermissions(work.file(QStringLiteral("program/veltrum")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // The version file the build puts beside the program, beside the stand-in as well.
+        QVERIFY(
+            QFile::copy(QStringLiteral(VELTRUM_BINARY_DIR "/version"), work.file(QStringLiteral("program/version"))));
     }
 
   private slots:

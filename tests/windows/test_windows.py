@@ -3,7 +3,7 @@
 X server with openbox, driven by xdotool.
 
 Usage: test_windows.py --setup Veltrum-<version>-setup.exe --source REPO_DIR --wine-run tests/windows/wine-run
-                       --prefix WINE_PREFIX [--shots FOLDER] [--hold-file hold_file.exe]
+                       --prefix WINE_PREFIX --version-file BUILD/version --shots FOLDER [--hold-file hold_file.exe]
 
 The run, in a fresh Wine prefix (a fresh Windows user):
   1. a silent install (/S): the program under %LOCALAPPDATA%\\Programs\\Veltrum, the Start-menu entry, and the
@@ -22,15 +22,12 @@ The run, in a fresh Wine prefix (a fresh Windows user):
 Screenshots of the main window and of each review window go to FOLDER.
 """
 
-import argparse
 import datetime
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import zipfile
 from pathlib import Path
 
@@ -39,9 +36,7 @@ import openpyxl
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 import xsession as xs  # noqa: E402
-import test_day as day  # noqa: E402
-import test_review as review  # noqa: E402
-from test_review import CaseFailed, check  # noqa: E402
+from xsession import CaseFailed, check  # noqa: E402
 
 INSTALL_DEADLINE = 180
 WINDOW_DEADLINE = 90
@@ -134,7 +129,7 @@ def unix_path(prefix, windows):
     return Path(prefix) / "drive_c" / windows[3:].replace("\\", "/")
 
 
-class WineDay(day.Day):
+class WineDay(xs.Day):
     """The installed program started from its Start-menu shortcut, and the person in front of it."""
 
     def __init__(self, win, shots, hold_file=None):
@@ -181,7 +176,7 @@ class WineDay(day.Day):
         """The file dialog that opened: a visible window of the program's that is not one of `known` (Windows'
         own dialog has no title of its own under Wine)."""
         window = xs.wait_until(lambda: next((w for w in self.own_windows() if w not in known), None),
-                               day.DIALOG_DEADLINE, 0.2)
+                               self.DIALOG_DEADLINE, 0.2)
         check(window, "no file dialog opened")
         return window
 
@@ -300,7 +295,7 @@ def tracked_day(d, win, shots_taken):
     d.press_stop()
     check(xs.wait_until(lambda: len(d.today_sessions()) == 1, STEP_DEADLINE), f"temps {d.today_sessions()}")
     (project, first), = d.today_sessions()
-    check(project == "Gamma" and 2 <= day.seconds(first) < 60, f"the session is {project} {first}")
+    check(project == "Gamma" and 2 <= xs.seconds(first) < 60, f"the session is {project} {first}")
     daily = d.sql(f"SELECT temps FROM tempdia WHERE dia = '{d.today}'")
     check(daily == [[first]], f"tempdia of today after Stop: {daily} (expected [[{first!r}]])")
     log = win.log.read_bytes()
@@ -324,7 +319,7 @@ def tracked_day(d, win, shots_taken):
     time.sleep(1)
     d.shot(hours, "05-project-hours.png")
     shots_taken.append("05-project-hours.png")
-    left, top, _ = d.area(hours, review.SECONDARY)
+    left, top, _ = d.area(hours, xs.SECONDARY)
     frame = (left + 0.017 * 600, top + 0.111 * 450, 0.342 * 600, 0.611 * 450)
     reports = {}
     for number, (button, suffix) in enumerate(((0.05, "xlsx"), (0.35, "pdf"), (0.65, "html"))):
@@ -337,7 +332,7 @@ def tracked_day(d, win, shots_taken):
               f"{path} was not written (folder: {sorted(p.name for p in reports_dir.iterdir())})")
         reports[suffix] = path
     listed = [[d.today, "Gamma", first]]
-    total = day.sum_text(day.seconds(first))
+    total = xs.sum_text(xs.seconds(first))
     sheet = openpyxl.load_workbook(reports["xlsx"]).active
     cells = [[c if c is not None else "" for c in row] for row in sheet.iter_rows(values_only=True)]
     check(cells == [["Data", "Projecte", "Temps"], *listed, ["", "Total", total]], f"the spreadsheet holds {cells}")
@@ -465,67 +460,70 @@ def reinstall_and_uninstall(win, setup, steps):
     steps.append("uninstall: program and shortcut gone; working folder, database and log kept")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def arguments(parser):
     parser.add_argument("--setup", required=True, type=Path)
-    parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--wine-run", required=True, type=Path)
     parser.add_argument("--prefix", required=True, type=Path)
-    parser.add_argument("--shots", type=Path)
     parser.add_argument("--hold-file", type=Path, help="tests/hold_file.exe of the Windows build")
-    args = parser.parse_args()
-    xs.end_on_signals()
-    setup = args.setup.resolve()
-    if not setup.is_file():
-        print(f"FAIL: installer {setup} not found", file=sys.stderr)
-        return 2
-    shots = (args.shots or setup.parent / "screenshots").resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-    for old in shots.glob("*.png"):
-        old.unlink()
-    shutil.rmtree(args.prefix, ignore_errors=True)
+    parser.add_argument("--version-file", type=Path, required=True, help="the file version of the Windows build")
 
-    steps = []
+
+def windows_user(r):
+    """The Wine prefix as the machine of a Windows user whose name a narrow path in the ANSI code page would garble:
+    the working folder, the database, the log and the reports all live under C:\\users\\Núria. The cases share it;
+    each ends every Windows program of the prefix when it ends."""
+    env = dict(xs.clean_environment(r.shared / "home"), DISPLAY=r.x.display, USER=USER_NAME, LOGNAME=USER_NAME)
+    win = Windows(r.args.wine_run, r.args.prefix.resolve(), env)
+    r.finally_do(lambda: subprocess.run(["wineserver", "-k"], env=win.env, timeout=60))
+    r.on_failure = lambda _r: subprocess.run(["import", "-window", "root", str(r.args.shots / "failure.png")],
+                                             env=win.env, timeout=30)
+    return win
+
+
+def first_install(r):
+    setup = r.args.setup.resolve()
+    check(setup.is_file(), f"installer {setup} not found")
+    for old in r.args.shots.glob("*.png"):
+        old.unlink()
+    shutil.rmtree(r.args.prefix, ignore_errors=True)
+    win = windows_user(r)
+    install(win, setup)
+    check_installed(win)
+    first_settings(win, r.args.source)
+    return f"silent install into {win.program_folder}; working folder {win.work} prepared"
+
+
+def installed_day(r):
+    win = windows_user(r)
+    point_at_local_endpoint(win, r.endpoint.url)
     shots_taken = []
-    with tempfile.TemporaryDirectory(prefix="veltrum-windows-") as tmp, xs.VersionEndpoint() as endpoint, \
-            xs.XSession(Path(tmp) / "x-home") as x:
-        # A Windows user whose name a narrow path in the ANSI code page would garble: the working folder, the
-        # database, the log and the reports all live under C:\\users\\Núria.
-        env = dict(xs.clean_environment(Path(tmp) / "home"), DISPLAY=x.display, USER=USER_NAME, LOGNAME=USER_NAME)
-        win = Windows(args.wine_run, args.prefix.resolve(), env)
-        d = None
-        try:
-            install(win, setup)
-            check_installed(win)
-            first_settings(win, args.source)
-            steps.append(f"silent install into {win.program_folder}; working folder {win.work} prepared")
-            point_at_local_endpoint(win, endpoint.url)
-            d = WineDay(win, shots, args.hold_file)
-            tracked_day(d, win, shots_taken)
-            steps.extend(d.steps)
-            reinstall_and_uninstall(win, setup, steps)
-        except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-            if d is not None:
-                steps.extend(d.steps)
-            try:
-                subprocess.run(["import", "-window", "root", str(shots / "failure.png")], env=env, timeout=30)
-            except Exception:
-                pass
-            for step in steps:
-                print(f"ok: {step}")
-            print(f"FAIL: {error}", file=sys.stderr)
-            if not isinstance(error, CaseFailed):
-                traceback.print_exc()
-            return 1
-        finally:
-            if d is not None and d.proc.poll() is None:
-                xs.stop_process(d.proc)
-            subprocess.run(["wineserver", "-k"], env=win.env, timeout=60)
-    for step in steps:
-        print(f"ok: {step}")
-    print(f"screenshots in {shots}: {', '.join(shots_taken)}")
-    return 0
+    d = WineDay(win, r.args.shots, r.args.hold_file)
+
+    def failure_record(_r):
+        for step in d.steps:
+            print(f"ok   the installed program: {step}")
+        subprocess.run(["import", "-window", "root", str(r.args.shots / "failure.png")], env=win.env, timeout=30)
+
+    r.on_failure = failure_record
+    r.finally_do(lambda: xs.stop_process(d.proc) if d.proc.poll() is None else None)
+    tracked_day(d, win, shots_taken)
+    r.notes.append(f"pictures: {', '.join(shots_taken)}")
+    return d.steps
+
+
+def installed_again(r):
+    steps = []
+    reinstall_and_uninstall(windows_user(r), r.args.setup.resolve(), steps)
+    return steps
+
+
+CASES = [
+    xs.Case("the first install", first_install),
+    xs.Case("the installed program", installed_day, needs=["the first install"]),
+    xs.Case("installed again, then uninstalled", installed_again, needs=["the installed program"]),
+]
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(xs.main(__doc__, "windows", CASES, arguments, program=False,
+                     version=lambda args: args.version_file.read_text(encoding="ascii").strip()))

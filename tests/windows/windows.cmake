@@ -20,14 +20,35 @@ endforeach()
 # The longest of them first, so that a run in parallel is not left waiting on one at its end.
 set_tests_properties(tracking/tst_ui_tracking PROPERTIES COST 1000)
 
-# Not yet run under Wine (CTest lists them as disabled):
-#   helpers of Linux (the zip and unzip tools, a local HTTP server in Python): tst_ui_database, tst_backup;
-#   tst_launch: the Linux launcher script (on Windows the installer prepares the working folder; e2e/windows).
-set(veltrum_linux_leaning_tests tracking/tst_ui_database safety/tst_backup shell/tst_launch)
-foreach(test ${veltrum_linux_leaning_tests})
-  if(TEST ${test})
-    set_tests_properties(${test} PROPERTIES DISABLED ON)
+# The tests that do not run under Wine, each with its reason: neither built nor run there (CTest lists them as
+# disabled). This is the one place a test is left out of the Windows build.
+set(veltrum_not_on_windows
+  # POSIX calls: a child process ended half-way (fork, waitpid, kill), resource limits, mounts.
+  db/tst_leftovers safety/tst_pre_update_copy tracking/tst_checkpoint shell/tst_ini
+  # A lock held by flock(1) as an independent holder, and a holder killed.
+  shell/tst_file_lock
+  # POSIX file kinds and modes: FIFOs, hard and symbolic links, folders made unwritable (meaningless as root).
+  shell/tst_files shell/tst_texts shell/tst_variables safety/tst_own_files review/tst_reports
+  # The standard error stream redirected with dup2 to read what the program told.
+  tracking/tst_ui_menu
+  # A local server on a POSIX socket answering the version request.
+  safety/tst_version_check
+  # Notifications on a private D-Bus session bus.
+  shell/tst_notifications
+  # Helpers of Linux: the zip and unzip tools, a local HTTP server in Python.
+  tracking/tst_ui_database safety/tst_backup
+  # The Linux launcher script (on Windows the installer prepares the working folder; e2e/windows).
+  shell/tst_launch
+  # Linked as the program is, taking symbols from the executable: on Windows a module takes them from veltrum.exe
+  # itself, so there it runs only with the program.
+  tracking/tst_modules)
+foreach(test ${veltrum_not_on_windows})
+  if(NOT TEST ${test})
+    message(FATAL_ERROR "windows.cmake leaves out ${test}, which is not a test")
   endif()
+  get_filename_component(target ${test} NAME)
+  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  set_tests_properties(${test} PROPERTIES DISABLED ON)
 endforeach()
 
 # Tray notifications with Qt's windows platform under Wine, on an X server of their own. The tray icon's
@@ -54,5 +75,5 @@ add_test(NAME e2e/windows
           --setup ${VELTRUM_WINDOWS_SETUP} --source ${CMAKE_SOURCE_DIR}
           --wine-run ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run
           --prefix ${CMAKE_BINARY_DIR}/wine-e2e --shots ${CMAKE_BINARY_DIR}/screenshots/windows
-          --hold-file $<TARGET_FILE:hold_file>)
+          --hold-file $<TARGET_FILE:hold_file> --version-file ${CMAKE_BINARY_DIR}/version)
 set_tests_properties(e2e/windows PROPERTIES TIMEOUT 900 LABELS windows)
