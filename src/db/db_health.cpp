@@ -100,7 +100,7 @@ QString refused_writes(SQLite::Database &db, const TableUse &use)
             code == SQLITE_FULL || code == SQLITE_READONLY || code == SQLITE_NOMEM) {
             throw; // about the file, not about the table
         }
-        return QStringLiteral("the table `%1` refuses the program's writes: %2").arg(name, sqlkit::failure_reason(e));
+        return QStringLiteral("the table `%1` refuses the program's writes: %2").arg(name, sql::failure_reason(e));
     }
     return {};
 }
@@ -132,7 +132,7 @@ QString refused_program_writes(SQLite::Database &db)
     try {
         Connexio::sql_table(db);
     } catch (const SQLite::Exception &e) {
-        return QStringLiteral("the program's tables cannot be created: ") + sqlkit::failure_reason(e);
+        return QStringLiteral("the program's tables cannot be created: ") + sql::failure_reason(e);
     }
     for (const TableUse &use : kTables) {
         if (QString reason = refused_writes(db, use); !reason.isEmpty()) {
@@ -248,7 +248,7 @@ DbHealth check_header(const QString &db_path)
 
 QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 {
-    const QString text = sqlkit::failure_reason(e);
+    const QString text = sql::failure_reason(e);
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -269,7 +269,7 @@ QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
 {
     try {
-        SQLite::Database db(sqlkit::utf8(db_path), SQLite::OPEN_READWRITE, lock_wait_ms);
+        SQLite::Database db(sql::utf8(db_path), SQLite::OPEN_READWRITE, lock_wait_ms);
         if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
             return unusable(QStringLiteral("read-only: the file cannot be opened for writing"));
         }
@@ -333,7 +333,7 @@ QString db_soundness(SQLite::Database &db)
     QStringList problems;
     while (check.executeStep()) {
         // The engine heads its findings with the database's name ("*** in database main ***").
-        for (const QString &line : sqlkit::column_text(check.getColumn(0)).split(u'\n')) {
+        for (const QString &line : sql::column_text(check.getColumn(0)).split(u'\n')) {
             if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
                 problems.append(line.trimmed());
             }
@@ -356,14 +356,14 @@ QString db_soundness(SQLite::Database &db)
         if (!kind.executeStep()) {
             continue; // the first connection creates it
         }
-        if (sqlkit::column_text(kind.getColumn(0)) != QLatin1String("table")) {
-            return QStringLiteral("`%1` is a view, not a table").arg(sqlkit::column_text(kind.getColumn(1)));
+        if (sql::column_text(kind.getColumn(0)) != QLatin1String("table")) {
+            return QStringLiteral("`%1` is a view, not a table").arg(sql::column_text(kind.getColumn(1)));
         }
         SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
         info.bind(1, table.table);
         QStringList present;
         while (info.executeStep()) {
-            present.append(sqlkit::column_text(info.getColumn(0)).toLower());
+            present.append(sql::column_text(info.getColumn(0)).toLower());
         }
         for (const char *column : table.columns) {
             if (!present.contains(QLatin1String(column))) {
@@ -375,11 +375,11 @@ QString db_soundness(SQLite::Database &db)
     // A trigger may refuse the program's writes or change what they write.
     SQLite::Statement triggers(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     while (triggers.executeStep()) {
-        const QString on = sqlkit::column_text(triggers.getColumn(1));
+        const QString on = sql::column_text(triggers.getColumn(1));
         for (const TableUse &table : kTables) {
             if (on.compare(QLatin1String(table.table), Qt::CaseInsensitive) == 0) {
                 return QStringLiteral("the trigger `%1` acts on the table `%2`")
-                    .arg(sqlkit::column_text(triggers.getColumn(0)), on);
+                    .arg(sql::column_text(triggers.getColumn(0)), on);
             }
         }
     }
@@ -394,7 +394,7 @@ DbHealth check_db_health(const QString &db_path, int lock_wait_ms)
     try {
         health = check(db_path, lock_wait_ms);
     } catch (const std::exception &e) {
-        health = unusable(QStringLiteral("cannot be checked: ") + sqlkit::failure_reason(e));
+        health = unusable(QStringLiteral("cannot be checked: ") + sql::failure_reason(e));
     }
     if (!health.ok) {
         logger().error(QStringLiteral("La base de dades no es pot fer servir: %1: %2").arg(db_path, health.error));

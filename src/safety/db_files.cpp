@@ -49,7 +49,7 @@ bool exists_at(const QString &path)
 // file.
 SQLite::Database open_existing(const QString &path)
 {
-    return sqlkit::open_file(path, SQLite::OPEN_READWRITE);
+    return sql::open_file(path, SQLite::OPEN_READWRITE);
 }
 
 bool same_values(SQLite::Statement &a, SQLite::Statement &b)
@@ -138,19 +138,19 @@ FileResult copy_database(const QString &source, const QString &target, Placement
     QString why;
     try {
         SQLite::Database from = open_existing(source);
-        SQLite::Database to(sqlkit::utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database to(sql::utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // A file nobody else sees yet needs no rollback journal; the engine still syncs it at the end.
         to.exec("PRAGMA journal_mode=OFF");
         SQLite::Backup backup(to, from);
         // All pages in one step: one read transaction on the source, so the copy is one consistent state.
         const int rc = backup.executeStep(-1);
         if (rc != SQLITE_DONE) {
-            why = sqlkit::engine_text(rc);
+            why = sql::engine_text(rc);
         } else if (adjust) {
             adjust(to);
         }
     } catch (const std::exception &e) {
-        why = sqlkit::failure_reason(e);
+        why = sql::failure_reason(e);
     }
     // Both connections are closed here, so the part can go.
     if (!why.isEmpty()) {
@@ -300,7 +300,7 @@ FileResult check_database(const QString &path, bool add_missing_tables)
             Connexio::sql_table(db);
         }
     } catch (const std::exception &e) {
-        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), sqlkit::failure_reason(e)));
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), sql::failure_reason(e)));
     }
     return FileResult::success(path);
 }
@@ -323,7 +323,7 @@ bool same_content(const QString &a, const QString &b)
                                      "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
         while (tables.executeStep()) {
             const std::string query =
-                sqlkit::utf8(QStringLiteral("SELECT * FROM ") + quoted_name(sqlkit::column_text(tables.getColumn(0))));
+                sql::utf8(QStringLiteral("SELECT * FROM ") + quoted_name(sql::column_text(tables.getColumn(0))));
             SQLite::Statement ra(da, query);
             SQLite::Statement rb(db, query);
             if (!same_rows(ra, rb)) {

@@ -69,7 +69,7 @@ void add_day_year(SQLite::Database &db)
     const int rc = sqlite3_create_function_v2(db.getHandle(), "veltrum_day_year", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, day_year, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        throw DbError(sqlkit::utf8(sqlkit::engine_text(rc)));
+        throw DbError(sql::utf8(sql::engine_text(rc)));
     }
 }
 
@@ -90,7 +90,7 @@ void keep_closed_year(SQLite::Database &copy, int first_kept)
 QString clear_records(int first_kept)
 {
     const Connexio db;
-    const Connection connection = db.sqlite_conection();
+    const SqliteHandle connection = db.sqlite_conection();
     if (!connection) {
         return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
     }
@@ -105,7 +105,7 @@ QString clear_records(int first_kept)
             }
         });
     } catch (const std::exception &e) {
-        return sqlkit::failure_reason(e);
+        return sql::failure_reason(e);
     }
     return {};
 }

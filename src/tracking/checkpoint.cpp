@@ -236,13 +236,13 @@ bool remove_file(const QString &path, QString *why)
 bool already_recorded(SQLite::Database &db, const CheckpointData &data, const CheckpointFile &file)
 {
     if (*file.temps_id == 0) {
-        return sqlkit::read_daily_total(db, data.dia) == file.tempdia;
+        return sql::read_daily_total(db, data.dia) == file.tempdia;
     }
     SQLite::Statement query(db, "SELECT `dia`, `projecte`, `temps` FROM `temps` WHERE `id` = ?");
     query.bind(1, static_cast<int64_t>(*file.temps_id));
-    return query.executeStep() && sqlkit::column_text(query.getColumn(0)) == data.dia &&
-           sqlkit::column_text(query.getColumn(1)) == data.projecte &&
-           sqlkit::column_text(query.getColumn(2)) == duration_text(data.segons);
+    return query.executeStep() && sql::column_text(query.getColumn(0)) == data.dia &&
+           sql::column_text(query.getColumn(1)) == data.projecte &&
+           sql::column_text(query.getColumn(2)) == duration_text(data.segons);
 }
 
 // Records one checkpoint; the result goes into `result`.
@@ -276,7 +276,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
     const QString failLine = QStringLiteral("Error recuperant la sessió del punt de control %1 (%2): ").arg(path, what);
     bool recordedBefore = false;
     const bool done = guarded(failLine, [&] {
-        const Connection connection = sqlkit::open_or_throw(db);
+        const SqliteHandle connection = sql::open_or_throw(db);
         SQLite::Database &conn = *connection;
         // Immediate: the day's total read below cannot change before it is written.
         TransactionScope transaction(conn, TransactionMode::Immediate);
@@ -287,7 +287,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         // The stored total is read as the start-up reads it. One it cannot read is never written over: the session
         // gets its row and the total stays as it is; the project "No", which has nothing else to go to, waits.
         std::optional<qint64> stored = 0;
-        const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia);
+        const std::optional<QString> text = sql::read_daily_total(conn, data.dia);
         if (text) {
             stored = read_day_total_text(*text);
         }
@@ -300,14 +300,14 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         // Without a total written, the record names the session's own time; only its `temps` row is checked then.
         const QString total = duration_text(stored.value_or(0) + data.segons);
         if (stored) {
-            sqlkit::write_daily_total(conn, data.dia, total);
+            sql::write_daily_total(conn, data.dia, total);
         }
         RecordingNote note{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, sqlkit::utf8(data.dia));
-            insert.bind(2, sqlkit::utf8(data.projecte));
-            insert.bind(3, sqlkit::utf8(session));
+            insert.bind(1, sql::utf8(data.dia));
+            insert.bind(2, sql::utf8(data.projecte));
+            insert.bind(3, sql::utf8(session));
             insert.exec();
             note.temps_id = conn.getLastInsertRowid();
         }

@@ -38,30 +38,6 @@ QString footer_text(const QString &txt_drets)
            QStringLiteral(" - v") + v.versio;
 }
 
-QString with_mnemonic(const QString &text, QString &taken)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    int first = -1;
-    for (int i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped.at(i);
-        if (c == QLatin1Char('&') || !c.isLetterOrNumber()) {
-            continue;
-        }
-        if (first < 0) {
-            first = i;
-        }
-        if (!taken.contains(c.toLower())) {
-            taken += c.toLower();
-            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
-        }
-    }
-    if (first < 0) {
-        return escaped;
-    }
-    return escaped.left(first) + QLatin1Char('&') + escaped.mid(first);
-}
-
 MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCommands &commands)
 {
     MenuBar menus;
@@ -77,12 +53,12 @@ MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCom
         auto *menu = new QMenu(bar);
         menu->setObjectName(name);
         menu->setFont(QApplication::font(menu));
-        menu->setTitle(with_mnemonic(texts.get(key), barTaken));
+        menu->setTitle(look::mnemonic(texts.get(key), barTaken));
         bar->addMenu(menu);
         return menu;
     };
     auto command = [&](QMenu *menu, QString &taken, const QString &key, const std::function<void()> &slot) {
-        auto *act = new QAction(with_mnemonic(texts.get(key), taken), menu);
+        auto *act = new QAction(look::mnemonic(texts.get(key), taken), menu);
         act->setObjectName(key);
         QObject::connect(act, &QAction::triggered, &window, guard(QStringLiteral("Error a %1: ").arg(key), slot));
         menu->addAction(act);
@@ -99,7 +75,7 @@ MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCom
     command(menus.filemenu, fileTaken, QStringLiteral("menu_exit"), commands.exit);
     menus.idioma_menu = new QMenu(menus.filemenu);
     menus.idioma_menu->setObjectName(QStringLiteral("idioma_menu"));
-    menus.idioma_menu->setTitle(with_mnemonic(texts.get(QStringLiteral("menu_idioma")), fileTaken));
+    menus.idioma_menu->setTitle(look::mnemonic(texts.get(QStringLiteral("menu_idioma")), fileTaken));
     menus.idioma_menu->menuAction()->setObjectName(QStringLiteral("menu_idioma"));
     menus.filemenu->addMenu(menus.idioma_menu);
     QString langTaken;
@@ -131,10 +107,10 @@ MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCom
 void relabel_menubar(const MenuBar &menus, const TextTable &t)
 {
     QString barTaken;
-    menus.filemenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_file")), barTaken));
-    menus.gestio->setTitle(with_mnemonic(t.get(QStringLiteral("menu_edit")), barTaken));
-    menus.men_bd->setTitle(with_mnemonic(t.get(QStringLiteral("menu_base_dades")), barTaken));
-    menus.helpmenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_help")), barTaken));
+    menus.filemenu->setTitle(look::mnemonic(t.get(QStringLiteral("menu_file")), barTaken));
+    menus.gestio->setTitle(look::mnemonic(t.get(QStringLiteral("menu_edit")), barTaken));
+    menus.men_bd->setTitle(look::mnemonic(t.get(QStringLiteral("menu_base_dades")), barTaken));
+    menus.helpmenu->setTitle(look::mnemonic(t.get(QStringLiteral("menu_help")), barTaken));
 
     auto relabel = [&](const QStringList &keys) {
         QString taken;
@@ -142,7 +118,7 @@ void relabel_menubar(const MenuBar &menus, const TextTable &t)
             QAction *act = key == QLatin1String("menu_idioma") ? menus.idioma_menu->menuAction()
                                                                : menus.menubar->findChild<QAction *>(key);
             if (act) {
-                act->setText(with_mnemonic(t.get(key), taken));
+                act->setText(look::mnemonic(t.get(key), taken));
             }
         }
     };

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's menu bar with its keyboard mnemonics and its relabelling at a language switch, the footer, and
-// the small commands only the menu bar runs. Built into any main window, from a text table and the commands to run.
+// The main window's menu bar with its keyboard mnemonics (look::mnemonic) and its relabelling at a language switch, the
+// footer, and the small commands only the menu bar runs. Built into any main window, from a text table and the commands
+// to run.
 
 #include "shell/texts.h"
 
@@ -47,10 +48,6 @@ struct MenuCommands {
 MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCommands &commands);
 // Relabels every cascade and entry built from `texts`, and sizes the menus for their new labels.
 void relabel_menubar(const MenuBar &menus, const TextTable &texts);
-
-// A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet
-// taken in `taken` ('&' in the text itself doubled).
-QString with_mnemonic(const QString &text, QString &taken);
 
 // The makers' rights notice of the footer.
 inline const QString kRightsNotice = QStringLiteral("\u00A9 Quennet");

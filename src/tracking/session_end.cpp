@@ -45,6 +45,6 @@ void record_day_change(const Connexio &db, const DayTotals &day, const DayChange
         // The session's checkpoint follows the new day with the session's time on it.
         checkpoint.write(project, day.dia(), day.session_rest(session.value_or(0.0)));
     } else if (change.total) {
-        store_daily_total(db, ended, *change.total, QStringLiteral("Error guardant tempdia: "));
+        try_store_daily_total(db, ended, *change.total, QStringLiteral("Error guardant tempdia: "));
     }
 }

@@ -652,7 +652,7 @@ void Toplevel1::onExit()
         if (daily_total_known(line)) {
             // A stored total that could not be read is left as it is.
             if (const std::optional<QString> total = m_day.text_to_store()) {
-                store_daily_total(db, dia(), *total, line);
+                try_store_daily_total(db, dia(), *total, line);
             }
         }
     }

@@ -2,12 +2,12 @@
 // take a file already there, replacements that never replace what they must not, and the answer whether another
 // program holds a database, with the lock held by the sqlite3 tool or by a second connection.
 
+#include "db_fixture.h"
 #include "safety/db_files.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
 
@@ -30,22 +30,15 @@ class TestDbFiles : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(sqlite3_available(), "sqlite3 is needed");
-    }
+    void initTestCase() { m_db.start_run(); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         QVERIFY(makeDatabase(kLive, yearSql()));
         QVERIFY(setModified(kLive, m_dbTime));
         QVERIFY(QDir().mkpath(QStringLiteral("out")));
@@ -55,7 +48,7 @@ class TestDbFiles : public QObject
     void cleanup()
     {
         Clock::reset();
-        m_work.reset();
+        m_db.end_case();
     }
 
     void copy_completeAtItsName_data()

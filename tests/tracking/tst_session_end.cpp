@@ -14,7 +14,7 @@
 #include <QTest>
 
 namespace {
-QStringList sql(const QString &db, const QString &statement)
+QStringList rows(const QString &db, const QString &statement)
 {
     const QString out = sqlite3_or_reason(db, statement);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
@@ -81,8 +81,8 @@ class TestSessionEnd : public QObject
 
         Connexio::accept_file();
         QCOMPARE(ended.result.session_stored, !refused);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")), totals);
+        QCOMPARE(rows(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
+        QCOMPARE(rows(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")), totals);
         QCOMPARE(day.text_to_store(), std::optional<QString>(left_to_store));
         QCOMPARE(QFile::exists(checkpoint.path()), refused);
         // The checkpoint took the session's last seconds: nothing of it is told as lost.
@@ -114,9 +114,9 @@ class TestSessionEnd : public QObject
 
         // The part before midnight is recorded under the day that ended, with that day's total.
         const QString part = duration_text(*change->session_before);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")),
+        QCOMPARE(rows(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")),
                  QStringList{QStringLiteral("5/3/2024|Alfa|") + part});
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia FROM tempdia")), QStringList{QStringLiteral("5/3/2024")});
+        QCOMPARE(rows(db.db_path, QStringLiteral("SELECT dia FROM tempdia")), QStringList{QStringLiteral("5/3/2024")});
         // The running session's checkpoint follows the new day with the rest of the session.
         const CheckpointFile running = read_checkpoint(checkpoint.path());
         QVERIFY(running.data);
