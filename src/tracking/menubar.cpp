@@ -79,8 +79,8 @@ MenuBar build_menubar(QMainWindow &window, const TextTable &texts, const MenuCom
     menus.idioma_menu->menuAction()->setObjectName(QStringLiteral("menu_idioma"));
     menus.filemenu->addMenu(menus.idioma_menu);
     QString langTaken;
-    command(menus.idioma_menu, langTaken, QStringLiteral("menu_idioma_cat"), commands.idioma_ca);
-    command(menus.idioma_menu, langTaken, QStringLiteral("menu_idioma_es"), commands.idioma_es);
+    command(menus.idioma_menu, langTaken, QStringLiteral("menu_idioma_cat"), commands.canviar_idioma_ca);
+    command(menus.idioma_menu, langTaken, QStringLiteral("menu_idioma_es"), commands.canviar_idioma_es);
 
     menus.gestio = cascade(QStringLiteral("gestio"), QStringLiteral("menu_edit"));
     QString gestioTaken;

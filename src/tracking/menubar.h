@@ -30,8 +30,8 @@ struct MenuCommands {
     std::function<void()> configuracio;
     std::function<void()> logdoc;
     std::function<void()> exit;
-    std::function<void()> idioma_ca;
-    std::function<void()> idioma_es;
+    std::function<void()> canviar_idioma_ca;
+    std::function<void()> canviar_idioma_es;
     std::function<void()> gestio_projectes;
     std::function<void()> gestio_hores_projectes;
     std::function<void()> gestio_hores_dies;
