@@ -165,10 +165,9 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
         return copy_failed(held);
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(kCopyFolder.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(kCopyFolder), ec);
     if (ec) {
-        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2")
-                               .arg(kCopyFolder, QString::fromLocal8Bit(ec.message().c_str())));
+        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2").arg(kCopyFolder, system_text(ec)));
     }
     // The closed year's copy is taken next: what is still to be recorded goes into it.
     if (before_change) {
