@@ -90,9 +90,11 @@ void keep_closed_year(SQLite::Database &copy, int first_kept)
 QString clear_records(int first_kept)
 {
     const Connexio db;
-    const Connection connection = db.sqlite_conection();
-    if (!connection) {
-        return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
+    Connection connection;
+    try {
+        connection = sqlkit::open_or_throw(db);
+    } catch (const DbError &e) {
+        return QStringLiteral("%1 %2").arg(sqlkit::failure_reason(e), safety::shown_path(db.db_path));
     }
     try {
         add_day_year(*connection);
