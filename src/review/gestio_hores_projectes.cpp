@@ -11,32 +11,24 @@
 #include "shell/log.h"
 #include "shell/look.h"
 #include "shell/placer.h"
-#include "shell/startup.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFrame>
-#include <QItemSelectionModel>
-#include <QLabel>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeView>
 
-namespace {
-const QString kLabelSheet = look::accent_label_sheet(false);
-}
-
-Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window)
-    : Toplevel2(parent, main_window, startup_texts().projhores)
-{
-}
+#include <optional>
 
 Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window, const TextTable &texts)
-    : QMainWindow(parent)
-    , toplevel1_instance(main_window)
-    , m_texts(texts)
+    : HoursWindow(parent, main_window, texts,
+                  {[this](const QString &mes) { return read_project_sessions(projecteSeleccionat, mes); },
+                   QStringLiteral("Error carregant les hores del projecte: "),
+                   [](const QString &text) -> std::optional<int> {
+                       const std::optional<Mesos> mes = mes_from_text(text);
+                       return mes ? std::optional<int>(int(*mes)) : std::nullopt;
+                   }},
+                  {false, &duration_sum_text, QStringLiteral("projhores_sense_comptar")},
+                  {false, look::arial(11), look::arial(12), look::accent_text_sheet(), true})
 {
     setup_ui();
     dades_combobox();
@@ -44,47 +36,14 @@ Toplevel2::Toplevel2(QWidget *parent, ProjectsChanged *main_window, const TextTa
 
 void Toplevel2::setup_ui()
 {
-    QWidget *area = review_look::set_up_window(this, QStringLiteral("Toplevel2"), review_look::Modality::Modal);
-    Placer *place = Placer::of(area);
+    Placer *inFrame1 = add_heading_and_choices(QStringLiteral("Toplevel2"), QStringLiteral("projhores_titol"));
 
-    Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);
-    Label1->setText(m_texts.get(QStringLiteral("projhores_titol")));
-    place->place(Label1, 0.017, 0.044, 184, 21);
-
-    Frame1 = look::make_frame(area, QStringLiteral("Frame1"));
-    place->placeRelative(Frame1, 0.017, 0.111, 0.342, 0.611);
-    Placer *inFrame1 = Placer::of(Frame1);
-
-    Label2 = new QLabel(m_texts.get(QStringLiteral("projhores_sel_text")), Frame1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(look::arial(11));
-    Label2->setStyleSheet(kLabelSheet);
-    Label2->setAlignment(Qt::AlignCenter);
-    inFrame1->place(Label2, 0.049, 0.036, 60, 35);
-
-    projectes2 = new QComboBox(Frame1);
-    projectes2->setObjectName(QStringLiteral("projectes2"));
-    projectes2->setFont(look::arial(11));
-    inFrame1->placeRelative(projectes2, 0.049, 0.182, 0.854, 0.1);
+    Label2 = add_caption(QStringLiteral("Label2"), QStringLiteral("projhores_sel_text"), 0.036, 60);
+    projectes2 = add_choice_box(QStringLiteral("projectes2"), 0.182, 0.1);
     connect(projectes2, &QComboBox::textActivated, this,
             review_look::slot(this, QStringLiteral("Error en triar el projecte: "), &Toplevel2::select_projecte));
 
-    Label3 = new QLabel(m_texts.get(QStringLiteral("projhores_mes_text")), Frame1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(look::arial(11));
-    Label3->setStyleSheet(kLabelSheet);
-    Label3->setAlignment(Qt::AlignCenter);
-    inFrame1->place(Label3, 0.049, 0.364, 34, 35);
-
-    TCombobox2 = new QComboBox(Frame1);
-    TCombobox2->setObjectName(QStringLiteral("TCombobox2"));
-    TCombobox2->setFont(look::arial(11));
-    TCombobox2->setEditable(true);
-    // A typed text never joins the list; only a month of the list filters.
-    TCombobox2->setInsertPolicy(QComboBox::NoInsert);
-    inFrame1->placeRelative(TCombobox2, 0.049, 0.473, 0.854, 0.1);
-    connect(TCombobox2, &QComboBox::textActivated, this,
-            review_look::slot(this, QStringLiteral("Error en triar el mes: "), &Toplevel2::select_mes));
+    add_month_box(QStringLiteral("projhores_mes_text"), 0.364, 0.473, 0.1);
 
     auto exportButton = [&](const QString &name, const QString &text, double relx, const QString &failed,
                             void (Toplevel2::*run)()) {
@@ -102,52 +61,13 @@ void Toplevel2::setup_ui()
     btn_html = exportButton(QStringLiteral("btn_html"), QStringLiteral("Html"), 0.65,
                             QStringLiteral("Error en exportar l'HTML: "), &Toplevel2::export_to_html);
 
-    Frame2 = look::make_frame(area, QStringLiteral("Frame2"));
-    place->placeRelative(Frame2, 0.383, 0.044, 0.592, 0.922124);
-    Placer *inFrame2 = Placer::of(Frame2);
-
-    m_model = new TableModel({{m_texts.get(QStringLiteral("projhores_taula1")), Qt::AlignCenter},
-                              {m_texts.get(QStringLiteral("projhores_taula2")), Qt::AlignCenter},
-                              {m_texts.get(QStringLiteral("projhores_taula3")), Qt::AlignCenter}},
-                             this);
-    treelist = review_look::make_table(Frame2, QStringLiteral("treelist"), m_model, {60, 120, 80});
-    inFrame2->placeRelative(treelist, 0.028, 0.024, 0.93, 0.812164);
-    connect(treelist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            review_look::slot(this, QStringLiteral("Error en sumar les hores triades: "), &Toplevel2::selec_dades));
-
-    Text2 = review_look::make_total_box(Frame2, QStringLiteral("Text2"));
-    Text2->setFont(look::arial(12));
-    Text2->setWordWrapMode(QTextOption::WordWrap);
-    Text2->setStyleSheet(look::accent_text_sheet());
-    inFrame2->placeRelative(Text2, 0.056, 0.892, 0.885, 0.082);
-
-    total_button = new QPushButton(m_texts.get(QStringLiteral("projhores_calcula")), Frame2);
-    total_button->setObjectName(QStringLiteral("total_button"));
-    total_button->setFont(look::arial(11, true));
-    total_button->setStyleSheet(look::total_button_sheet());
-    inFrame2->place(total_button, 0.4, 0.8, total_button->sizeHint().width(), total_button->sizeHint().height());
-    connect(total_button, &QPushButton::clicked, this,
-            review_look::slot(this, QStringLiteral("Error en calcular el total: "), &Toplevel2::calcula_total_hores));
-
-    menubar2 = review_look::add_exit_menu(this, QStringLiteral("File"), QStringLiteral("Exit"));
-    connect(menubar2->findChild<QAction *>(QStringLiteral("menu_exit")), &QAction::triggered, this,
-            review_look::slot(this, QStringLiteral("Error en tancar la finestra: "), &Toplevel2::onExit));
+    add_list_and_total({{QStringLiteral("projhores_taula1"), Column::Shows::Dia, 60},
+                        {QStringLiteral("projhores_taula2"), Column::Shows::Projecte, 120},
+                        {QStringLiteral("projhores_taula3"), Column::Shows::Temps, 80}},
+                       QStringLiteral("projhores_calcula"));
 
     review_look::name_after(projectes2, Label2);
-    review_look::name_after(TCombobox2, Label3);
-    review_look::name_after(treelist, Label1);
-    review_look::name_after(Text2, total_button->text());
-
-    setTabOrder(projectes2, TCombobox2);
-    setTabOrder(TCombobox2, btn_excel);
-    setTabOrder(btn_excel, btn_pdf);
-    setTabOrder(btn_pdf, btn_html);
-    setTabOrder(btn_html, treelist);
-    setTabOrder(treelist, total_button);
-    setTabOrder(total_button, Text2);
-    projectes2->setFocus();
-
-    review_look::fix_size(this);
+    finish({projectes2, TCombobox2, btn_excel, btn_pdf, btn_html});
 }
 
 void Toplevel2::dades_combobox()
@@ -155,10 +75,7 @@ void Toplevel2::dades_combobox()
     projectes2->clear();
     guarded(QStringLiteral("Error carregant els projectes: "), [this] { projectes2->addItems(read_project_names()); });
     projectes2->setCurrentIndex(-1);
-    TCombobox2->clear();
-    TCombobox2->addItems(mesos_shown());
-    TCombobox2->setCurrentIndex(-1);
-    TCombobox2->setEditText(QString());
+    fill_months(mesos_shown());
     TCombobox2->setEnabled(false);
 }
 
@@ -169,60 +86,13 @@ void Toplevel2::select_projecte()
     carrega_dades();
 }
 
-void Toplevel2::select_mes()
-{
-    const std::optional<Mesos> mes = mes_from_text(TCombobox2->currentText());
-    // A text that names no month leaves the filter as it was.
-    if (!mes) {
-        return;
-    }
-    mesSeleccionat = QString::number(int(*mes));
-    carrega_dades();
-}
-
-void Toplevel2::carrega_dades()
-{
-    ListedRows rows;
-    if (!guarded(QStringLiteral("Error carregant les hores del projecte: "),
-                 [&] { rows = read_project_sessions(projecteSeleccionat, mesSeleccionat); })) {
-        return;
-    }
-    // The table shows the rows read, as they stand: nothing is copied for it, and it holds them as long as it
-    // shows them (also while the window is being taken down).
-    auto held = std::make_shared<const ListedRows>(std::move(rows));
-    m_rows = held;
-    m_model->setSource(int(held->size()), [held](int row, int column) {
-        if (row < 0 || size_t(row) >= held->size()) {
-            return QString();
-        }
-        return column == 0 ? held->dia(size_t(row)) : column == 1 ? held->projecte() : held->temps(size_t(row));
-    });
-    // The total box always sums what the list shows: a total of the rows listed before would stand beside rows it
-    // never counted.
-    calcula_total_hores();
-}
-
-void Toplevel2::selec_dades()
-{
-    const std::vector<int> positions = review_look::selected_rows(treelist);
-    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows, positions)) +
-                                       review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
-                                                                  count_left_out(*m_rows, positions)));
-}
-
-void Toplevel2::calcula_total_hores()
-{
-    review_look::show_total(Text2, QStringLiteral("TOTAL: ") + duration_sum_text(sum_durations(*m_rows)) +
-                                       review_look::left_out_note(m_texts, QStringLiteral("projhores_sense_comptar"),
-                                                                  count_left_out(*m_rows)));
-}
-
 QList<ReportRow> Toplevel2::report_rows() const
 {
     QList<ReportRow> rows;
-    rows.reserve(qsizetype(m_rows->size()));
-    for (size_t i = 0; i < m_rows->size(); ++i) {
-        rows.push_back({m_rows->dia(i), m_rows->projecte(), m_rows->temps(i)});
+    const ListedRows &shown = listed();
+    rows.reserve(qsizetype(shown.size()));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        rows.push_back({shown.dia(i), shown.projecte(), shown.temps(i)});
     }
     return rows;
 }
@@ -246,7 +116,7 @@ std::optional<QString> Toplevel2::ask_report_path(const QString &label, const QS
     }
     // A report never takes the place of a file the program keeps for itself (the database, the settings).
     if (safety::refuse_own_file(
-            path, m_texts, QStringLiteral("Error desant l'informe: "),
+            path, texts(), QStringLiteral("Error desant l'informe: "),
             [this](const QString &title, const QString &text) { Dialogs::instance().error(this, title, text); })) {
         return std::nullopt;
     }
@@ -262,14 +132,14 @@ void Toplevel2::report_written(const QString &path, const ReportResult &result)
     Dialogs::instance().error(this, QStringLiteral("Error"),
                               fill(QStringLiteral("No s'ha pogut desar l'informe {fitxer}: {e}"),
                                    {{QStringLiteral("fitxer"), QFileInfo(path).fileName()},
-                                    {QStringLiteral("e"), failure_text(m_texts, result.error)}}));
+                                    {QStringLiteral("e"), failure_text(texts(), result.error)}}));
 }
 
 void Toplevel2::export_to_excel()
 {
     const QList<ReportRow> rows = report_rows();
-    const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_excel")),
+    const QString total = duration_sum_text(sum_durations(listed()));
+    const std::optional<QString> path = ask_report_path(texts().get(QStringLiteral("projhores_filtre_excel")),
                                                         QStringLiteral("*.xlsx"), QStringLiteral(".xlsx"));
     if (!path) {
         return;
@@ -283,13 +153,13 @@ void Toplevel2::export_to_pdf()
     // The total line is the one the total box shows.
     calcula_total_hores();
     const QString total_line = Text2->toPlainText().trimmed();
-    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_pdf")),
+    const std::optional<QString> path = ask_report_path(texts().get(QStringLiteral("projhores_filtre_pdf")),
                                                         QStringLiteral("*.pdf"), QStringLiteral(".pdf"));
     if (!path) {
         return;
     }
-    report_written(*path, write_pdf_report({m_texts.get(QStringLiteral("projhores_pdf_titol")),
-                                            m_texts.get(QStringLiteral("projhores_pdf_text")), rows, total_line},
+    report_written(*path, write_pdf_report({texts().get(QStringLiteral("projhores_pdf_titol")),
+                                            texts().get(QStringLiteral("projhores_pdf_text")), rows, total_line},
                                            *path));
 }
 
@@ -297,17 +167,12 @@ void Toplevel2::export_to_html()
 {
     const QList<ReportRow> rows = report_rows();
     const QString project = projectes2->currentText();
-    const QString total = duration_sum_text(sum_durations(*m_rows));
-    const std::optional<QString> path = ask_report_path(m_texts.get(QStringLiteral("projhores_filtre_html")),
+    const QString total = duration_sum_text(sum_durations(listed()));
+    const std::optional<QString> path = ask_report_path(texts().get(QStringLiteral("projhores_filtre_html")),
                                                         QStringLiteral("*.html"), QStringLiteral(".html"));
     if (!path) {
         return;
     }
     report_written(
-        *path, write_html_report({project, m_texts.get(QStringLiteral("projhores_html_titol")), rows, total}, *path));
-}
-
-void Toplevel2::onExit()
-{
-    close();
+        *path, write_html_report({project, texts().get(QStringLiteral("projhores_html_titol")), rows, total}, *path));
 }

@@ -268,7 +268,9 @@ const QStringList &all_text_keys()
               "not_err_noms_text",
 
               // a stored day total that cannot be read
-              "not_err_total_dia_titol", "not_err_total_dia_text"}) {
+              "not_err_total_dia_titol", "not_err_total_dia_text",
+              // a second start in a folder whose program does not answer
+              "not_err_obert_titol", "not_err_obert_text"}) {
             k.append(QString::fromLatin1(key));
         }
         return k;

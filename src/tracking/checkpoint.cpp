@@ -7,6 +7,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/name_rules.h"
+#include "shell/single_instance.h"
 #include "shell/variables.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
@@ -132,6 +133,9 @@ QByteArray to_json(const CheckpointData &data, const QString &escrit, const std:
         {QStringLiteral("segons"), double(data.segons)},
         {QStringLiteral("escrit"), escrit},
     };
+    if (const QString programa = held_program_lock(); !programa.isEmpty()) {
+        object.insert(QStringLiteral("programa"), programa);
+    }
     if (registre) {
         object.insert(QStringLiteral("registre"), QJsonObject{{QStringLiteral("temps_id"), double(registre->temps_id)},
                                                               {QStringLiteral("tempdia"), registre->tempdia}});
@@ -248,6 +252,13 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         ++result.set_aside;
         return;
     }
+    if (program_running(file.programa)) {
+        // A session still being timed by a program that runs (in this folder reached by another path): its own.
+        logger().info(QStringLiteral("Punt de control d'una sessió en marxa en un altre programa, no es recupera: ") +
+                      path);
+        ++result.in_use;
+        return;
+    }
     const CheckpointData &data = *file.data;
     const QString session = duration_text(data.segons);
     const QString what = QStringLiteral("projecte %1, dia %2, temps %3").arg(quoted(data.projecte), data.dia, session);
@@ -324,7 +335,7 @@ SessionCheckpoint::SessionCheckpoint(QString folder)
 
 QString SessionCheckpoint::path() const
 {
-    return QDir(m_folder).filePath(kFileName);
+    return m_path.isEmpty() ? QDir(m_folder).filePath(kFileName) : m_path;
 }
 
 bool SessionCheckpoint::write(const QString &projecte, const QString &dia, double seconds)
@@ -335,6 +346,13 @@ bool SessionCheckpoint::write(const QString &projecte, const QString &dia, doubl
         const CheckpointData data{projecte, dia, parse_duration(counter_text(seconds)).value_or(0)};
         if (const QString fault = data_fault(data); !fault.isEmpty()) {
             fail(fault);
+        }
+        if (!m_written) {
+            m_path.clear();
+            // Another program's session still being timed under that name: this one takes a name of its own.
+            if (exists_at(path()) && program_running(read_checkpoint(path()).programa)) {
+                m_path = free_numbered_name(m_folder);
+            }
         }
         const QString target = path();
         // A checkpoint this run did not write is an earlier session still to record: keep it under a name of its
@@ -440,6 +458,7 @@ CheckpointFile read_checkpoint(const QString &path)
         return damaged(fault);
     }
     result.escrit = object.value(QStringLiteral("escrit")).toString();
+    result.programa = object.value(QStringLiteral("programa")).toString();
     if (object.contains(QStringLiteral("registre"))) {
         const QJsonObject registre = object.value(QStringLiteral("registre")).toObject();
         const std::optional<qint64> id = whole_number(registre.value(QStringLiteral("temps_id")), 0, kMaxExactId);

@@ -6,6 +6,7 @@
 // The file, "session.checkpoint" in the database folder, is one JSON object in UTF-8:
 //   {"format": "veltrum-sessio", "versio": 1, "projecte": "...", "dia": "5/3/2024", "segons": 754,
 //    "escrit": "2024-03-05T14:07:09"}
+// `programa`, when the program holds its working folder, is the lock file it holds while it runs (single_instance.h).
 // `projecte` is the project timed, `dia` the day text of the day it is recorded under (the day of start; after
 // midnight the new day, the part before it being recorded already), `segons` the session's whole seconds on that
 // day at the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being
@@ -24,6 +25,9 @@
 //   are added once: the checkpoint is removed after the commit, and if the removal is lost (a crash or a power cut
 //   right after the commit) the `registre` written before the commit shows the session as recorded: its `temps` row is
 //   there (for "No": the day's total is the one recorded), so the checkpoint is only removed.
+// A checkpoint whose program still runs is never recovered: it is a session being timed, not one left behind (a
+// program holds its folder alone, but the same folder may be reached by another path, a mapped drive). A window
+// whose first write finds "session.checkpoint" in such a program's use writes under "session-<n>.checkpoint".
 // A checkpoint of zero seconds (a session cut off before its first 30 s) records nothing and is removed.
 // A damaged checkpoint (not readable, not the format above, an invalid day text, a negative or implausible number
 // of seconds, an empty project name) is logged and renamed "<name>.damaged", and nothing is written.
@@ -53,13 +57,15 @@ struct CheckpointRecovery {
     QList<CheckpointData> recorded; // sessions recorded (or found recorded) now
     int set_aside = 0;              // damaged checkpoints renamed "....damaged"
     int kept = 0;                   // checkpoints that could not be recorded now; tried again at the next start
+    int in_use = 0;                 // checkpoints of sessions a running program is timing: not touched
 };
 
 // A checkpoint read back: its data, or why it is damaged.
 struct CheckpointFile {
     std::optional<CheckpointData> data;
     QString error;
-    QString escrit; // when it was written, as stored
+    QString escrit;   // when it was written, as stored
+    QString programa; // the lock its program held, as stored; empty when none
     // The `registre` part, when the file was being recorded.
     std::optional<qint64> temps_id; // 0 when no session row was to be written (project "No")
     std::optional<QString> tempdia;
@@ -76,7 +82,8 @@ class SessionCheckpoint
     // The checkpoint in `folder` (the database folder, "bd", by default).
     explicit SessionCheckpoint(QString folder = QString());
 
-    // "<folder>/session.checkpoint".
+    // The file this object writes: "<folder>/session.checkpoint", or "<folder>/session-<n>.checkpoint" when a
+    // running program was timing a session under that name at this session's first write.
     QString path() const;
 
     // Writes the running session's checkpoint, replacing the one before it atomically (the old one stays whole
@@ -105,6 +112,7 @@ class SessionCheckpoint
   private:
     QString m_folder;
     bool m_written = false; // the file at path() is this object's
+    QString m_path;         // set when path() is not "session.checkpoint"
     qint64 m_writtenSeconds = 0;
     // The last write failed: the file holds the checkpoint written before it.
     bool m_lastWriteFailed = false;

@@ -112,6 +112,9 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged
     // the session.
     void start_tray(bool always = false);
     void update_tray();
+    // Brings the window forward: shown, no longer minimised, raised and active, with an open modal window raised
+    // above it (the tray's "show", and a second start of the program in this folder).
+    void come_forward();
     // The stored total of the day `day` as loaded: added to what this run counted. Only the first arrival for the
     // window's current day counts; one for a day that has ended since is dropped. A total that cannot be read is
     // told once and never written over.

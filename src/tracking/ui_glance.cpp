@@ -10,6 +10,7 @@
 #include "tracking/autocomplete_combobox.h"
 #include "tracking/tray_icon.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <SQLiteCpp/Statement.h>
@@ -120,16 +121,25 @@ void Toplevel1::start_tray(bool always)
                  onclick_btn_stop();
              }
          },
-         [this] {
-             showNormal();
-             raise();
-             activateWindow();
-         }},
+         [this] { come_forward(); }},
         always);
     if (tray) {
         guarded(QStringLiteral("Error a start_tray: "), [this] { ultim_projecte = last_recorded_project(); });
     }
     update_tray();
+}
+
+void Toplevel1::come_forward()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // A modal window (an hours window) stays above the window it belongs to, with the keyboard.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void Toplevel1::update_tray()

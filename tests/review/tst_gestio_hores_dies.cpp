@@ -167,10 +167,69 @@ class TestGestioHoresDies : public QObject
         QVERIFY(choose(w->TCombobox2, QStringLiteral("Gener")));
         QVERIFY(choose(w->TCombobox2, QStringLiteral("Març")));
         QCOMPARE(listed(w), QStringList{"13/3/2024 05:00:00"});
-        // The total box keeps its text across loads.
         w->calcula_total_hores();
         QVERIFY(choose(w->TCombobox2, QStringLiteral("Gener")));
-        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 5:00:00"));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 1:00:00"));
+    }
+
+    void totalFollowsEveryLoad_data()
+    {
+        // Steps: "month:NAME", "select:ROW" (a selection total of the list as it stands), "total" (the button).
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("a month without rows after one with rows")
+            << QStringList{"month:Gener", "month:Juliol"} << "TOTAL: 0:00:00";
+        QTest::newRow("a month without rows after a selection total")
+            << QStringList{"month:Març", "select:0", "month:Juliol"} << "TOTAL: 0:00:00";
+        QTest::newRow("a month after the total of every row") << QStringList{"total", "month:Març"} << "TOTAL: 7:00:00";
+        QTest::newRow("a month after a selection total of the opening list")
+            << QStringList{"select:1", "month:Gener"} << "TOTAL: 1:00:00";
+        QTest::newRow("a day stored twice counts once after a load")
+            << QStringList{"month:Gener", "month:Novembre"} << "TOTAL: 4:00:00";
+    }
+
+    // The total box sums what the list shows after every load, also when the new list is empty.
+    void totalFollowsEveryLoad()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, total);
+        MainWindowFixture f;
+        add_days(f, {{"11/1/2024", "01:00:00"},
+                     {"13/3/2024", "05:00:00"},
+                     {"20/3/2024", "02:00:00"},
+                     {"1/11/2024", "03:00:00"},
+                     {"1/11/2024", "04:00:00"}});
+        Toplevel3 *w = open_daily(f.build());
+        QCOMPARE(w->Text2->toPlainText(), QString());
+        for (const QString &step : steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0);
+            const QString value = step.section(QLatin1Char(':'), 1);
+            if (what == QLatin1String("month")) {
+                QVERIFY(choose(w->TCombobox2, value));
+            } else if (what == QLatin1String("select")) {
+                click_row(w->treelist, value.toInt());
+                QVERIFY(w->Text2->toPlainText().startsWith(QLatin1String("TOTAL: ")));
+            } else {
+                QTest::mouseClick(w->total_button, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(w->Text2->toPlainText(), total);
+    }
+
+    // A load that fails leaves the list, and so its total, as they were.
+    void failedLoadKeepsTheListAndItsTotal()
+    {
+        MainWindowFixture f;
+        add_days(f, {{"11/1/2024", "01:00:00"}, {"13/3/2024", "05:00:00"}, {"20/3/2024", "02:00:00"}});
+        Toplevel3 *w = open_daily(f.build());
+        QVERIFY(choose(w->TCombobox2, QStringLiteral("Març")));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 7:00:00"));
+        click_row(w->treelist, 0);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 05:00:00"));
+        f.sql(QStringLiteral("DROP TABLE tempdia"));
+        QVERIFY(choose(w->TCombobox2, QStringLiteral("Gener")));
+        QCOMPARE(listed(w), QStringList({"13/3/2024 05:00:00", "20/3/2024 02:00:00"}));
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 05:00:00"));
     }
 
     void typedTextThatNamesNoMonthKeepsTheFilter()

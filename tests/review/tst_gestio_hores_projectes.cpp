@@ -359,6 +359,12 @@ class TestGestioHoresProjectes : public QObject
         QVERIFY(choose(w->projectes2, QStringLiteral("alfa")));
         QCOMPARE(w->model()->rowCount(), 5);
         QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 15:00:00"));
+        // Nor is a selection total put aside for the total of the list kept.
+        click_row(w->treelist, 1);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 2:00:00"));
+        QVERIFY(choose(w->TCombobox2, QStringLiteral("Març")));
+        QCOMPARE(w->model()->rowCount(), 5);
+        QCOMPARE(w->Text2->toPlainText(), QStringLiteral("TOTAL: 2:00:00"));
     }
 
     void deletedProjectNotOfferedUntilAddedAgain()

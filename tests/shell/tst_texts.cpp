@@ -198,7 +198,7 @@ class TestTexts : public QObject
         QFETCH(QString, code);
         const TextTable table = load_language(code, QStringLiteral(VELTRUM_SOURCE_DIR "/data/lang"));
         const QSet<QString> expected(all_text_keys().cbegin(), all_text_keys().cend());
-        QCOMPARE(expected.size(), 169);
+        QCOMPARE(expected.size(), 171);
         const QStringList keys = table.keys();
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), expected);
         for (const QString &key : all_text_keys()) {

@@ -9,18 +9,22 @@
 #include "full_disk.h"
 #include "log_reader.h"
 #include "shell/log.h"
+#include "shell/single_instance.h"
 #include "shell/variables.h"
 #include "sqlite_tool.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <csignal>
 #include <memory>
@@ -100,6 +104,36 @@ QStringList checkpointFiles()
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
         .filter(QStringLiteral("checkpoint"));
 }
+
+// Another program holding its lock file: flock(1), an independent holder, in place of the program's own lock.
+class LockHolder
+{
+  public:
+    explicit LockHolder(const QString &path)
+        : m_ready(path + QStringLiteral(".ready"))
+    {
+        m_process.start(QStringLiteral("flock"),
+                        {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), path, QStringLiteral("sh"),
+                         QStringLiteral("-c"), QStringLiteral("touch \"$0\"; exec sleep 60"), m_ready});
+    }
+    ~LockHolder() { kill(); }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return QFile::exists(m_ready); }, 10000);
+    }
+    // SIGKILL: the holder has no say; its lock file stays behind.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+  private:
+    QString m_ready;
+    QProcess m_process;
+};
 
 // Another sqlite3 process holding the database until the end of the scope: with BEGIN EXCLUSIVE nothing else can
 // read or write it; with a read transaction (`reading`) others can read and start writing, but no commit can go
@@ -764,6 +798,92 @@ class TestCheckpoint : public QObject
         QCOMPARE(tempsRows(),
                  (QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00"), QStringLiteral("5/3/2024|Beta|00:02:00")}));
         QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:12:00")});
+        QCOMPARE(checkpointFiles(), QStringList());
+    }
+
+    // --- Another program's session ----------------------------------------------------------------------------
+
+    // A checkpoint names the lock its program holds. While that program runs, its session is not recovered nor
+    // moved aside, and a session started here writes under a name of its own; once it is gone (killed: its lock
+    // file stays), or when the lock is missing, is this program's own (the program before this one in the folder)
+    // or is not a program's lock at all (a file elsewhere, held or not: never taken for one), the checkpoint is
+    // recorded, once.
+    void runningProgramsCheckpointIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("its program runs") << QStringLiteral("running") << true;
+        QTest::newRow("its program was killed") << QStringLiteral("killed") << false;
+        QTest::newRow("its lock file is gone") << QStringLiteral("missing") << false;
+        QTest::newRow("this program's own lock") << QStringLiteral("own") << false;
+        QTest::newRow("a held file that is no program's lock") << QStringLiteral("elsewhere") << false;
+    }
+    void runningProgramsCheckpointIsLeftAlone()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, running);
+        makeDatabase({QStringLiteral("5/3/2024|01:00:00")});
+        // The other program's lock, where a program of this user puts it.
+        QString lock = QDir(QDir::tempPath())
+                           .filePath(instance_name(QStringLiteral("test"), QUuid::createUuid().toString()) +
+                                     QStringLiteral(".lock"));
+        const auto removeLock = qScopeGuard([lock] {
+            QFile::remove(lock);
+            QFile::remove(lock + QStringLiteral(".ready"));
+        });
+        if (writer == QLatin1String("elsewhere")) {
+            lock = m_work->file(QStringLiteral("veltrum-0123456789abcdef0123456789abcdef.lock"));
+        }
+        LockHolder holder(lock);
+        QVERIFY(holder.ready());
+        SingleInstance self(instance_name(QStringLiteral("test"), QUuid::createUuid().toString()));
+        if (writer == QLatin1String("killed")) {
+            holder.kill();
+        } else if (writer == QLatin1String("missing")) {
+            lock = m_work->file(QStringLiteral("no.lock"));
+        } else if (writer == QLatin1String("own")) {
+            QCOMPARE(self.claim(), SingleInstance::Claim::First);
+            lock = held_program_lock();
+            QVERIFY(!lock.isEmpty());
+        }
+        const QByteArray other = checkpointJson(
+            "\"Alfa\"", "5/3/2024", "600",
+            ", \"programa\": " + QJsonDocument(QJsonArray{lock}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        writeFile(kCheckpoint, other);
+
+        SessionCheckpoint mine;
+        QVERIFY(mine.write(QStringLiteral("Beta"), QStringLiteral("5/3/2024"), 120.0));
+        if (running) {
+            QCOMPARE(checkpointFiles(),
+                     (QStringList{QStringLiteral("session-1.checkpoint"), QStringLiteral("session.checkpoint")}));
+            QCOMPARE(readFile(kCheckpoint), other);
+            QCOMPARE(mine.path(), QStringLiteral("bd/session-1.checkpoint"));
+            QCOMPARE(read_checkpoint(mine.path()).data->projecte, QStringLiteral("Beta"));
+        } else {
+            // Left behind: moved aside for the next start, as any earlier session.
+            QCOMPARE(readFile(QStringLiteral("bd/session-1.checkpoint")), other);
+            QCOMPARE(read_checkpoint(kCheckpoint).data->projecte, QStringLiteral("Beta"));
+        }
+        QVERIFY(mine.remove()); // this session is recorded by Stop; its file goes
+        QCOMPARE(checkpointFiles().size(), 1);
+
+        const CheckpointRecovery first = SessionCheckpoint().recover(Connexio());
+        QCOMPARE(first.recorded.size(), running ? 0 : 1);
+        QCOMPARE(first.in_use, running ? 1 : 0);
+        QCOMPARE(first.kept, 0);
+        QCOMPARE(tempsRows(), running ? QStringList() : QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00")});
+        if (running) {
+            QCOMPARE(checkpointFiles(), QStringList{QStringLiteral("session.checkpoint")});
+            QCOMPARE(readFile(kCheckpoint), other);
+            QVERIFY(m_log.text().contains(
+                QStringLiteral("Punt de control d'una sessió en marxa en un altre programa, no es recupera: ")));
+            // Its program ends without recording it: the next start does.
+            holder.kill();
+            QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 1);
+        }
+        QCOMPARE(SessionCheckpoint().recover(Connexio()).recorded.size(), 0);
+        QCOMPARE(tempsRows(), QStringList{QStringLiteral("5/3/2024|Alfa|00:10:00")});
+        QCOMPARE(tempdiaRows(), QStringList{QStringLiteral("5/3/2024|01:10:00")});
         QCOMPARE(checkpointFiles(), QStringList());
     }
 };

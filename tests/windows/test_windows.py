@@ -9,7 +9,8 @@ The run, in a fresh Wine prefix (a fresh Windows user):
   1. a silent install (/S): the program under %LOCALAPPDATA%\\Programs\\Veltrum, the Start-menu entry, and the
      working folder %USERPROFILE%\\Veltrum prepared (config.ini with this year as any_actual, lang/, img/);
   2. the first start through the Start-menu shortcut: the database appears in the working folder, the log in
-     %LOCALAPPDATA%\\Veltrum\\file.log;
+     %LOCALAPPDATA%\\Veltrum\\file.log; the shortcut started again brings the minimised window back and ends with
+     status 0;
   3. a project added in the project list window, Start and Stop, the rows read back by sqlite3;
   4. the project hours window: an XLSX, a PDF and an HTML report saved through Windows' own save dialog into a
      folder whose name holds non-ASCII letters, read back by openpyxl, pdftotext and as bytes (CR LF line ends);
@@ -252,6 +253,29 @@ def tracked_day(d, win, shots_taken):
     check(xs.wait_until(lambda: win.log.is_file() and win.log.stat().st_size > 0, STEP_DEADLINE),
           f"no log at {win.log}")
     d.steps.append(f"first start from the shortcut: database in {d.db.parent}, log at {win.log}")
+
+    # 1b. The shortcut started again (a second click on the Start-menu entry): the window already open, minimised
+    #     before, comes back; the second start ends with status 0, opens no window and writes nothing.
+    target, workdir, _ = read_shortcut(win.shortcut)
+    xs.run(["xdotool", "windowminimize", "--sync", str(d.main)], d.env)
+    check(xs.wait_until(lambda: d.main not in xs.visible_windows(d.env), STEP_DEADLINE),
+          "the main window could not be minimised")
+    again = win.start(["start", "/wait", "/d", workdir, target])
+    try:
+        status = again.wait(timeout=WINDOW_DEADLINE)
+    except subprocess.TimeoutExpired:
+        xs.stop_process(again)
+        raise CaseFailed(f"the second start from the shortcut still ran after {WINDOW_DEADLINE} s")
+    check(status == 0, f"the second start from the shortcut ended with status {status}: "
+                       f"{again.stderr.read()[-2000:]!r}")
+    check(xs.wait_until(lambda: xs.visible_windows(d.env) == [d.main], STEP_DEADLINE),
+          f"the main window did not come back (visible: {xs.visible_windows(d.env)})")
+    check(d.own_windows() == [d.main], f"the program's windows after the second start: {d.own_windows()}")
+    check(d.sql("SELECT * FROM tempdia") == [] and d.sql("SELECT * FROM temps") == [],
+          "the second start wrote to the database")
+    d.shot(d.main, "01b-after-second-start.png")
+    shots_taken.append("01b-after-second-start.png")
+    d.steps.append("the shortcut started again: status 0, the minimised window back, nothing written")
 
     # 2. A project added in the project list window.
     d.keys(d.main, "alt+g", "p")
