@@ -1,5 +1,6 @@
 #include "db/db_health.h"
 
+#include "shell/files.h"
 #include "shell/log.h"
 
 #include <QFile>
@@ -150,11 +151,6 @@ DbHealth unusable(const QString &reason)
     return health;
 }
 
-QString from_error(const std::error_code &ec)
-{
-    return QString::fromLocal8Bit(ec.message().c_str());
-}
-
 quint32 big_endian(const QByteArray &bytes, int offset, int length)
 {
     quint32 value = 0;
@@ -176,12 +172,12 @@ QString seconds_text(int ms)
 // database, and a missing database is created in it.
 DbHealth check_folder(const QString &folder)
 {
-    const fs::path path(folder.toStdU16String());
+    const fs::path path = native_path(folder);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
         if (!fs::create_directories(path, ec) && ec) {
-            return unusable(QStringLiteral("the folder \"%1\" cannot be created: %2").arg(folder, from_error(ec)));
+            return unusable(QStringLiteral("the folder \"%1\" cannot be created: %2").arg(folder, system_text(ec)));
         }
     } else if (status.type() != fs::file_type::directory) {
         return unusable(QStringLiteral("\"%1\" is not a folder").arg(folder));
@@ -295,7 +291,7 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
     if (DbHealth folder = check_folder(info.path()); !folder.ok) {
         return folder;
     }
-    const fs::path path(db_path.toStdU16String());
+    const fs::path path = native_path(db_path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec); // follows links
     switch (status.type()) {
@@ -309,7 +305,7 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
     case fs::file_type::directory:
         return unusable(QStringLiteral("a folder, not a file"));
     case fs::file_type::none:
-        return unusable(QStringLiteral("cannot be read: %1").arg(from_error(ec)));
+        return unusable(QStringLiteral("cannot be read: %1").arg(system_text(ec)));
     default:
         return unusable(QStringLiteral("not a regular file"));
     }

@@ -90,9 +90,11 @@ void keep_closed_year(SQLite::Database &copy, int first_kept)
 QString clear_records(int first_kept)
 {
     const Connexio db;
-    const SqliteHandle connection = db.sqlite_conection();
-    if (!connection) {
-        return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
+    SqliteHandle connection;
+    try {
+        connection = sql::open_or_throw(db);
+    } catch (const DbError &e) {
+        return QStringLiteral("%1 %2").arg(sql::failure_reason(e), safety::shown_path(db.db_path));
     }
     try {
         add_day_year(*connection);
@@ -165,10 +167,9 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
         return copy_failed(held);
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(kCopyFolder.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(kCopyFolder), ec);
     if (ec) {
-        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2")
-                               .arg(kCopyFolder, QString::fromLocal8Bit(ec.message().c_str())));
+        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2").arg(kCopyFolder, system_text(ec)));
     }
     // The closed year's copy is taken next: what is still to be recorded goes into it.
     if (before_change) {

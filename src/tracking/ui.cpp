@@ -7,6 +7,7 @@
 
 #include "shell/clock.h"
 #include "shell/dialogs.h"
+#include "shell/files.h"
 #include "shell/guard.h"
 #include "shell/keys.h"
 #include "shell/log.h"
@@ -236,10 +237,9 @@ void Toplevel1::changeEvent(QEvent *event)
 void Toplevel1::init_threads()
 {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(variables().ruta_bd.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(variables().ruta_bd), ec);
     if (ec) {
-        logger().error(QStringLiteral("No s'ha pogut crear la carpeta de BD: %1")
-                           .arg(QString::fromLocal8Bit(ec.message().c_str())));
+        logger().error(QStringLiteral("No s'ha pogut crear la carpeta de BD: %1").arg(system_text(ec)));
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 

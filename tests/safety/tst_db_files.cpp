@@ -212,36 +212,43 @@ class TestDbFiles : public QObject
     {
         QTest::addColumn<bool>("replace"); // replace_file; place_new otherwise
         QTest::addColumn<bool>("targetThere");
-        QTest::addColumn<QString>("error"); // empty: done
+        QTest::addColumn<QString>("target"); // the target's name in "out"
+        QTest::addColumn<QString>("error");  // empty: done
 
-        QTest::newRow("replaced") << true << true << QString();
-        QTest::newRow("replace where nothing is") << true << false << QString();
-        QTest::newRow("placed where nothing is") << false << false << QString();
-        QTest::newRow("never placed over a file") << false << true << QStringLiteral("out/target.db already exists");
+        const QString target = QStringLiteral("target.db");
+        QTest::newRow("replaced") << true << true << target << QString();
+        QTest::newRow("replace where nothing is") << true << false << target << QString();
+        QTest::newRow("placed where nothing is") << false << false << target << QString();
+        QTest::newRow("never placed over a file")
+            << false << true << target << QStringLiteral("out/target.db already exists");
+        // On Windows the names reach the system as the same UTF-16, not through a code page.
+        const QString beyondAscii = QStringLiteral("hores de l'\u00c0ngel \u6642\u9593 \U0001F570.db");
+        QTest::newRow("replaced, a name beyond ASCII") << true << true << beyondAscii << QString();
+        QTest::newRow("placed, a name beyond ASCII") << false << false << beyondAscii << QString();
     }
 
     void replacements()
     {
         QFETCH(bool, replace);
         QFETCH(bool, targetThere);
+        QFETCH(QString, target);
         QFETCH(QString, error);
+        const QString targetPath = QStringLiteral("out/") + target;
         QVERIFY(writeFile(QStringLiteral("out/new.db"), "new"));
         if (targetThere) {
-            QVERIFY(writeFile(QStringLiteral("out/target.db"), "old"));
+            QVERIFY(writeFile(targetPath, "old"));
         }
 
-        const Outcome done = replace
-                                 ? safety::replace_file(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"))
-                                 : safety::place_new(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"));
+        const Outcome done = replace ? safety::replace_file(QStringLiteral("out/new.db"), targetPath)
+                                     : safety::place_new(QStringLiteral("out/new.db"), targetPath);
         QCOMPARE(done.error, QDir::toNativeSeparators(error));
         QCOMPARE(done.ok, error.isEmpty());
         if (done) {
-            QCOMPARE(entries(QStringLiteral("out")), QStringList{QStringLiteral("target.db")});
-            QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("new"));
+            QCOMPARE(entries(QStringLiteral("out")), QStringList{target});
+            QCOMPARE(readFile(targetPath), QByteArray("new"));
         } else {
-            QCOMPARE(entries(QStringLiteral("out")),
-                     (QStringList{QStringLiteral("new.db"), QStringLiteral("target.db")}));
-            QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("old"));
+            QCOMPARE(entries(QStringLiteral("out")), (QStringList{QStringLiteral("new.db"), target}));
+            QCOMPARE(readFile(targetPath), QByteArray("old"));
         }
     }
 
