@@ -116,9 +116,8 @@ void SingleInstance::listen()
     // Tried once: a socket that cannot be made is told once, and the program goes on without it.
     m_tried_listening = true;
     QString error;
-    m_server = listen_for_requests(
-        m_name, single_instance_platform::socket_for_user_alone(),
-        [this](const QByteArray &line) { return answer(line); }, this, &error);
+    m_server = listen_locally(
+        m_name, [this](const QByteArray &line) { return answer(line); }, this, &error);
     if (!m_server) {
         logger().error(
             QStringLiteral("No s'atendran les altres arrencades en aquesta carpeta (%1): %2").arg(m_name, error));

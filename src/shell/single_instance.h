@@ -27,6 +27,11 @@
 
 class FileLock;
 
+// The folder's program's end of the socket, a child of `parent` that listens for as long as it lives; null, with the
+// reason in `error`, when it cannot listen. On POSIX the system's own socket (instance_server_posix.cpp), so the
+// running program needs no QtNetwork; on Windows the module's QLocalServer (instance_server_win.cpp).
+QObject *listen_locally(const QString &name, RequestAnswer answer, QObject *parent, QString *error);
+
 inline const QByteArray kShowRequest = QByteArrayLiteral("show");
 
 class SingleInstance : public QObject

@@ -161,9 +161,9 @@ class TestModules : public QObject
         QVERIFY(!mapped("libzip.so") && !mapped("libxlsxwriter.so"));
     }
 
-    // Without the local socket's module: the folder's program goes on without listening, which the log tells once,
-    // and a second start in the folder cannot ask it, which it logs, and takes it as a program that does not answer
-    // (which the program tells in its box).
+    // Without the local socket's module: the folder's program listens all the same (on the system's own socket),
+    // and a second start in the folder cannot ask it, which it logs once, and takes it as a program that does not
+    // answer (which the program tells in its box).
     void missingInstanceModule()
     {
         const QString path = besideTheProgram(QStringLiteral(VELTRUM_INSTANCE_MODULE));
@@ -184,29 +184,23 @@ class TestModules : public QObject
         SingleInstance first(name);
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
         first.listen();
-        first.listen();
-        QVERIFY(!first.listening());
+        QVERIFY(first.listening());
         SingleInstance second(name);
         QCOMPARE(second.claim(), SingleInstance::Claim::NotAnswering);
         QVERIFY(!second.listening());
 
         const QStringList messages = log.messages();
-        QCOMPARE(messages.size(), 2);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("ERROR - No s'atendran les altres arrencades")),
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("ERROR - No es pot parlar amb les altres arrencades")) &&
+                     messages[0].contains(QStringLiteral(VELTRUM_INSTANCE_MODULE)) &&
+                     messages[0].contains(QStringLiteral("cannot be loaded")),
                  qPrintable(messages[0]));
-        QVERIFY2(messages[1].startsWith(QStringLiteral("ERROR - No es pot parlar amb les altres arrencades")),
-                 qPrintable(messages[1]));
-        for (const QString &message : messages) {
-            QVERIFY2(message.contains(QStringLiteral(VELTRUM_INSTANCE_MODULE)) &&
-                         message.contains(QStringLiteral("cannot be loaded")),
-                     qPrintable(message));
-        }
         QVERIFY(!mapped("libQt6Network"));
     }
 
-    // The folder's lock alone decides who is first: QtNetwork comes with the socket's module when the folder's
-    // program listens, and a second start is answered then.
-    void instanceModuleLoadsWhenListening()
+    // The folder's program claims its folder and listens without QtNetwork; a second start's request, which
+    // loads the socket's module, is answered.
+    void instanceModuleLoadsForTheSecondStart()
     {
         const QString name = fresh_instance_name();
         SingleInstance first(name);
@@ -216,14 +210,14 @@ class TestModules : public QObject
             return QByteArray();
         });
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
-        QVERIFY(!mapped("libQt6Network"));
         first.listen();
         QVERIFY(first.listening());
-        QVERIFY(mapped("libQt6Network"));
+        QVERIFY(!mapped("libQt6Network"));
         auto reply = std::async(std::launch::async, [name] { return send_request(name, kShowRequest); });
         QTRY_VERIFY(reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(reply.get(), std::optional<QByteArray>("ok"));
         QCOMPARE(shown, 1);
+        QVERIFY(mapped("libQt6Network"));
     }
 
     // With the modules in place: nothing of theirs is loaded until the first export, which then writes what the
