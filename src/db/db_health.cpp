@@ -1,5 +1,6 @@
 #include "db/db_health.h"
 
+#include "shell/files.h"
 #include "shell/log.h"
 
 #include <QFile>
@@ -100,7 +101,7 @@ QString refused_writes(SQLite::Database &db, const TableUse &use)
             code == SQLITE_FULL || code == SQLITE_READONLY || code == SQLITE_NOMEM) {
             throw; // about the file, not about the table
         }
-        return QStringLiteral("the table `%1` refuses the program's writes: %2").arg(name, sqlkit::failure_reason(e));
+        return QStringLiteral("the table `%1` refuses the program's writes: %2").arg(name, sql::failure_reason(e));
     }
     return {};
 }
@@ -132,7 +133,7 @@ QString refused_program_writes(SQLite::Database &db)
     try {
         Connexio::sql_table(db);
     } catch (const SQLite::Exception &e) {
-        return QStringLiteral("the program's tables cannot be created: ") + sqlkit::failure_reason(e);
+        return QStringLiteral("the program's tables cannot be created: ") + sql::failure_reason(e);
     }
     for (const TableUse &use : kTables) {
         if (QString reason = refused_writes(db, use); !reason.isEmpty()) {
@@ -148,11 +149,6 @@ DbHealth unusable(const QString &reason)
     health.ok = false;
     health.error = reason;
     return health;
-}
-
-QString from_error(const std::error_code &ec)
-{
-    return QString::fromLocal8Bit(ec.message().c_str());
 }
 
 quint32 big_endian(const QByteArray &bytes, int offset, int length)
@@ -176,12 +172,12 @@ QString seconds_text(int ms)
 // database, and a missing database is created in it.
 DbHealth check_folder(const QString &folder)
 {
-    const fs::path path(folder.toStdU16String());
+    const fs::path path = native_path(folder);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
         if (!fs::create_directories(path, ec) && ec) {
-            return unusable(QStringLiteral("the folder \"%1\" cannot be created: %2").arg(folder, from_error(ec)));
+            return unusable(QStringLiteral("the folder \"%1\" cannot be created: %2").arg(folder, system_text(ec)));
         }
     } else if (status.type() != fs::file_type::directory) {
         return unusable(QStringLiteral("\"%1\" is not a folder").arg(folder));
@@ -248,7 +244,7 @@ DbHealth check_header(const QString &db_path)
 
 QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 {
-    const QString text = sqlkit::failure_reason(e);
+    const QString text = sql::failure_reason(e);
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -269,7 +265,7 @@ QString engine_reason(const SQLite::Exception &e, int lock_wait_ms)
 DbHealth check_with_engine(const QString &db_path, int lock_wait_ms)
 {
     try {
-        SQLite::Database db(sqlkit::utf8(db_path), SQLite::OPEN_READWRITE, lock_wait_ms);
+        SQLite::Database db(sql::utf8(db_path), SQLite::OPEN_READWRITE, lock_wait_ms);
         if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
             return unusable(QStringLiteral("read-only: the file cannot be opened for writing"));
         }
@@ -295,7 +291,7 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
     if (DbHealth folder = check_folder(info.path()); !folder.ok) {
         return folder;
     }
-    const fs::path path(db_path.toStdU16String());
+    const fs::path path = native_path(db_path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec); // follows links
     switch (status.type()) {
@@ -309,7 +305,7 @@ DbHealth check(const QString &db_path, int lock_wait_ms)
     case fs::file_type::directory:
         return unusable(QStringLiteral("a folder, not a file"));
     case fs::file_type::none:
-        return unusable(QStringLiteral("cannot be read: %1").arg(from_error(ec)));
+        return unusable(QStringLiteral("cannot be read: %1").arg(system_text(ec)));
     default:
         return unusable(QStringLiteral("not a regular file"));
     }
@@ -333,7 +329,7 @@ QString db_soundness(SQLite::Database &db)
     QStringList problems;
     while (check.executeStep()) {
         // The engine heads its findings with the database's name ("*** in database main ***").
-        for (const QString &line : sqlkit::column_text(check.getColumn(0)).split(u'\n')) {
+        for (const QString &line : sql::column_text(check.getColumn(0)).split(u'\n')) {
             if (!line.startsWith(QLatin1String("***")) && !line.trimmed().isEmpty()) {
                 problems.append(line.trimmed());
             }
@@ -356,14 +352,14 @@ QString db_soundness(SQLite::Database &db)
         if (!kind.executeStep()) {
             continue; // the first connection creates it
         }
-        if (sqlkit::column_text(kind.getColumn(0)) != QLatin1String("table")) {
-            return QStringLiteral("`%1` is a view, not a table").arg(sqlkit::column_text(kind.getColumn(1)));
+        if (sql::column_text(kind.getColumn(0)) != QLatin1String("table")) {
+            return QStringLiteral("`%1` is a view, not a table").arg(sql::column_text(kind.getColumn(1)));
         }
         SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
         info.bind(1, table.table);
         QStringList present;
         while (info.executeStep()) {
-            present.append(sqlkit::column_text(info.getColumn(0)).toLower());
+            present.append(sql::column_text(info.getColumn(0)).toLower());
         }
         for (const char *column : table.columns) {
             if (!present.contains(QLatin1String(column))) {
@@ -375,11 +371,11 @@ QString db_soundness(SQLite::Database &db)
     // A trigger may refuse the program's writes or change what they write.
     SQLite::Statement triggers(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     while (triggers.executeStep()) {
-        const QString on = sqlkit::column_text(triggers.getColumn(1));
+        const QString on = sql::column_text(triggers.getColumn(1));
         for (const TableUse &table : kTables) {
             if (on.compare(QLatin1String(table.table), Qt::CaseInsensitive) == 0) {
                 return QStringLiteral("the trigger `%1` acts on the table `%2`")
-                    .arg(sqlkit::column_text(triggers.getColumn(0)), on);
+                    .arg(sql::column_text(triggers.getColumn(0)), on);
             }
         }
     }
@@ -394,7 +390,7 @@ DbHealth check_db_health(const QString &db_path, int lock_wait_ms)
     try {
         health = check(db_path, lock_wait_ms);
     } catch (const std::exception &e) {
-        health = unusable(QStringLiteral("cannot be checked: ") + sqlkit::failure_reason(e));
+        health = unusable(QStringLiteral("cannot be checked: ") + sql::failure_reason(e));
     }
     if (!health.ok) {
         logger().error(QStringLiteral("La base de dades no es pot fer servir: %1: %2").arg(db_path, health.error));

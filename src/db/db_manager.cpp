@@ -29,10 +29,10 @@ std::atomic<int> g_lockWaitMs{kBusyTimeoutMs};
 // Opens (and, when missing, creates) the file; the busy timeout makes every statement wait for a lock held by
 // another connection instead of failing at once. A connection serves one operation on one thread, so the engine
 // need not lock it on every call (which costs a fifth of a long list's reading).
-Connection open_database(const QString &path)
+SqliteHandle open_database(const QString &path)
 {
     return std::make_unique<SQLite::Database>(
-        sqlkit::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX));
+        sql::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX));
 }
 
 // The nearest whole number, halves to the even neighbour, whatever rounding mode the thread runs under.
@@ -81,7 +81,7 @@ void Connexio::accept_file()
     g_refusal.clear();
 }
 
-Connection Connexio::sqlite_conection() const
+SqliteHandle Connexio::sqlite_conection() const
 {
     {
         std::lock_guard lock(g_refusalMutex);
@@ -92,7 +92,7 @@ Connection Connexio::sqlite_conection() const
     }
     crear_base_de_datos(db_path);
     try {
-        Connection connection = open_database(db_path);
+        SqliteHandle connection = open_database(db_path);
         // The first connection of the process adds any table an older or partial file lacks. Two threads may both
         // get here; each statement only creates a missing table, so that is harmless.
         if (variables().crea.load()) {
@@ -101,7 +101,7 @@ Connection Connexio::sqlite_conection() const
         }
         return connection;
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error de connexió a SQLite: ") + sqlkit::failure_reason(e));
+        logger().error(QStringLiteral("Error de connexió a SQLite: ") + sql::failure_reason(e));
         return nullptr;
     }
 }
@@ -121,24 +121,24 @@ void Connexio::crear_base_de_datos(const QString &path)
         return;
     }
     try {
-        Connection connection = open_database(path);
+        SqliteHandle connection = open_database(path);
         sql_table(*connection);
     } catch (const std::exception &e) {
-        logger().error(QStringLiteral("Error al crear la base de datos: ") + sqlkit::failure_reason(e));
+        logger().error(QStringLiteral("Error al crear la base de datos: ") + sql::failure_reason(e));
     }
 }
 
 QStringList Connexio::get_projects(int time_bound_ms) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
     const TimeBound bound(db, time_bound_ms);
-    return sqlkit::engine_guard([&db] {
+    return sql::engine_guard([&db] {
         return in_transaction(db, [&db] {
             QStringList names;
             SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY nom");
             while (query.executeStep()) {
-                names.append(sqlkit::column_text(query.getColumn(0)));
+                names.append(sql::column_text(query.getColumn(0)));
             }
             return names;
         });
@@ -147,13 +147,13 @@ QStringList Connexio::get_projects(int time_bound_ms) const
 
 void Connexio::save_daily_time(const QString &date, const QString &time) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-            insert.bind(1, sqlkit::utf8(date));
-            insert.bind(2, sqlkit::utf8(time));
+            insert.bind(1, sql::utf8(date));
+            insert.bind(2, sql::utf8(time));
             insert.exec();
         });
     });
@@ -161,14 +161,14 @@ void Connexio::save_daily_time(const QString &date, const QString &time) const
 
 void Connexio::save_project_time(const QString &date, const QString &project, const QString &time) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
             SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, sqlkit::utf8(date));
-            insert.bind(2, sqlkit::utf8(project));
-            insert.bind(3, sqlkit::utf8(time));
+            insert.bind(1, sql::utf8(date));
+            insert.bind(2, sql::utf8(project));
+            insert.bind(3, sql::utf8(time));
             insert.exec();
         });
     });
@@ -176,30 +176,30 @@ void Connexio::save_project_time(const QString &date, const QString &project, co
 
 std::optional<QString> Connexio::load_daily_total(const QString &date) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    return sqlkit::engine_guard([&] { return sqlkit::read_daily_total(db, date); });
+    return sql::engine_guard([&] { return sql::read_daily_total(db, date); });
 }
 
 void Connexio::store_daily_total(const QString &date, const QString &time) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] { in_transaction(db, [&] { sqlkit::write_daily_total(db, date, time); }); });
+    sql::engine_guard([&] { in_transaction(db, [&] { sql::write_daily_total(db, date, time); }); });
 }
 
 void Connexio::store_daily_total_and_session(const QString &date, const QString &daily_time, const QString &project,
                                              const QString &session_time) const
 {
-    const Connection connection = sqlkit::open_or_throw(*this);
+    const SqliteHandle connection = sql::open_or_throw(*this);
     SQLite::Database &db = *connection;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
-            sqlkit::write_daily_total(db, date, daily_time);
+            sql::write_daily_total(db, date, daily_time);
             SQLite::Statement session(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            session.bind(1, sqlkit::utf8(date));
-            session.bind(2, sqlkit::utf8(project));
-            session.bind(3, sqlkit::utf8(session_time));
+            session.bind(1, sql::utf8(date));
+            session.bind(2, sql::utf8(project));
+            session.bind(3, sql::utf8(session_time));
             session.exec();
         });
     });

@@ -24,7 +24,7 @@ class Connexio
     QString db_path;
 
     // A newly opened connection, or none when opening failed (logged).
-    Connection sqlite_conection() const;
+    SqliteHandle sqlite_conection() const;
 
     // A database file found unusable at start-up (not SQLite, damaged, read-only...) is left alone: until it is
     // replaced (an archive import, the restore of a copy), every connection is refused with `reason`, so nothing
@@ -46,12 +46,14 @@ class Connexio
     // The project names ordered by name. Throw DbError on any failure. With `time_bound_ms` above zero, a read
     // that computes longer than that is stopped and fails (a waiting lock does not count).
     QStringList get_projects(int time_bound_ms = 0) const;
+    // Adds a `tempdia` row for the day, beside any it has already. Kept for its callers only: the program stores a
+    // day's total with store_daily_total, which keeps one row a day.
     void save_daily_time(const QString &date, const QString &time) const;
     void save_project_time(const QString &date, const QString &project, const QString &time) const;
 
-    // Today's total: the `temps` of the first `tempdia` row of the day, if any (sqlkit::read_daily_total).
+    // Today's total: the `temps` of the first `tempdia` row of the day, if any (sql::read_daily_total).
     std::optional<QString> load_daily_total(const QString &date) const;
-    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sqlkit::write_daily_total).
+    // Sets every `tempdia` row of the day to `time`, or adds one row when the day has none (sql::write_daily_total).
     void store_daily_total(const QString &date, const QString &time) const;
     // A Stop's two writes in one transaction: the day's total as store_daily_total writes it, and the session's
     // `temps` row. A crash or a failure leaves both or neither, never a total that counts a session with no row.

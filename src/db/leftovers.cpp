@@ -1,5 +1,6 @@
 #include "db/leftovers.h"
 
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/name_rules.h"
 #include "shell/variables.h"
@@ -56,12 +57,11 @@ void remove_one(const QString &path, QStringList &removed)
 {
     std::error_code ec;
     const QString shown = QDir::toNativeSeparators(path);
-    if (std::filesystem::remove(std::filesystem::path(path.toStdU16String()), ec)) {
+    if (std::filesystem::remove(native_path(path), ec)) {
         logger().info(QStringLiteral("Fitxer temporal d'una escriptura interrompuda esborrat: %1").arg(shown));
         removed.append(shown);
     } else if (ec) {
-        logger().error(QStringLiteral("No s'ha pogut esborrar el fitxer temporal %1: %2")
-                           .arg(shown, QString::fromLocal8Bit(ec.message().c_str())));
+        logger().error(QStringLiteral("No s'ha pogut esborrar el fitxer temporal %1: %2").arg(shown, system_text(ec)));
     }
 }
 
@@ -141,12 +141,12 @@ Temporary PendingWrite::make(bool folder)
         if (folder) {
             // A folder is made only where nothing stands yet: a folder made is this write's alone.
             std::error_code ec;
-            if (std::filesystem::create_directory(std::filesystem::path(path.toStdU16String()), ec)) {
+            if (std::filesystem::create_directory(native_path(path), ec)) {
                 note(path);
                 return Temporary::success(path);
             }
             if (ec) {
-                why = QString::fromLocal8Bit(ec.message().c_str());
+                why = system_text(ec);
                 break; // not a name clash: the folder refuses new entries
             }
             continue;

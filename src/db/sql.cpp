@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-namespace sqlkit {
+namespace sql {
 
 std::string utf8(const QString &text)
 {
@@ -62,16 +62,16 @@ SQLite::Database open_file(const QString &path, int flags)
     return SQLite::Database(utf8(path), flags, Connexio::lock_wait_ms());
 }
 
-Connection open_or_throw(const Connexio &db)
+SqliteHandle open_or_throw(const Connexio &db)
 {
-    Connection connection = db.sqlite_conection();
+    SqliteHandle connection = db.sqlite_conection();
     if (!connection) {
         throw DbError("no connection to the database");
     }
     return connection;
 }
 
-} // namespace sqlkit
+} // namespace sql
 
 TransactionScope::TransactionScope(SQLite::Database &connection, TransactionMode mode)
     : m_connection(connection)
@@ -95,7 +95,7 @@ void TransactionScope::commit()
     m_open = false;
 }
 
-namespace sqlkit {
+namespace sql {
 
 void write_daily_total(SQLite::Database &connection, const QString &day, const QString &total)
 {
@@ -120,4 +120,4 @@ std::optional<QString> read_daily_total(SQLite::Database &connection, const QStr
     return column_text(query.getColumn(0));
 }
 
-} // namespace sqlkit
+} // namespace sql

@@ -25,9 +25,10 @@ class DbError : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-using Connection = std::unique_ptr<SQLite::Database>;
+// One open connection to a database file, closed when the handle goes.
+using SqliteHandle = std::unique_ptr<SQLite::Database>;
 
-namespace sqlkit {
+namespace sql {
 
 // A text as the engine takes it, UTF-8.
 std::string utf8(const QString &text);
@@ -53,7 +54,7 @@ SQLite::Database open_file(const QString &path, int flags);
 
 // A new connection to the time database `db`; DbError("no connection to the database") when there is none (the
 // reason is in the log).
-Connection open_or_throw(const Connexio &db);
+SqliteHandle open_or_throw(const Connexio &db);
 
 // Runs `body`; an engine failure reaches the caller as a DbError with the engine's text.
 template <typename F>
@@ -66,7 +67,7 @@ auto engine_guard(F &&body)
     }
 }
 
-} // namespace sqlkit
+} // namespace sql
 
 // How a transaction begins. Deferred takes no lock until the first statement needs one; Immediate takes the write
 // lock at BEGIN (waiting the connection's busy timeout for it), so that what is read inside cannot change before it
@@ -107,7 +108,7 @@ auto in_transaction(SQLite::Database &connection, F &&body, TransactionMode mode
     }
 }
 
-namespace sqlkit {
+namespace sql {
 
 // The day-total write: sets every `tempdia` row of `day` to `total`, or adds one row when the day has none. Runs on
 // the caller's connection, inside the caller's transaction when there is one.
@@ -116,4 +117,4 @@ void write_daily_total(SQLite::Database &connection, const QString &day, const Q
 // when the day has no row. The caller reads the text as a duration (or not).
 std::optional<QString> read_daily_total(SQLite::Database &connection, const QString &day);
 
-} // namespace sqlkit
+} // namespace sql

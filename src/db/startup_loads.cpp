@@ -76,10 +76,10 @@ std::optional<QString> exact_text(const QByteArray &stored)
 
 ProjectNames read_project_names(const Connexio &db, int time_bound_ms)
 {
-    const Connection connection = sqlkit::open_or_throw(db);
+    const SqliteHandle connection = sql::open_or_throw(db);
     SQLite::Database &conn = *connection;
     const TimeBound bound(conn, time_bound_ms);
-    return sqlkit::engine_guard([&conn] {
+    return sql::engine_guard([&conn] {
         return in_transaction(conn, [&conn] {
             ProjectNames list;
             SQLite::Statement query(conn, "SELECT `nom` FROM `projectes` ORDER BY nom");

@@ -44,24 +44,24 @@ void move_day_total(SQLite::Database &db, const QString &dia, qint64 delta)
     std::optional<qint64> largest;
     {
         SQLite::Statement query(db, "SELECT `temps` FROM `tempdia` WHERE `dia` = ?");
-        query.bind(1, sqlkit::utf8(dia));
+        query.bind(1, sql::utf8(dia));
         while (query.executeStep()) {
-            largest = std::max(largest.value_or(0), seconds_or_throw(sqlkit::nullable_text(query.getColumn(0))));
+            largest = std::max(largest.value_or(0), seconds_or_throw(sql::nullable_text(query.getColumn(0))));
         }
     }
     if (!largest && delta <= 0) {
         return;
     }
-    sqlkit::write_daily_total(db, dia, duration_text(std::max<qint64>(0, add_saturated(largest.value_or(0), delta))));
+    sql::write_daily_total(db, dia, duration_text(std::max<qint64>(0, add_saturated(largest.value_or(0), delta))));
 }
 
 // The row as listed: an edit or delete that finds it changed writes nothing.
 void bind_listed(SQLite::Statement &statement, int first, qint64 id, const SessionValues &values)
 {
     statement.bind(first, static_cast<int64_t>(id));
-    statement.bind(first + 1, sqlkit::utf8(values.dia));
-    sqlkit::bind_nullable(statement, first + 2, values.projecte);
-    sqlkit::bind_nullable(statement, first + 3, values.temps);
+    statement.bind(first + 1, sql::utf8(values.dia));
+    sql::bind_nullable(statement, first + 2, values.projecte);
+    sql::bind_nullable(statement, first + 3, values.temps);
 }
 
 void write_change(SQLite::Database &db, SessionChange &change)
@@ -69,9 +69,9 @@ void write_change(SQLite::Database &db, SessionChange &change)
     if (change.before && change.after) {
         SQLite::Statement update(db, "UPDATE `temps` SET `dia` = ?, `projecte` = ?, `temps` = ? "
                                      "WHERE `id` = ? AND `dia` IS ? AND `projecte` IS ? AND `temps` IS ?");
-        update.bind(1, sqlkit::utf8(change.after->dia));
-        sqlkit::bind_nullable(update, 2, change.after->projecte);
-        sqlkit::bind_nullable(update, 3, change.after->temps);
+        update.bind(1, sql::utf8(change.after->dia));
+        sql::bind_nullable(update, 2, change.after->projecte);
+        sql::bind_nullable(update, 3, change.after->temps);
         bind_listed(update, 4, change.id, *change.before);
         if (update.exec() != 1) {
             throw CorrectionError(CorrectionError::Kind::Changed, change.before->dia);
@@ -85,9 +85,9 @@ void write_change(SQLite::Database &db, SessionChange &change)
         }
     } else if (change.after) {
         SQLite::Statement insert(db, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-        insert.bind(1, sqlkit::utf8(change.after->dia));
-        sqlkit::bind_nullable(insert, 2, change.after->projecte);
-        sqlkit::bind_nullable(insert, 3, change.after->temps);
+        insert.bind(1, sql::utf8(change.after->dia));
+        sql::bind_nullable(insert, 2, change.after->projecte);
+        sql::bind_nullable(insert, 3, change.after->temps);
         insert.exec();
         change.id = db.getLastInsertRowid();
     }
@@ -123,19 +123,19 @@ CorrectionError::CorrectionError(Kind kind, const QString &value)
 
 DaySessions read_day(const QString &dia)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sql::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
-    return sqlkit::engine_guard([&] {
+    return sql::engine_guard([&] {
         DaySessions day;
         day.dia = dia;
         SQLite::Statement sessions(db, "SELECT `id`, `projecte`, `temps` FROM `temps` WHERE `dia` = ? ORDER BY `id`");
-        sessions.bind(1, sqlkit::utf8(dia));
+        sessions.bind(1, sql::utf8(dia));
         while (sessions.executeStep()) {
             StoredSession s;
             s.id = sessions.getColumn(0).getInt64();
             s.dia = dia;
-            s.projecte = sqlkit::nullable_text(sessions.getColumn(1));
-            s.temps = sqlkit::nullable_text(sessions.getColumn(2));
+            s.projecte = sql::nullable_text(sessions.getColumn(1));
+            s.temps = sql::nullable_text(sessions.getColumn(2));
             s.seconds = s.temps ? parse_duration(*s.temps) : std::nullopt;
             if (s.seconds && *s.seconds < 0) {
                 s.seconds.reset();
@@ -147,7 +147,7 @@ DaySessions read_day(const QString &dia)
             }
             day.sessions.push_back(std::move(s));
         }
-        day.total = sqlkit::read_daily_total(db, dia);
+        day.total = sql::read_daily_total(db, dia);
         return day;
     });
 }
@@ -169,12 +169,12 @@ Correction inverse(const Correction &correction)
 
 DayDeltas apply_correction(Correction &correction)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sql::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     // The ids are only kept once the whole transaction has committed.
     Correction written = correction;
     DayDeltas deltas;
-    sqlkit::engine_guard([&] {
+    sql::engine_guard([&] {
         in_transaction(db, [&] {
             for (SessionChange &change : written.changes) {
                 add_deltas(deltas, change);

@@ -40,22 +40,6 @@ const QString kRemoveFailed = QStringLiteral("Error en eliminar les sessions: ")
 const QString kUndoFailed = QStringLiteral("Error en desfer: ");
 const QString kRedoFailed = QStringLiteral("Error en refer: ");
 
-// A label with a keyboard mnemonic on its first letter that no other label of the window has taken ('&' in the
-// text itself kept); none when every letter is taken.
-QString unique_mnemonic(const QString &text, QString &taken)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped.at(i);
-        if (c != QLatin1Char('&') && c.isLetterOrNumber() && !taken.contains(c.toLower())) {
-            taken += c.toLower();
-            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
-        }
-    }
-    return escaped;
-}
-
 QPushButton *make_button(QWidget *parent, const QString &name, const QString &text, const QString &accessible)
 {
     auto *button = new QPushButton(text, parent);
@@ -66,7 +50,7 @@ QPushButton *make_button(QWidget *parent, const QString &name, const QString &te
 
 QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidget *buddy, QString &taken)
 {
-    auto *label = new QLabel(unique_mnemonic(text, taken), parent);
+    auto *label = new QLabel(look::mnemonic(text, taken), parent);
     label->setObjectName(name);
     mark_themed(label, kThemedLabel);
     label->setFont(look::arial(11));
@@ -107,8 +91,8 @@ void CorrectionWindow::build()
     Placer *place = Placer::of(area);
     // Alt and a letter reaches every control; the menu bar's cascades take theirs first.
     QString taken;
-    const QString fileTitle = unique_mnemonic(m_texts.get(QStringLiteral("menu_file")), taken);
-    const QString editTitle = unique_mnemonic(m_texts.get(QStringLiteral("corr_menu_edita")), taken);
+    const QString fileTitle = look::mnemonic(m_texts.get(QStringLiteral("menu_file")), taken);
+    const QString editTitle = look::mnemonic(m_texts.get(QStringLiteral("corr_menu_edita")), taken);
 
     Label1 = look::make_label(area, QStringLiteral("Label1"), look::arial(12, true), Qt::AlignLeft);
     Label1->setText(m_texts.get(QStringLiteral("corr_titol")));
@@ -120,7 +104,7 @@ void CorrectionWindow::build()
     day_picker->setCalendarPopup(true);
     day_picker->setFont(look::arial(11));
     Label2 = look::make_label(area, QStringLiteral("Label2"), look::arial(11), Qt::AlignLeft);
-    Label2->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_dia")), taken));
+    Label2->setText(look::mnemonic(m_texts.get(QStringLiteral("corr_dia")), taken));
     Label2->setBuddy(day_picker);
     day_picker->setAccessibleName(m_texts.get(QStringLiteral("corr_dia")));
     place->place(Label2, 0.017, 0.11, 50, 26);
@@ -142,7 +126,7 @@ void CorrectionWindow::build()
     connect(btn_next, &QPushButton::clicked, this,
             review_look::slot(this, QStringLiteral("Error en anar al dia següent: "), &CorrectionWindow::next_day));
     btn_today =
-        make_button(area, QStringLiteral("btn_today"), unique_mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
+        make_button(area, QStringLiteral("btn_today"), look::mnemonic(m_texts.get(QStringLiteral("corr_avui")), taken),
                     m_texts.get(QStringLiteral("corr_avui")));
     place->place(btn_today, 0.475, 0.105, 80, 28);
     connect(btn_today, &QPushButton::clicked, this,
@@ -202,7 +186,7 @@ void CorrectionWindow::build()
     grid->addWidget(day_field, 5, 0);
     grid->setRowMinimumHeight(6, 8);
     auto button = [this, &taken](const QString &name, const QString &key) {
-        return make_button(Frame1, name, unique_mnemonic(m_texts.get(key), taken), m_texts.get(key));
+        return make_button(Frame1, name, look::mnemonic(m_texts.get(key), taken), m_texts.get(key));
     };
     btn_save = button(QStringLiteral("btn_save"), QStringLiteral("corr_desa"));
     btn_add = button(QStringLiteral("btn_add"), QStringLiteral("corr_afegeix"));
@@ -228,11 +212,11 @@ void CorrectionWindow::build()
     }
 
     btn_undo = make_button(area, QStringLiteral("btn_undo"), QString(), m_texts.get(QStringLiteral("corr_desfes")));
-    btn_undo->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
+    btn_undo->setText(look::mnemonic(m_texts.get(QStringLiteral("corr_desfes")), taken));
     place->place(btn_undo, 0.017, 0.915, 120, 30);
     connect(btn_undo, &QPushButton::clicked, this, review_look::slot(this, kUndoFailed, &CorrectionWindow::undo));
     btn_redo = make_button(area, QStringLiteral("btn_redo"), QString(), m_texts.get(QStringLiteral("corr_refes")));
-    btn_redo->setText(unique_mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
+    btn_redo->setText(look::mnemonic(m_texts.get(QStringLiteral("corr_refes")), taken));
     place->place(btn_redo, 0.23, 0.915, 120, 30);
     connect(btn_redo, &QPushButton::clicked, this, review_look::slot(this, kRedoFailed, &CorrectionWindow::redo));
 

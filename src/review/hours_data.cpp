@@ -79,7 +79,7 @@ class Query
 
     void bind(int index, const QString &text)
     {
-        const std::string bytes = sqlkit::utf8(text);
+        const std::string bytes = sql::utf8(text);
         if (sqlite3_bind_text64(m_statement, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
                                 SQLITE_UTF8) != SQLITE_OK) {
             fail();
@@ -437,10 +437,10 @@ void ListedRows::fit()
 
 ListedRows read_daily_totals(const QString &mes)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sql::open_or_throw(Connexio());
     SkippedRows skipped("tempdia");
-    const std::string month = sqlkit::utf8(mes);
-    ListedRows rows = sqlkit::engine_guard([&] {
+    const std::string month = sql::utf8(mes);
+    ListedRows rows = sql::engine_guard([&] {
         ListedRows read;
         reserve_for(read, *connection, "tempdia");
         Query query(*connection, "SELECT `id`, `dia`, `temps` FROM `tempdia` ORDER BY `id`");
@@ -466,10 +466,10 @@ ListedRows read_daily_totals(const QString &mes)
 
 ListedRows read_project_sessions(const QString &project, const QString &mes)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sql::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
     SkippedRows skipped("temps");
-    ListedRows rows = sqlkit::engine_guard([&] {
+    ListedRows rows = sql::engine_guard([&] {
         return in_transaction(db, [&] {
             // Every row read holds exactly the name asked for (compared byte for byte), so it is not read again.
             std::string sql = "SELECT `id`, `dia`, `temps` FROM `temps` WHERE `projecte` = ?";

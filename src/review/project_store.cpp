@@ -10,9 +10,9 @@ namespace {
 template <typename F>
 auto with_transaction(F &&body)
 {
-    const Connection connection = sqlkit::open_or_throw(Connexio());
+    const SqliteHandle connection = sql::open_or_throw(Connexio());
     SQLite::Database &db = *connection;
-    return sqlkit::engine_guard([&] { return in_transaction(db, [&] { return body(db); }); });
+    return sql::engine_guard([&] { return in_transaction(db, [&] { return body(db); }); });
 }
 
 } // namespace
@@ -25,7 +25,7 @@ std::vector<ProjectRow> read_projects()
         while (query.executeStep()) {
             ProjectRow row;
             row.id = query.getColumn(0).getInt64();
-            row.nom = sqlkit::nullable_text(query.getColumn(1));
+            row.nom = sql::nullable_text(query.getColumn(1));
             rows.push_back(std::move(row));
         }
         return rows;
@@ -38,7 +38,7 @@ QStringList read_project_names()
         QStringList names;
         SQLite::Statement query(db, "SELECT `nom` FROM `projectes` ORDER BY `nom`, `id`");
         while (query.executeStep()) {
-            if (std::optional<QString> nom = sqlkit::nullable_text(query.getColumn(0))) {
+            if (std::optional<QString> nom = sql::nullable_text(query.getColumn(0))) {
                 names.append(std::move(*nom));
             }
         }
@@ -50,7 +50,7 @@ void add_project(const QString &nom)
 {
     with_transaction([&nom](SQLite::Database &db) {
         SQLite::Statement insert(db, "INSERT INTO `projectes`(`nom`) VALUES(?)");
-        insert.bind(1, sqlkit::utf8(nom));
+        insert.bind(1, sql::utf8(nom));
         insert.exec();
     });
 }
@@ -61,7 +61,7 @@ bool delete_project(qint64 id, const std::optional<QString> &nom)
         // "IS" compares a NULL name as well as a text one.
         SQLite::Statement remove(db, "DELETE FROM `projectes` WHERE `id` = ? AND `nom` IS ?");
         remove.bind(1, static_cast<int64_t>(id));
-        sqlkit::bind_nullable(remove, 2, nom);
+        sql::bind_nullable(remove, 2, nom);
         return remove.exec() > 0;
     });
 }

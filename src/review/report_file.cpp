@@ -1,6 +1,7 @@
 #include "review/report_file.h"
 
 #include "db/leftovers.h"
+#include "shell/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 #include <system_error>
 
 namespace {
-
-std::filesystem::path fs_path(const QString &path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
 
 QString native(const QString &path)
 {
@@ -40,10 +36,10 @@ Outcome replace_file(const QString &target, const std::function<Outcome(const QS
         result = write(part.path);
         if (result) {
             std::error_code code;
-            std::filesystem::rename(fs_path(part.path), fs_path(target), code);
+            std::filesystem::rename(native_path(part.path), native_path(target), code);
             if (code) {
-                result = Outcome::failure(QStringLiteral("cannot replace %1: %2")
-                                              .arg(native(target), QString::fromLocal8Bit(code.message().c_str())));
+                result =
+                    Outcome::failure(QStringLiteral("cannot replace %1: %2").arg(native(target), system_text(code)));
             }
         }
     } catch (const std::exception &e) {
@@ -53,7 +49,7 @@ Outcome replace_file(const QString &target, const std::function<Outcome(const QS
     }
     if (!result) {
         std::error_code ignored;
-        std::filesystem::remove(fs_path(part.path), ignored);
+        std::filesystem::remove(native_path(part.path), ignored);
     }
     return result;
 }

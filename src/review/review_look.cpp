@@ -202,14 +202,16 @@ QMenuBar *add_exit_menu(QMainWindow *window, const QString &cascade, const QStri
 {
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("menubar2"));
-    auto *menu = new QMenu(mnemonic(cascade), bar);
+    QString taken;
+    auto *menu = new QMenu(look::mnemonic(cascade, taken), bar);
     menu->setObjectName(QStringLiteral("filemenu"));
     if (arial) {
         bar->setFont(look::arial(10));
         menu->setFont(look::arial(10));
     }
     bar->addMenu(menu);
-    auto *exit = new QAction(mnemonic(entry), menu);
+    QString entryTaken;
+    auto *exit = new QAction(look::mnemonic(entry, entryTaken), menu);
     exit->setObjectName(QStringLiteral("menu_exit"));
     menu->addAction(exit);
     window->setMenuBar(bar);
@@ -297,18 +299,6 @@ QString left_out_note(const TextTable &texts, const QString &key, qint64 count)
         return {};
     }
     return QLatin1Char(' ') + fill(texts.get(key), {{QStringLiteral("n"), QString::number(count)}});
-}
-
-QString mnemonic(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped.at(i).isLetterOrNumber()) {
-            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
-        }
-    }
-    return escaped;
 }
 
 } // namespace review_look

@@ -75,7 +75,4 @@ auto slot(Window *window, QString line_start, void (Window::*operation)())
     return guard(std::move(line_start), [window, operation] { (window->*operation)(); });
 }
 
-// A menu or button label with a keyboard mnemonic on its first letter ('&' in the text itself kept).
-QString mnemonic(const QString &text);
-
 } // namespace review_look

@@ -1,6 +1,7 @@
 #include "safety/backup.h"
 
 #include "db/leftovers.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/variables.h"
 
@@ -258,8 +259,8 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     }
     (void)archive.release(); // zip_close freed it
     namespace fs = std::filesystem;
-    const fs::path from(written.toStdU16String());
-    const fs::path to(backup_path.toStdU16String());
+    const fs::path from = native_path(written);
+    const fs::path to = native_path(backup_path);
     std::error_code ec;
     // A file that is replaced keeps who may read it.
     const fs::file_status old = fs::status(to, ec);
@@ -269,7 +270,7 @@ FileResult export_database(const QString &db_location, const QString &backup_pat
     ec.clear();
     fs::rename(from, to, ec);
     if (ec) {
-        return failed_export(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(ec.message().c_str())));
+        return failed_export(QStringLiteral("%1: %2").arg(shown, system_text(ec)));
     }
     return FileResult::success(backup_path);
 }

@@ -4,6 +4,8 @@
 
 #include "safety/backup.h"
 
+#include "shell/files.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -40,7 +42,7 @@ void forget_kept_archive(const QString &kept, const QString &db_location)
 {
     if (kept.endsWith(QLatin1String(".zip"))) {
         std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(kept.toStdU16String()), ec);
+        std::filesystem::remove(native_path(kept), ec);
         return;
     }
     safety::forget_kept(kept, db_location);

@@ -3,6 +3,7 @@
 #include "db/db_health.h"
 #include "db/db_manager.h"
 #include "shell/clock.h"
+#include "shell/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,16 +29,6 @@ namespace {
 
 const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 
-fs::path fs_path(const QString &path)
-{
-    return fs::path(path.toStdU16String());
-}
-
-QString system_text(const std::error_code &ec)
-{
-    return QString::fromLocal8Bit(ec.message().c_str());
-}
-
 bool exists_at(const QString &path)
 {
     const QFileInfo info(path);
@@ -49,7 +40,7 @@ bool exists_at(const QString &path)
 // file.
 SQLite::Database open_existing(const QString &path)
 {
-    return sqlkit::open_file(path, SQLite::OPEN_READWRITE);
+    return sql::open_file(path, SQLite::OPEN_READWRITE);
 }
 
 bool same_values(SQLite::Statement &a, SQLite::Statement &b)
@@ -138,19 +129,19 @@ FileResult copy_database(const QString &source, const QString &target, Placement
     QString why;
     try {
         SQLite::Database from = open_existing(source);
-        SQLite::Database to(sqlkit::utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database to(sql::utf8(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // A file nobody else sees yet needs no rollback journal; the engine still syncs it at the end.
         to.exec("PRAGMA journal_mode=OFF");
         SQLite::Backup backup(to, from);
         // All pages in one step: one read transaction on the source, so the copy is one consistent state.
         const int rc = backup.executeStep(-1);
         if (rc != SQLITE_DONE) {
-            why = sqlkit::engine_text(rc);
+            why = sql::engine_text(rc);
         } else if (adjust) {
             adjust(to);
         }
     } catch (const std::exception &e) {
-        why = sqlkit::failure_reason(e);
+        why = sql::failure_reason(e);
     }
     // Both connections are closed here, so the part can go.
     if (!why.isEmpty()) {
@@ -224,7 +215,7 @@ QString held_by_another_program(const QString &path)
 FileResult keep_aside(const QString &db_location, const QString &folder)
 {
     std::error_code ec;
-    fs::create_directories(fs_path(folder), ec);
+    fs::create_directories(native_path(folder), ec);
     if (ec) {
         return FileResult::failure(
             QStringLiteral("the folder %1 cannot be created: %2").arg(shown_path(folder), system_text(ec)));
@@ -243,7 +234,7 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
     }
     if (settled) {
         const QString name = free_name(target);
-        fs::create_hard_link(fs_path(db_location), fs_path(name), ec);
+        fs::create_hard_link(native_path(db_location), native_path(name), ec);
         if (!ec) {
             return FileResult::success(name);
         }
@@ -256,7 +247,7 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
     }
     // A damaged file is what an import is often meant to mend; the engine cannot copy it, so its bytes are kept.
     const QString part = temp_beside(target);
-    fs::copy_file(fs_path(db_location), fs_path(part), ec);
+    fs::copy_file(native_path(db_location), native_path(part), ec);
     QString error;
     if (ec) {
         error = QStringLiteral("%1: %2").arg(shown_path(db_location), system_text(ec));
@@ -275,8 +266,8 @@ FileResult keep_aside(const QString &db_location, const QString &folder)
 void forget_kept(const QString &kept, const QString &db_location)
 {
     std::error_code ec;
-    if (!kept.isEmpty() && fs::equivalent(fs_path(kept), fs_path(db_location), ec)) {
-        fs::remove(fs_path(kept), ec);
+    if (!kept.isEmpty() && fs::equivalent(native_path(kept), native_path(db_location), ec)) {
+        fs::remove(native_path(kept), ec);
     }
 }
 
@@ -300,7 +291,7 @@ FileResult check_database(const QString &path, bool add_missing_tables)
             Connexio::sql_table(db);
         }
     } catch (const std::exception &e) {
-        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), sqlkit::failure_reason(e)));
+        return FileResult::failure(QStringLiteral("%1: %2").arg(shown_path(path), sql::failure_reason(e)));
     }
     return FileResult::success(path);
 }
@@ -323,7 +314,7 @@ bool same_content(const QString &a, const QString &b)
                                      "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
         while (tables.executeStep()) {
             const std::string query =
-                sqlkit::utf8(QStringLiteral("SELECT * FROM ") + quoted_name(sqlkit::column_text(tables.getColumn(0))));
+                sql::utf8(QStringLiteral("SELECT * FROM ") + quoted_name(sql::column_text(tables.getColumn(0))));
             SQLite::Statement ra(da, query);
             SQLite::Statement rb(db, query);
             if (!same_rows(ra, rb)) {
@@ -375,7 +366,7 @@ QString dated_name(const QString &folder, const QString &file_name)
 Outcome replace_file(const QString &from, const QString &to)
 {
     std::error_code ec;
-    fs::rename(fs_path(from), fs_path(to), ec);
+    fs::rename(native_path(from), native_path(to), ec);
     if (ec) {
         return Outcome::failure(QStringLiteral("%1 cannot be replaced: %2").arg(shown_path(to), system_text(ec)));
     }
@@ -387,14 +378,14 @@ Outcome place_new(const QString &from, const QString &to)
     // A second name for the file fails when the name is taken, so nothing there is ever replaced; the first name
     // then goes. File systems without links fall back to a look before the rename.
     std::error_code ec;
-    fs::create_hard_link(fs_path(from), fs_path(to), ec);
+    fs::create_hard_link(native_path(from), native_path(to), ec);
     if (!ec) {
-        fs::remove(fs_path(from), ec);
+        fs::remove(native_path(from), ec);
         return Outcome::success();
     }
     if (ec != std::errc::file_exists && !exists_at(to)) {
         ec.clear();
-        fs::rename(fs_path(from), fs_path(to), ec);
+        fs::rename(native_path(from), native_path(to), ec);
         if (!ec) {
             return Outcome::success();
         }
@@ -408,7 +399,7 @@ void remove_quietly(const QString &path)
 {
     std::error_code ec;
     for (const char *side : {"", "-journal", "-wal", "-shm"}) {
-        fs::remove(fs_path(path + QLatin1String(side)), ec);
+        fs::remove(native_path(path + QLatin1String(side)), ec);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "safety/db_files.h"
 
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/texts.h"
 #include "shell/variables.h"
@@ -67,7 +68,7 @@ bool same_file(const QString &a, const QString &b)
     }
     // A second name of the same file (a hard link).
     std::error_code ec;
-    return fs::equivalent(fs::path(a.toStdU16String()), fs::path(b.toStdU16String()), ec) && !ec;
+    return fs::equivalent(native_path(a), native_path(b), ec) && !ec;
 }
 
 } // namespace

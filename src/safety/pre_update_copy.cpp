@@ -28,9 +28,9 @@ const QString kFolder = QStringLiteral("Backup");
 void remove_pending_copy()
 {
     std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(pre_update_copy_path().toStdU16String()), ec);
+    std::filesystem::remove(native_path(pre_update_copy_path()), ec);
     if (!ec) {
-        std::filesystem::remove(std::filesystem::path(pre_update_version_path().toStdU16String()), ec);
+        std::filesystem::remove(native_path(pre_update_version_path()), ec);
     }
 }
 
@@ -97,10 +97,9 @@ QString pre_update_version_path()
 FileResult make_pre_update_copy()
 {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(kFolder.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(kFolder), ec);
     if (ec) {
-        return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2")
-                                       .arg(kFolder, QString::fromLocal8Bit(ec.message().c_str())));
+        return FileResult::failure(QStringLiteral("the folder %1 cannot be created: %2").arg(kFolder, system_text(ec)));
     }
     FileResult copy =
         safety::copy_database(Connexio().db_path, pre_update_copy_path(), safety::Placement::Replace, true);

@@ -69,7 +69,7 @@ void add_day_year(SQLite::Database &db)
     const int rc = sqlite3_create_function_v2(db.getHandle(), "veltrum_day_year", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, day_year, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        throw DbError(sqlkit::utf8(sqlkit::engine_text(rc)));
+        throw DbError(sql::utf8(sql::engine_text(rc)));
     }
 }
 
@@ -90,9 +90,11 @@ void keep_closed_year(SQLite::Database &copy, int first_kept)
 QString clear_records(int first_kept)
 {
     const Connexio db;
-    const Connection connection = db.sqlite_conection();
-    if (!connection) {
-        return QStringLiteral("no connection to the database %1").arg(safety::shown_path(db.db_path));
+    SqliteHandle connection;
+    try {
+        connection = sql::open_or_throw(db);
+    } catch (const DbError &e) {
+        return QStringLiteral("%1 %2").arg(sql::failure_reason(e), safety::shown_path(db.db_path));
     }
     try {
         add_day_year(*connection);
@@ -105,7 +107,7 @@ QString clear_records(int first_kept)
             }
         });
     } catch (const std::exception &e) {
-        return sqlkit::failure_reason(e);
+        return sql::failure_reason(e);
     }
     return {};
 }
@@ -165,10 +167,9 @@ RolloverResult run_rollover(const RolloverTexts &t, const Boxes &boxes, const st
         return copy_failed(held);
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(kCopyFolder.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(kCopyFolder), ec);
     if (ec) {
-        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2")
-                               .arg(kCopyFolder, QString::fromLocal8Bit(ec.message().c_str())));
+        return copy_failed(QStringLiteral("the folder %1 cannot be created: %2").arg(kCopyFolder, system_text(ec)));
     }
     // The closed year's copy is taken next: what is still to be recorded goes into it.
     if (before_change) {

@@ -1,6 +1,7 @@
 #include "safety/version_check.h"
 
 #include "shell/colours.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/when_shown.h"
 #include "shell/workers.h"
@@ -127,7 +128,7 @@ Answer ask(const std::optional<QString> &urlver, const VersionCheckTimeouts &tim
         std::to_string(timeouts.overall.count()) + ' ' + std::to_string(address.size()) + '\n' + address;
     // The helper ends its own transfer at the overall time-out; this bound is for a helper that does not.
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.overall + kHelperGrace);
-    const HelperRun run = run_helper(std::filesystem::path(helper.toStdU16String()), request, limit, kMaxHelperAnswer);
+    const HelperRun run = run_helper(native_path(helper), request, limit, kMaxHelperAnswer);
     switch (run.end) {
     case HelperRun::End::Exited:
         if (run.exitCode != 0) {

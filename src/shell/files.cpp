@@ -49,7 +49,7 @@ FileContent read_whole_file(const QString &path, qint64 cap)
     case fs::file_type::socket:
         return refused(QStringLiteral("is a socket, not a regular file"));
     case fs::file_type::none:
-        return refused(QStringLiteral("cannot be read: %1").arg(QString::fromStdString(ec.message())));
+        return refused(QStringLiteral("cannot be read: %1").arg(system_text(ec)));
     default:
         return refused(QStringLiteral("is not a regular file"));
     }
@@ -79,4 +79,14 @@ FileContent read_whole_file(const QString &path, qint64 cap)
         return refused(QStringLiteral("is larger than %1").arg(size_text(cap)));
     }
     return result;
+}
+
+std::filesystem::path native_path(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString system_text(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
 }

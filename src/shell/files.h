@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <filesystem>
+#include <system_error>
+
 // The file read whole, or why not: `error` is then a phrase to follow the file's name ("is a folder, not a file").
 struct FileContent : Outcome {
     QByteArray content;   // the whole file, when it was read
@@ -17,3 +20,10 @@ struct FileContent : Outcome {
 // Reads the file at `path` whole, refusing anything that is not a regular file (checked before the file is
 // opened) and any file of more than `cap` bytes.
 FileContent read_whole_file(const QString &path, qint64 cap);
+
+// The path `path` names, for the standard library's file calls: exact on every system (UTF-16 kept as it is on
+// Windows, UTF-8 elsewhere), so that a name with any letters reaches the same file Qt would open.
+std::filesystem::path native_path(const QString &path);
+
+// The system's own words for `ec` ("No such file or directory"), to follow a path in a message.
+QString system_text(const std::error_code &ec);

@@ -199,4 +199,28 @@ QString menu_bar_sheet()
              QLatin1String(colours::kMenuSelected));
 }
 
+QString mnemonic(const QString &text, QString &taken)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped.at(i);
+        if (c == QLatin1Char('&') || !c.isLetterOrNumber()) {
+            continue;
+        }
+        if (first < 0) {
+            first = i;
+        }
+        if (!taken.contains(c.toLower())) {
+            taken += c.toLower();
+            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
+        }
+    }
+    if (first < 0) {
+        return escaped;
+    }
+    return escaped.left(first) + QLatin1Char('&') + escaped.mid(first);
+}
+
 } // namespace look

@@ -63,4 +63,10 @@ QString total_button_sheet();
 QString footer_label_sheet();
 QString menu_bar_sheet();
 
+// A menu or button label with a keyboard mnemonic that does not change the text shown: the text's own '&' doubled,
+// the mark before its first letter or digit not yet in `taken`, which then holds it too (letters compared in lower
+// case). When every letter of the text is taken the mark goes on its first letter, shared with another label; a
+// text without letters or digits gets none. Each window or menu keeps one `taken` for the labels it shows together.
+QString mnemonic(const QString &text, QString &taken);
+
 } // namespace look

@@ -1,6 +1,6 @@
 #include "tracking/auto_stop.h"
 
-#include <stdexcept>
+#include "shell/variables.h"
 
 bool auto_stop_off(const std::optional<QString> &threshold)
 {
@@ -39,13 +39,12 @@ bool see_idle_time(int &contadorAutoParada, qint64 idle_ms, qint64 since_last_lo
 bool auto_stop_reached(int contadorAutoParada, const std::optional<QString> &threshold)
 {
     if (!threshold) {
-        throw std::runtime_error("segons_autoestop has no value");
+        throw ConfigError("segons_autoestop has no value");
     }
     bool ok = false;
     const qint64 value = threshold->trimmed().toLongLong(&ok, 10);
     if (!ok) {
-        throw std::runtime_error(
-            QStringLiteral("segons_autoestop is not a whole number: '%1'").arg(*threshold).toStdString());
+        throw ConfigError(QStringLiteral("segons_autoestop is not a whole number: '%1'").arg(*threshold).toStdString());
     }
     return contadorAutoParada == value;
 }

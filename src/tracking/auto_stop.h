@@ -26,6 +26,6 @@ inline constexpr qint64 kTickMilliseconds = 1000;
 bool see_idle_time(int &contadorAutoParada, qint64 idle_ms, qint64 since_last_look_ms);
 
 // Whether the counter has just reached the threshold: equality, so a counter already past it waits for the next
-// movement. Throws std::runtime_error when the threshold is not a whole decimal number (blanks around and a sign
-// are allowed).
+// movement. Throws ConfigError (a setting that cannot be read) when the threshold is not a whole decimal number (blanks
+// around and a sign are allowed).
 bool auto_stop_reached(int contadorAutoParada, const std::optional<QString> &threshold);

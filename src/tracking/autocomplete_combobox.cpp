@@ -1,5 +1,7 @@
 #include "tracking/autocomplete_combobox.h"
 
+#include "shell/guard.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -86,11 +88,13 @@ AutocompleteCombobox::AutocompleteCombobox(QWidget *parent, const QStringList &v
     // Connected before anybody else can connect: a choice from the list updates the shown text before the base
     // class's activated and textActivated signals (emitted in that order) reach the owner.
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) {
-            m_text = itemText(index);
-            announce_text();
-            update();
-        }
+        guarded(QStringLiteral("Error mostrant el projecte triat: "), [&] {
+            if (index >= 0) {
+                m_text = itemText(index);
+                announce_text();
+                update();
+            }
+        });
     });
 }
 

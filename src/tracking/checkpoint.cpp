@@ -24,6 +24,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -46,19 +47,17 @@ struct Registre {
     QString tempdia;     // the day's total recorded
 };
 
+// A checkpoint that cannot be written, renamed or read as it must be; it never leaves this file (each step that
+// may fail is guarded here and logged).
+class CheckpointError : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void fail(const QString &what)
 {
-    throw std::runtime_error(what.toStdString());
-}
-
-fs::path native(const QString &path)
-{
-    return fs::path(path.toStdU16String());
-}
-
-QString error_text(const std::error_code &ec)
-{
-    return QString::fromLocal8Bit(ec.message().c_str());
+    throw CheckpointError(what.toStdString());
 }
 
 // A text as a JSON string literal: a name with line breaks or quotes stays on one log line and readable.
@@ -179,7 +178,7 @@ void save_file(const QString &path, const QByteArray &content)
 bool exists_at(const QString &path)
 {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(native(path), ec));
+    return fs::exists(fs::symlink_status(native_path(path), ec));
 }
 
 // The first free name "<stem>-<n>.checkpoint" beside `path`.
@@ -197,9 +196,9 @@ QString free_numbered_name(const QString &folder)
 void rename_to(const QString &path, const QString &target)
 {
     std::error_code ec;
-    fs::rename(native(path), native(target), ec);
+    fs::rename(native_path(path), native_path(target), ec);
     if (ec) {
-        fail(QStringLiteral("%1 cannot be renamed %2: %3").arg(path, target, error_text(ec)));
+        fail(QStringLiteral("%1 cannot be renamed %2: %3").arg(path, target, system_text(ec)));
     }
 }
 
@@ -211,38 +210,37 @@ void set_aside(const QString &path, const QString &why)
         target = path + QStringLiteral(".damaged-%1").arg(n);
     }
     std::error_code ec;
-    fs::rename(native(path), native(target), ec);
+    fs::rename(native_path(path), native_path(target), ec);
     if (ec) {
         logger().error(QStringLiteral("Punt de control de la sessió malmès, %1: %2; no s'ha pogut apartar: %3")
-                           .arg(path, why, error_text(ec)));
+                           .arg(path, why, system_text(ec)));
         return;
     }
     logger().error(
         QStringLiteral("Punt de control de la sessió malmès, %1: %2; apartat com a %3").arg(path, why, target));
 }
 
-bool remove_file(const QString &path, QString *why)
+Outcome remove_file(const QString &path)
 {
     std::error_code ec;
-    fs::remove(native(path), ec);
+    fs::remove(native_path(path), ec);
     if (ec) {
-        *why = QStringLiteral("%1: %2").arg(path, error_text(ec));
-        return false;
+        return Outcome::failure(QStringLiteral("%1: %2").arg(path, system_text(ec)));
     }
-    return true;
+    return Outcome::success();
 }
 
 // Whether the commit of an earlier recovery of this checkpoint went through.
 bool already_recorded(SQLite::Database &db, const CheckpointData &data, const CheckpointFile &file)
 {
     if (*file.temps_id == 0) {
-        return sqlkit::read_daily_total(db, data.dia) == file.tempdia;
+        return sql::read_daily_total(db, data.dia) == file.tempdia;
     }
     SQLite::Statement query(db, "SELECT `dia`, `projecte`, `temps` FROM `temps` WHERE `id` = ?");
     query.bind(1, static_cast<int64_t>(*file.temps_id));
-    return query.executeStep() && sqlkit::column_text(query.getColumn(0)) == data.dia &&
-           sqlkit::column_text(query.getColumn(1)) == data.projecte &&
-           sqlkit::column_text(query.getColumn(2)) == duration_text(data.segons);
+    return query.executeStep() && sql::column_text(query.getColumn(0)) == data.dia &&
+           sql::column_text(query.getColumn(1)) == data.projecte &&
+           sql::column_text(query.getColumn(2)) == duration_text(data.segons);
 }
 
 // Records one checkpoint; the result goes into `result`.
@@ -264,10 +262,9 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
     const CheckpointData &data = *file.data;
     const QString session = duration_text(data.segons);
     const QString what = QStringLiteral("projecte %1, dia %2, temps %3").arg(quoted(data.projecte), data.dia, session);
-    QString why;
     if (data.segons == 0) {
-        if (!remove_file(path, &why)) {
-            logger().error(kRemoveLine + why);
+        if (const Outcome removed = remove_file(path); !removed) {
+            logger().error(kRemoveLine + removed.error);
         }
         logger().info(QStringLiteral("Punt de control de la sessió sense temps, esborrat: ") + what);
         return;
@@ -276,7 +273,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
     const QString failLine = QStringLiteral("Error recuperant la sessió del punt de control %1 (%2): ").arg(path, what);
     bool recordedBefore = false;
     const bool done = guarded(failLine, [&] {
-        const Connection connection = sqlkit::open_or_throw(db);
+        const SqliteHandle connection = sql::open_or_throw(db);
         SQLite::Database &conn = *connection;
         // Immediate: the day's total read below cannot change before it is written.
         TransactionScope transaction(conn, TransactionMode::Immediate);
@@ -287,7 +284,7 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         // The stored total is read as the start-up reads it. One it cannot read is never written over: the session
         // gets its row and the total stays as it is; the project "No", which has nothing else to go to, waits.
         std::optional<qint64> stored = 0;
-        const std::optional<QString> text = sqlkit::read_daily_total(conn, data.dia);
+        const std::optional<QString> text = sql::read_daily_total(conn, data.dia);
         if (text) {
             stored = read_day_total_text(*text);
         }
@@ -300,14 +297,14 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         // Without a total written, the record names the session's own time; only its `temps` row is checked then.
         const QString total = duration_text(stored.value_or(0) + data.segons);
         if (stored) {
-            sqlkit::write_daily_total(conn, data.dia, total);
+            sql::write_daily_total(conn, data.dia, total);
         }
         Registre registre{0, total};
         if (!is_no_project(data.projecte)) {
             SQLite::Statement insert(conn, "INSERT INTO `temps`(`dia`, `projecte`, `temps`) VALUES(?, ?, ?)");
-            insert.bind(1, sqlkit::utf8(data.dia));
-            insert.bind(2, sqlkit::utf8(data.projecte));
-            insert.bind(3, sqlkit::utf8(session));
+            insert.bind(1, sql::utf8(data.dia));
+            insert.bind(2, sql::utf8(data.projecte));
+            insert.bind(3, sql::utf8(session));
             insert.exec();
             registre.temps_id = conn.getLastInsertRowid();
         }
@@ -320,8 +317,8 @@ void recover_one(const Connexio &db, const QString &path, CheckpointRecovery &re
         return;
     }
     // The removal comes only after the commit; if it fails, the `registre` keeps the session from counting twice.
-    if (!remove_file(path, &why)) {
-        logger().error(kRemoveLine + why);
+    if (const Outcome removed = remove_file(path); !removed) {
+        logger().error(kRemoveLine + removed.error);
     }
     logger().info((recordedBefore ? QStringLiteral("Sessió del punt de control ja desada: ")
                                   : QStringLiteral("Sessió recuperada del punt de control: ")) +
@@ -377,10 +374,9 @@ bool SessionCheckpoint::remove()
     if (!m_written) {
         return true;
     }
-    QString why;
-    if (!remove_file(path(), &why)) {
+    if (const Outcome removed = remove_file(path()); !removed) {
         // Still ours: the next write replaces it.
-        logger().error(kRemoveLine + why);
+        logger().error(kRemoveLine + removed.error);
         return false;
     }
     m_written = false;

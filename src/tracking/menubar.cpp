@@ -49,30 +49,6 @@ QString Toplevel1::footer_text(const QString &txt_drets)
            txt_drets + QStringLiteral(" - v") + v.versio;
 }
 
-QString with_mnemonic(const QString &text, QString &taken)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    int first = -1;
-    for (int i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped.at(i);
-        if (c == QLatin1Char('&') || !c.isLetterOrNumber()) {
-            continue;
-        }
-        if (first < 0) {
-            first = i;
-        }
-        if (!taken.contains(c.toLower())) {
-            taken += c.toLower();
-            return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
-        }
-    }
-    if (first < 0) {
-        return escaped;
-    }
-    return escaped.left(first) + QLatin1Char('&') + escaped.mid(first);
-}
-
 void Toplevel1::build_menubar()
 {
     menubar = new QMenuBar(this);
@@ -86,12 +62,12 @@ void Toplevel1::build_menubar()
         auto *menu = new QMenu(menubar);
         menu->setObjectName(name);
         menu->setFont(QApplication::font(menu));
-        menu->setTitle(with_mnemonic(texts.get(key), barTaken));
+        menu->setTitle(look::mnemonic(texts.get(key), barTaken));
         menubar->addMenu(menu);
         return menu;
     };
     auto command = [this](QMenu *menu, QString &taken, const QString &key, auto slot) {
-        auto *act = new QAction(with_mnemonic(texts.get(key), taken), menu);
+        auto *act = new QAction(look::mnemonic(texts.get(key), taken), menu);
         act->setObjectName(key);
         connect(act, &QAction::triggered, this, guard(QStringLiteral("Error a %1: ").arg(key), slot));
         menu->addAction(act);
@@ -108,7 +84,7 @@ void Toplevel1::build_menubar()
     command(filemenu, fileTaken, QStringLiteral("menu_exit"), [this] { onExit(); });
     idioma_menu = new QMenu(filemenu);
     idioma_menu->setObjectName(QStringLiteral("idioma_menu"));
-    idioma_menu->setTitle(with_mnemonic(texts.get(QStringLiteral("menu_idioma")), fileTaken));
+    idioma_menu->setTitle(look::mnemonic(texts.get(QStringLiteral("menu_idioma")), fileTaken));
     idioma_menu->menuAction()->setObjectName(QStringLiteral("menu_idioma"));
     filemenu->addMenu(idioma_menu);
     QString langTaken;
@@ -255,17 +231,17 @@ void actualitza_textos(Toplevel1 &w, const TextTable &t)
     w.Label1->setText(Toplevel1::footer_text(t.get(QStringLiteral("txt_drets"))));
 
     QString barTaken;
-    w.filemenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_file")), barTaken));
-    w.gestio->setTitle(with_mnemonic(t.get(QStringLiteral("menu_edit")), barTaken));
-    w.men_bd->setTitle(with_mnemonic(t.get(QStringLiteral("menu_base_dades")), barTaken));
-    w.helpmenu->setTitle(with_mnemonic(t.get(QStringLiteral("menu_help")), barTaken));
+    w.filemenu->setTitle(look::mnemonic(t.get(QStringLiteral("menu_file")), barTaken));
+    w.gestio->setTitle(look::mnemonic(t.get(QStringLiteral("menu_edit")), barTaken));
+    w.men_bd->setTitle(look::mnemonic(t.get(QStringLiteral("menu_base_dades")), barTaken));
+    w.helpmenu->setTitle(look::mnemonic(t.get(QStringLiteral("menu_help")), barTaken));
 
     auto relabel = [&](const QStringList &keys) {
         QString taken;
         for (const QString &key : keys) {
             QAction *act = key == QLatin1String("menu_idioma") ? w.idioma_menu->menuAction() : w.action(key);
             if (act) {
-                act->setText(with_mnemonic(t.get(key), taken));
+                act->setText(look::mnemonic(t.get(key), taken));
             }
         }
     };

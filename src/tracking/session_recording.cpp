@@ -3,7 +3,7 @@
 #include "shell/guard.h"
 #include "tracking/session_names.h"
 
-bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start)
+bool try_store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start)
 {
     return guarded(line_start, [&] { db.store_daily_total(day, daily_text); });
 }
@@ -29,8 +29,8 @@ RecordResult record_session_rows(const Connexio &db, const SessionRecord &record
         }
     }
     // The day's total replaces the stored one, so the day keeps one total however often it is stopped.
-    const bool total = record.daily_text && store_daily_total(db, record.day, *record.daily_text,
-                                                              QStringLiteral("Error guardant tempdia: "));
+    const bool total = record.daily_text && try_store_daily_total(db, record.day, *record.daily_text,
+                                                                  QStringLiteral("Error guardant tempdia: "));
     if (noProject) {
         return {total, total};
     }

@@ -26,7 +26,8 @@ struct RecordResult {
 
 // Stores today's total: every row of the day gets it, or one row is added. False when that failed (logged as
 // `line_start` followed by the error).
-bool store_daily_total(const Connexio &db, const QString &day, const QString &daily_text, const QString &line_start);
+bool try_store_daily_total(const Connexio &db, const QString &day, const QString &daily_text,
+                           const QString &line_start);
 
 // Stores today's total and the session, in one transaction when there are both.
 RecordResult record_session_rows(const Connexio &db, const SessionRecord &record);

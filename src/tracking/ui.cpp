@@ -2,6 +2,7 @@
 
 #include "shell/clock.h"
 #include "shell/dialogs.h"
+#include "shell/files.h"
 #include "shell/guard.h"
 #include "shell/ico_icon.h"
 #include "shell/keys.h"
@@ -335,10 +336,9 @@ void Toplevel1::changeEvent(QEvent *event)
 void Toplevel1::init_threads()
 {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(variables().ruta_bd.toStdU16String()), ec);
+    std::filesystem::create_directories(native_path(variables().ruta_bd), ec);
     if (ec) {
-        logger().error(QStringLiteral("No s'ha pogut crear la carpeta de BD: %1")
-                           .arg(QString::fromLocal8Bit(ec.message().c_str())));
+        logger().error(QStringLiteral("No s'ha pogut crear la carpeta de BD: %1").arg(system_text(ec)));
     }
     logger().info(QStringLiteral("Ruta base de dades: ") + db.db_path);
 
@@ -652,7 +652,7 @@ void Toplevel1::follow_day(std::optional<double> session)
             // The session's checkpoint follows the new day with the session's time on it.
             m_checkpoint.write(projecte_actiu, dia(), m_day.session_rest(*session));
         } else if (change->total) {
-            store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
+            try_store_daily_total(db, ended, *change->total, QStringLiteral("Error guardant tempdia: "));
         }
     }
     // The date shows the new day, and the daily counter starts again from the new day's stored total.
@@ -817,7 +817,7 @@ void Toplevel1::onExit()
         if (daily_total_known(line)) {
             // A stored total that could not be read is left as it is.
             if (const std::optional<QString> total = m_day.text_to_store()) {
-                store_daily_total(db, dia(), *total, line);
+                try_store_daily_total(db, dia(), *total, line);
             }
         }
     }

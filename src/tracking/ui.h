@@ -314,6 +314,3 @@ void actualitza_textos(Toplevel1 &window, const TextTable &switch_table);
 void actualitza_textos_guia(Toplevel1 &window, const TextTable &switch_table);
 // Writes the language into config.ini; on failure prints the failure line on standard output.
 void actualitzar_config_idioma(const QString &code);
-// A menu label with a keyboard mnemonic that does not change the text shown: '&' before the first letter not yet
-// taken in `taken` ('&' in the text itself doubled).
-QString with_mnemonic(const QString &text, QString &taken);

@@ -21,7 +21,7 @@ namespace {
 // The project of the session recorded last (the highest row), or nothing.
 QString last_recorded_project()
 {
-    Connection connection = Connexio().sqlite_conection();
+    SqliteHandle connection = Connexio().sqlite_conection();
     if (!connection) {
         return {};
     }
@@ -29,7 +29,7 @@ QString last_recorded_project()
     if (!query.executeStep() || query.getColumn(0).isNull()) {
         return {};
     }
-    return sqlkit::column_text(query.getColumn(0));
+    return sql::column_text(query.getColumn(0));
 }
 } // namespace
 

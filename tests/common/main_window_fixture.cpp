@@ -172,7 +172,7 @@ QStringList MainWindowFixture::sql(const QString &statement, std::source_locatio
 void MainWindowFixture::addProjects(const QStringList &names, std::source_location where) const
 {
     Connexio db;
-    Connection c = db.sqlite_conection();
+    SqliteHandle c = db.sqlite_conection();
     if (!c) {
         fail_at(where, QStringLiteral("no connection to %1 to add projects").arg(dbPath()));
         return;

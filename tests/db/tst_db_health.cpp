@@ -2,6 +2,7 @@
 // sqlite3 process: each case is told with its reason, and the check leaves every file as it found it.
 
 #include "db/db_health.h"
+#include "db_fixture.h"
 #include "log_reader.h"
 #include "shell/log.h"
 #include "sqlite_tool.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -80,30 +79,22 @@ class TestDbHealth : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     LogReader m_log;
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
-    }
+    void initTestCase() { m_db.start_run(); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
-        QVERIFY(QDir().mkdir(QStringLiteral("bd")));
+        m_db.start_case(DbFixture::Folders::Bd);
         m_log.mark();
     }
 
     void cleanup()
     {
         QFile::setPermissions(kDb, QFile::ReadOwner | QFile::WriteOwner);
-        m_work.reset();
+        m_db.end_case();
     }
 
     void cases_data()
@@ -200,9 +191,9 @@ class TestDbHealth : public QObject
             writeFile(QStringLiteral("blocker"), "a file where the folder should be\n");
         }
 
-        const QMap<QString, QByteArray> before = snapshot(m_work->path());
+        const QMap<QString, QByteArray> before = snapshot(m_db.work().path());
         const DbHealth health = check_db_health(dbPath, 300);
-        const QMap<QString, QByteArray> after = snapshot(m_work->path());
+        const QMap<QString, QByteArray> after = snapshot(m_db.work().path());
         lock.reset();
 
         QCOMPARE(health.ok, reason.isEmpty());

@@ -2,6 +2,7 @@
 // total, the transaction scope, locks held by another process, and the day and duration texts.
 
 #include "db/db_manager.h"
+#include "db_fixture.h"
 #include "log_reader.h"
 #include "shell/log.h"
 #include "shell/variables.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <SQLiteCpp/Statement.h>
@@ -85,11 +84,10 @@ class TestDbManager : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     LogReader m_log;
 
-    QString dbFile() const { return m_work->file(QStringLiteral("bd/veltrumbd.db")); }
+    QString dbFile() const { return m_db.file(QStringLiteral("bd/veltrumbd.db")); }
 
     // Runs SQL through the sqlite3 command-line tool; its output, trimmed. A tool that does not start, does not
     // finish or ends with a non-zero status fails the running test at the caller's line, with its stderr.
@@ -111,23 +109,19 @@ class TestDbManager : public QObject
   private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
+        m_db.start_run();
         LockWaitWatch::install();
         QCOMPARE(QByteArray(sqlite3_vfs_find(nullptr)->zName), QByteArray("veltrum-test-lock-waits"));
     }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
-        QVERIFY(QDir().mkdir(QStringLiteral("bd")));
+        m_db.start_case(DbFixture::Folders::Bd);
         variables().crea = true;
         m_log.mark();
     }
 
-    void cleanup() { m_work.reset(); }
+    void cleanup() { m_db.end_case(); }
 
     void pathIsFolderAndFileName()
     {
@@ -259,7 +253,7 @@ class TestDbManager : public QObject
     void notADatabaseAtStart_everyConnectionFailsAndFileKept()
     {
         QFETCH(int, operation);
-        m_work->write(QStringLiteral("bd/veltrumbd.db"), notADatabase());
+        m_db.work().write(QStringLiteral("bd/veltrumbd.db"), notADatabase());
 
         QVERIFY(!Connexio().sqlite_conection());
         QVERIFY_THROWS_EXCEPTION(DbError, runOperation(operation));
@@ -282,7 +276,7 @@ class TestDbManager : public QObject
         QVERIFY(Connexio().sqlite_conection());
         QVERIFY(!variables().crea);
         QVERIFY(QFile::remove(dbFile()));
-        m_work->write(QStringLiteral("bd/veltrumbd.db"), notADatabase());
+        m_db.work().write(QStringLiteral("bd/veltrumbd.db"), notADatabase());
 
         QVERIFY(Connexio().sqlite_conection());
         try {
@@ -360,7 +354,7 @@ class TestDbManager : public QObject
     void transactionScope_failureLeavesNothingWritten()
     {
         QFETCH(QString, failing);
-        Connection connection = Connexio().sqlite_conection();
+        SqliteHandle connection = Connexio().sqlite_conection();
         QVERIFY(connection);
         SQLite::Database &db = *connection;
 

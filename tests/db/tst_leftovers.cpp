@@ -2,6 +2,7 @@
 // is logged, every other file stays, and a write killed beside a target of the user's is cleaned up there.
 
 #include "db/leftovers.h"
+#include "db_fixture.h"
 #include "review/report_file.h"
 #include "safety/backup.h"
 #include "shell/log.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -57,8 +56,7 @@ class TestLeftovers : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     qint64 m_logStart = 0;
 
     QStringList logSinceStart() const
@@ -75,20 +73,15 @@ class TestLeftovers : public QObject
     }
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-    }
+    void initTestCase() { m_db.start_run({}); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         m_logStart = QFileInfo(logger().filePath()).size();
     }
 
-    void cleanup() { m_work.reset(); }
+    void cleanup() { m_db.end_case(); }
 
     void ownLeftoversGoOthersStay()
     {
@@ -148,7 +141,7 @@ class TestLeftovers : public QObject
         QCOMPARE(lines.size(), leftovers.size());
         for (const QString &line : lines) {
             QVERIFY2(line.startsWith(QLatin1String("INFO - Fitxer temporal d'una escriptura interrompuda esborrat: " +
-                                                   m_work->path().toUtf8())),
+                                                   m_db.work().path().toUtf8())),
                      qPrintable(line));
         }
         // A second start finds nothing more.

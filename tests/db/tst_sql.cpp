@@ -22,7 +22,7 @@ Rows daily_rows(SQLite::Database &db)
     Rows rows;
     SQLite::Statement query(db, "SELECT `dia`, `temps` FROM `tempdia` ORDER BY `id`");
     while (query.executeStep()) {
-        rows.append({sqlkit::column_text(query.getColumn(0)), sqlkit::column_text(query.getColumn(1))});
+        rows.append({sql::column_text(query.getColumn(0)), sql::column_text(query.getColumn(1))});
     }
     return rows;
 }
@@ -31,8 +31,8 @@ void insert_daily(SQLite::Database &db, const Rows &rows)
 {
     for (const auto &[dia, temps] : rows) {
         SQLite::Statement insert(db, "INSERT INTO `tempdia`(`dia`, `temps`) VALUES(?, ?)");
-        insert.bind(1, sqlkit::utf8(dia));
-        insert.bind(2, sqlkit::utf8(temps));
+        insert.bind(1, sql::utf8(dia));
+        insert.bind(2, sql::utf8(temps));
         insert.exec();
     }
 }
@@ -63,9 +63,9 @@ class TestSql : public QObject
         QFETCH(int, second_writer);
         const WorkDir dir;
         const QString path = dir.file(QStringLiteral("t.db"));
-        SQLite::Database first = sqlkit::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database first = sql::open_file(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         first.exec(kTempdia);
-        SQLite::Database second(sqlkit::utf8(path), SQLite::OPEN_READWRITE, 0);
+        SQLite::Database second(sql::utf8(path), SQLite::OPEN_READWRITE, 0);
 
         {
             TransactionScope scope(first, mode);
@@ -100,11 +100,11 @@ class TestSql : public QObject
         QFETCH(Rows, after);
         const WorkDir dir;
         SQLite::Database db =
-            sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            sql::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(kTempdia);
         insert_daily(db, before);
 
-        sqlkit::write_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("02:00:00"));
+        sql::write_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("02:00:00"));
         QCOMPARE(daily_rows(db), after);
     }
 
@@ -113,14 +113,14 @@ class TestSql : public QObject
     {
         const WorkDir dir;
         SQLite::Database db =
-            sqlkit::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            sql::open_file(dir.file(QStringLiteral("t.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(kTempdia);
         const Rows before{{QStringLiteral("5/3/2024"), QStringLiteral("00:10:00")}};
         insert_daily(db, before);
         {
             TransactionScope scope(db, TransactionMode::Immediate);
-            sqlkit::write_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("02:00:00"));
-            sqlkit::write_daily_total(db, QStringLiteral("6/3/2024"), QStringLiteral("01:00:00"));
+            sql::write_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("02:00:00"));
+            sql::write_daily_total(db, QStringLiteral("6/3/2024"), QStringLiteral("01:00:00"));
         }
         QCOMPARE(daily_rows(db), before);
     }
@@ -149,7 +149,7 @@ class TestSql : public QObject
 
         SQLite::Statement query(db, "SELECT `nom` FROM `projectes`");
         QVERIFY(query.executeStep());
-        QCOMPARE(sqlkit::column_text(query.getColumn(0)), read);
+        QCOMPARE(sql::column_text(query.getColumn(0)), read);
     }
 
     // NULL and an empty text stay apart both ways: bound as none, a NULL is stored and found by "IS ?", and read
@@ -174,7 +174,7 @@ class TestSql : public QObject
         // Rows of the other kinds beside it, which "IS ?" must not find.
         db.exec("INSERT INTO `projectes`(`nom`) VALUES(NULL), (''), ('a')");
         SQLite::Statement insert(db, "INSERT INTO `projectes`(`nom`) VALUES(?)");
-        sqlkit::bind_nullable(insert, 1, value);
+        sql::bind_nullable(insert, 1, value);
         insert.exec();
         const qint64 id = db.getLastInsertRowid();
 
@@ -184,10 +184,10 @@ class TestSql : public QObject
         QCOMPARE(stored.getColumn(0).getInt() != 0, stored_null);
 
         SQLite::Statement found(db, "SELECT `id`, `nom` FROM `projectes` WHERE `nom` IS ? AND `id` > 3");
-        sqlkit::bind_nullable(found, 1, value);
+        sql::bind_nullable(found, 1, value);
         QVERIFY(found.executeStep());
         QCOMPARE(found.getColumn(0).getInt64(), id);
-        const std::optional<QString> read = sqlkit::nullable_text(found.getColumn(1));
+        const std::optional<QString> read = sql::nullable_text(found.getColumn(1));
         QCOMPARE(read.has_value(), value.has_value());
         if (value) {
             QCOMPARE(*read, *value);
@@ -225,7 +225,7 @@ class TestSql : public QObject
         db.exec(kTempdia);
         insert_daily(db, rows);
 
-        QCOMPARE(sqlkit::read_daily_total(db, QStringLiteral("5/3/2024")), total);
+        QCOMPARE(sql::read_daily_total(db, QStringLiteral("5/3/2024")), total);
     }
 };
 

@@ -1,13 +1,13 @@
 // The database archive against real files: what the export writes, read back by Python's zipfile and unzip; the
 // round trip; every archive the import must refuse, each leaving the live database as it was; the legacy archive.
 
+#include "db_fixture.h"
 #include "safety/backup.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -72,11 +72,10 @@ class TestBackup : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     LogReader m_log;
 
-    QString live() const { return m_work->file(kLive); }
+    QString live() const { return m_db.file(kLive); }
 
     // A database of the closed year's rows at `path`.
     static void makeYearDatabase(const QString &path)
@@ -123,19 +122,11 @@ class TestBackup : public QObject
     }
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        for (const QString &tool : {QStringLiteral("sqlite3"), QStringLiteral("zip"), QStringLiteral("unzip")}) {
-            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + QLatin1String(" is needed")));
-        }
-    }
+    void initTestCase() { m_db.start_run({QStringLiteral("sqlite3"), QStringLiteral("zip"), QStringLiteral("unzip")}); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         variables().crea = true;
         Clock::setNow(QDateTime(QDate(2025, 1, 2), QTime(10, 0, 0)));
         m_log.mark();
@@ -144,14 +135,14 @@ class TestBackup : public QObject
     void cleanup()
     {
         Clock::reset();
-        m_work.reset();
+        m_db.end_case();
     }
 
     void export_oneDeflatedMemberWithTheFileTime()
     {
         makeYearDatabase(live());
         QVERIFY(setModified(live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
-        const QString archive = m_work->file(QStringLiteral("out/Veltrum_backup.zip"));
+        const QString archive = m_db.file(QStringLiteral("out/Veltrum_backup.zip"));
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
 
         const safety::FileResult result = export_database(kLive, archive);
@@ -163,12 +154,12 @@ class TestBackup : public QObject
         const Run listed = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
         QCOMPARE(listed.out, QStringLiteral("veltrumbd.db"));
         const Run extracted = run(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-d"),
-                                                            m_work->file(QStringLiteral("check")), archive});
+                                                            m_db.file(QStringLiteral("check")), archive});
         QCOMPARE(extracted.exitCode, 0);
-        QCOMPARE(allRows(m_work->file(QStringLiteral("check/veltrumbd.db"))), yearRows());
+        QCOMPARE(allRows(m_db.file(QStringLiteral("check/veltrumbd.db"))), yearRows());
 
         // Nothing of the export's own is left beside the database or the archive; the database is as it was.
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(entries(QFileInfo(archive).path()), QStringList{QStringLiteral("Veltrum_backup.zip")});
         QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         QCOMPARE(m_log.messages(), QStringList());
@@ -177,7 +168,7 @@ class TestBackup : public QObject
     void export_replacesAnExistingFile()
     {
         makeYearDatabase(live());
-        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        const QString archive = m_db.file(QStringLiteral("Veltrum_backup.zip"));
         QVERIFY(writeFile(archive, "an older file of that name"));
         // Kept from the reader of others, as the user may keep an archive.
         const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
@@ -188,7 +179,7 @@ class TestBackup : public QObject
 #ifndef Q_OS_WIN
         QCOMPARE(QFile::permissions(archive), owner_only);
 #endif
-        QVERIFY(!entries(m_work->path()).join(QLatin1Char(' ')).contains(QLatin1String(".part-")));
+        QVERIFY(!entries(m_db.work().path()).join(QLatin1Char(' ')).contains(QLatin1String(".part-")));
     }
 
     void export_failureIsToldAndLogged_data()
@@ -211,8 +202,8 @@ class TestBackup : public QObject
             makeYearDatabase(live());
         }
         // An archive written earlier under that name stays whole.
-        QVERIFY(writeFile(m_work->file(QStringLiteral("Veltrum_backup.zip")), "the earlier archive"));
-        const QStringList before = entries(m_work->path());
+        QVERIFY(writeFile(m_db.file(QStringLiteral("Veltrum_backup.zip")), "the earlier archive"));
+        const QStringList before = entries(m_db.work().path());
 
         const safety::FileResult result = export_database(kLive, archive);
         QVERIFY(!result.ok);
@@ -223,16 +214,16 @@ class TestBackup : public QObject
                  qPrintable(lines.first()));
         QVERIFY2(lines.first().endsWith(result.error), qPrintable(lines.first()));
 
-        QCOMPARE(readFile(m_work->file(QStringLiteral("Veltrum_backup.zip"))), QByteArray("the earlier archive"));
-        QCOMPARE(entries(m_work->path()), before);
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))),
+        QCOMPARE(readFile(m_db.file(QStringLiteral("Veltrum_backup.zip"))), QByteArray("the earlier archive"));
+        QCOMPARE(entries(m_db.work().path()), before);
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))),
                  withDatabase ? QStringList{QStringLiteral("veltrumbd.db")} : QStringList());
     }
 
     void roundTrip_everyRowBackAndTheReplacedDatabaseKept()
     {
         makeYearDatabase(live());
-        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        const QString archive = m_db.file(QStringLiteral("Veltrum_backup.zip"));
         QVERIFY(export_database(kLive, archive).ok);
 
         // Times recorded after the export are in the database the import replaces.
@@ -256,19 +247,19 @@ class TestBackup : public QObject
         const QString first = QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.zip");
         QCOMPARE(result.file, first);
         QCOMPARE(zipListing(first), QStringList{QStringLiteral("veltrumbd.db|True|2024-12-31 18:00:00")});
-        QVERIFY(unzipMember(first, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), replaced);
+        QVERIFY(unzipMember(first, QStringLiteral("veltrumbd.db"), m_db.file(QStringLiteral("kept.db"))));
+        QCOMPARE(allRows(m_db.file(QStringLiteral("kept.db"))), replaced);
         QCOMPARE(m_log.messages(),
                  QStringList{QStringLiteral("INFO - Base de dades desada abans d'importar: ") + first});
         QVERIFY(!QFileInfo::exists(QStringLiteral("temp_restore")));
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QFileInfo(first).fileName()});
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList{QFileInfo(first).fileName()});
 
         // A second import in the same second keeps the database under a name of its own.
         const QString second = QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00_2.zip");
         QCOMPARE(import_database(kLive, archive).file, second);
-        QVERIFY(unzipMember(second, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept_2.db"))));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("kept_2.db"))), yearRows());
+        QVERIFY(unzipMember(second, QStringLiteral("veltrumbd.db"), m_db.file(QStringLiteral("kept_2.db"))));
+        QCOMPARE(allRows(m_db.file(QStringLiteral("kept_2.db"))), yearRows());
 
         // The first kept archive puts back the database as it was before the first import.
         QVERIFY(import_database(kLive, first).ok);
@@ -281,11 +272,11 @@ class TestBackup : public QObject
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
         const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4080, '\x7f');
         QVERIFY(writeFile(live(), damaged));
-        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
-                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        makeYearDatabase(m_db.file(QStringLiteral("src/veltrumbd.db")));
+        makeZip(m_db.file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
 
-        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        const safety::FileResult result = import_database(kLive, m_db.file(QStringLiteral("a.zip")));
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.file, QStringLiteral("Backup/veltrumbd_2025-01-02_10-00-00.db"));
         QCOMPARE(readFile(result.file), damaged);
@@ -312,22 +303,22 @@ class TestBackup : public QObject
         }
         QVERIFY(setModified(this->live(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
         const QByteArray before = readFile(this->live());
-        QVERIFY(writeFile(m_work->file(QStringLiteral("Backup")), "a file in the folder's place\n"));
-        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        QCOMPARE(sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")),
+        QVERIFY(writeFile(m_db.file(QStringLiteral("Backup")), "a file in the folder's place\n"));
+        makeYearDatabase(m_db.file(QStringLiteral("src/veltrumbd.db")));
+        QCOMPARE(sqlite3_or_reason(m_db.file(QStringLiteral("src/veltrumbd.db")),
                                    QStringLiteral("INSERT INTO projectes(nom) VALUES('Nou');")),
                  QString());
-        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
-                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        makeZip(m_db.file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
 
-        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        const safety::FileResult result = import_database(kLive, m_db.file(QStringLiteral("a.zip")));
         QVERIFY(!result.ok);
         QVERIFY2(result.error.startsWith(QLatin1String("the database in use cannot be kept: ")),
                  qPrintable(result.error));
         QCOMPARE(readFile(this->live()), before);
         QCOMPARE(QFileInfo(this->live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
-        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup"))), QByteArray("a file in the folder's place\n"));
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(readFile(m_db.file(QStringLiteral("Backup"))), QByteArray("a file in the folder's place\n"));
         QCOMPARE(m_log.messages(),
                  QStringList{QStringLiteral("ERROR - Error en importar la base de dades: ") + result.error});
     }
@@ -336,16 +327,15 @@ class TestBackup : public QObject
     {
         // What the other program commits would go into a file no longer in place.
         makeYearDatabase(live());
-        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        QCOMPARE(
-            sqlite3_or_reason(m_work->file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")),
-            QString());
-        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
-                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        makeYearDatabase(m_db.file(QStringLiteral("src/veltrumbd.db")));
+        QCOMPARE(sqlite3_or_reason(m_db.file(QStringLiteral("src/veltrumbd.db")), QStringLiteral("DELETE FROM temps;")),
+                 QString());
+        makeZip(m_db.file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
         SqliteLock other(live(), "BEGIN IMMEDIATE; INSERT INTO projectes(nom) VALUES('Seu');");
         QVERIFY(other.held());
 
-        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("a.zip")));
+        const safety::FileResult result = import_database(kLive, m_db.file(QStringLiteral("a.zip")));
         other.release();
         QVERIFY(!result.ok);
         QVERIFY2(result.error.endsWith(QLatin1String("bd/veltrumbd.db is in use by another program")),
@@ -353,17 +343,17 @@ class TestBackup : public QObject
         QCOMPARE(sqlite3_or_reason(
                      live(), QStringLiteral("SELECT count(*) FROM temps; SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\nSeu"));
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList());
     }
 
     void import_withoutDatabase_createsIt()
     {
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
-        makeYearDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")));
-        makeZip(m_work->file(QStringLiteral("Veltrum_backup.zip")), QStringLiteral("deflate"),
-                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        makeYearDatabase(m_db.file(QStringLiteral("src/veltrumbd.db")));
+        makeZip(m_db.file(QStringLiteral("Veltrum_backup.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
 
-        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("Veltrum_backup.zip")));
+        const safety::FileResult result = import_database(kLive, m_db.file(QStringLiteral("Veltrum_backup.zip")));
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.file, QString());
         QCOMPARE(allRows(live()), yearRows());
@@ -375,14 +365,14 @@ class TestBackup : public QObject
     {
         QVERIFY(makeDatabase(live(), QStringLiteral("CREATE TABLE projectes(id integer primary key, nom text);"
                                                     "INSERT INTO projectes(nom) VALUES('Old');")));
-        makeYearDatabase(m_work->file(QStringLiteral("src/orbalisbd.db")));
+        makeYearDatabase(m_db.file(QStringLiteral("src/orbalisbd.db")));
         // Another member of the current name is not looked at.
-        QVERIFY(writeFile(m_work->file(QStringLiteral("src/veltrumbd.db")), "not this one"));
-        const QString archive = m_work->file(QStringLiteral("old/Orbalis_backup.zip"));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("src/veltrumbd.db")), "not this one"));
+        const QString archive = m_db.file(QStringLiteral("old/Orbalis_backup.zip"));
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
         makeZip(archive, QStringLiteral("deflate"),
-                {QStringLiteral("orbalisbd.db=") + m_work->file(QStringLiteral("src/orbalisbd.db")),
-                 QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+                {QStringLiteral("orbalisbd.db=") + m_db.file(QStringLiteral("src/orbalisbd.db")),
+                 QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
         const QByteArray archiveBytes = readFile(archive);
 
         const safety::FileResult result = import_database(kLive, archive);
@@ -395,13 +385,13 @@ class TestBackup : public QObject
     void import_missingTablesAddedBeforeItGoesLive()
     {
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
-        QVERIFY(makeDatabase(m_work->file(QStringLiteral("src/veltrumbd.db")),
+        QVERIFY(makeDatabase(m_db.file(QStringLiteral("src/veltrumbd.db")),
                              QStringLiteral("CREATE TABLE projectes(id integer primary key, nom text);"
                                             "INSERT INTO projectes(nom) VALUES('Sol');")));
-        makeZip(m_work->file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
-                {QStringLiteral("veltrumbd.db=") + m_work->file(QStringLiteral("src/veltrumbd.db"))});
+        makeZip(m_db.file(QStringLiteral("a.zip")), QStringLiteral("deflate"),
+                {QStringLiteral("veltrumbd.db=") + m_db.file(QStringLiteral("src/veltrumbd.db"))});
 
-        QVERIFY(import_database(kLive, m_work->file(QStringLiteral("a.zip"))).ok);
+        QVERIFY(import_database(kLive, m_db.file(QStringLiteral("a.zip"))).ok);
         QCOMPARE(sqlite3_or_reason(live(),
                                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"
                                                   "SELECT nom FROM projectes;")),
@@ -512,7 +502,7 @@ class TestBackup : public QObject
         QFETCH(QString, reason);
 
         // The sources: a sound database of many pages, one cut to half its length, notes, an empty file.
-        const QString src = m_work->file(QStringLiteral("src"));
+        const QString src = m_db.file(QStringLiteral("src"));
         QVERIFY(
             makeDatabase(src + QStringLiteral("/good.db"),
                          yearSql() + QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
@@ -555,7 +545,7 @@ class TestBackup : public QObject
             QVERIFY(QFileInfo(src + QStringLiteral("/big_notes.txt")).size() > 2 * kExtractReadSize);
         }
 
-        const QString archive = m_work->file(QStringLiteral("in/") + archiveName);
+        const QString archive = m_db.file(QStringLiteral("in/") + archiveName);
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
         QStringList pairs;
         for (const QString &m : members) {
@@ -592,7 +582,7 @@ class TestBackup : public QObject
 
         QCOMPARE(readFile(live()), before);
         QCOMPARE(QFileInfo(live()).lastModified(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
         // The folder of the extraction stays, with nothing of the refused member in it.
         QVERIFY(QFileInfo(QStringLiteral("temp_restore")).isDir());
@@ -604,18 +594,18 @@ class TestBackup : public QObject
     void import_memberLargerThanTheFreeSpace_refusedBeforeWriting()
     {
         // A sound database of some 3 MiB, and a folder of extraction with 256 KiB free.
-        const QString big = m_work->file(QStringLiteral("src/veltrumbd.db"));
+        const QString big = m_db.file(QStringLiteral("src/veltrumbd.db"));
         QVERIFY(makeDatabase(big, yearSql() +
                                       QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
                                                      "WHERE x < 12000) INSERT INTO temps(dia, projecte, temps) "
                                                      "SELECT '1/1/2024', 'Projecte ' || x || hex(randomblob(100)), "
                                                      "'00:10:00' FROM n;")));
-        const QString archive = m_work->file(QStringLiteral("Veltrum_backup.zip"));
+        const QString archive = m_db.file(QStringLiteral("Veltrum_backup.zip"));
         makeZip(archive, QStringLiteral("deflate"), {QStringLiteral("veltrumbd.db=") + big});
         makeYearDatabase(live());
         const QByteArray before = readFile(live());
         QVERIFY(QDir().mkpath(QStringLiteral("temp_restore")));
-        const QString folder = m_work->file(QStringLiteral("temp_restore"));
+        const QString folder = m_db.file(QStringLiteral("temp_restore"));
         if (QProcess::execute(QStringLiteral("mount"),
                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder}) != 0) {
@@ -640,10 +630,10 @@ class TestBackup : public QObject
     void import_folderCannotBeCreated()
     {
         makeYearDatabase(live());
-        QVERIFY(writeFile(m_work->file(QStringLiteral("temp_restore")), "a file in the folder's place"));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("temp_restore")), "a file in the folder's place"));
         const QByteArray before = readFile(live());
 
-        const safety::FileResult result = import_database(kLive, m_work->file(QStringLiteral("any.zip")));
+        const safety::FileResult result = import_database(kLive, m_db.file(QStringLiteral("any.zip")));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, QStringLiteral("the folder temp_restore cannot be created"));
         QCOMPARE(readFile(live()), before);

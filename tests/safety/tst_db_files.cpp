@@ -2,12 +2,12 @@
 // take a file already there, replacements that never replace what they must not, and the answer whether another
 // program holds a database, with the lock held by the sqlite3 tool or by a second connection.
 
+#include "db_fixture.h"
 #include "safety/db_files.h"
 #include "safety_support.h"
 #include "shell/clock.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
 
@@ -30,22 +30,15 @@ class TestDbFiles : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(sqlite3_available(), "sqlite3 is needed");
-    }
+    void initTestCase() { m_db.start_run(); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         QVERIFY(makeDatabase(kLive, yearSql()));
         QVERIFY(setModified(kLive, m_dbTime));
         QVERIFY(QDir().mkpath(QStringLiteral("out")));
@@ -55,7 +48,7 @@ class TestDbFiles : public QObject
     void cleanup()
     {
         Clock::reset();
-        m_work.reset();
+        m_db.end_case();
     }
 
     void copy_completeAtItsName_data()
@@ -219,36 +212,43 @@ class TestDbFiles : public QObject
     {
         QTest::addColumn<bool>("replace"); // replace_file; place_new otherwise
         QTest::addColumn<bool>("targetThere");
-        QTest::addColumn<QString>("error"); // empty: done
+        QTest::addColumn<QString>("target"); // the target's name in "out"
+        QTest::addColumn<QString>("error");  // empty: done
 
-        QTest::newRow("replaced") << true << true << QString();
-        QTest::newRow("replace where nothing is") << true << false << QString();
-        QTest::newRow("placed where nothing is") << false << false << QString();
-        QTest::newRow("never placed over a file") << false << true << QStringLiteral("out/target.db already exists");
+        const QString target = QStringLiteral("target.db");
+        QTest::newRow("replaced") << true << true << target << QString();
+        QTest::newRow("replace where nothing is") << true << false << target << QString();
+        QTest::newRow("placed where nothing is") << false << false << target << QString();
+        QTest::newRow("never placed over a file")
+            << false << true << target << QStringLiteral("out/target.db already exists");
+        // On Windows the names reach the system as the same UTF-16, not through a code page.
+        const QString beyondAscii = QStringLiteral("hores de l'\u00c0ngel \u6642\u9593 \U0001F570.db");
+        QTest::newRow("replaced, a name beyond ASCII") << true << true << beyondAscii << QString();
+        QTest::newRow("placed, a name beyond ASCII") << false << false << beyondAscii << QString();
     }
 
     void replacements()
     {
         QFETCH(bool, replace);
         QFETCH(bool, targetThere);
+        QFETCH(QString, target);
         QFETCH(QString, error);
+        const QString targetPath = QStringLiteral("out/") + target;
         QVERIFY(writeFile(QStringLiteral("out/new.db"), "new"));
         if (targetThere) {
-            QVERIFY(writeFile(QStringLiteral("out/target.db"), "old"));
+            QVERIFY(writeFile(targetPath, "old"));
         }
 
-        const Outcome done = replace
-                                 ? safety::replace_file(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"))
-                                 : safety::place_new(QStringLiteral("out/new.db"), QStringLiteral("out/target.db"));
+        const Outcome done = replace ? safety::replace_file(QStringLiteral("out/new.db"), targetPath)
+                                     : safety::place_new(QStringLiteral("out/new.db"), targetPath);
         QCOMPARE(done.error, QDir::toNativeSeparators(error));
         QCOMPARE(done.ok, error.isEmpty());
         if (done) {
-            QCOMPARE(entries(QStringLiteral("out")), QStringList{QStringLiteral("target.db")});
-            QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("new"));
+            QCOMPARE(entries(QStringLiteral("out")), QStringList{target});
+            QCOMPARE(readFile(targetPath), QByteArray("new"));
         } else {
-            QCOMPARE(entries(QStringLiteral("out")),
-                     (QStringList{QStringLiteral("new.db"), QStringLiteral("target.db")}));
-            QCOMPARE(readFile(QStringLiteral("out/target.db")), QByteArray("old"));
+            QCOMPARE(entries(QStringLiteral("out")), (QStringList{QStringLiteral("new.db"), target}));
+            QCOMPARE(readFile(targetPath), QByteArray("old"));
         }
     }
 

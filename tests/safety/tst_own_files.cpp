@@ -1,10 +1,9 @@
 // Which paths are the program's own files, against a real working directory with links made by hand: every way of
 // naming one of them is found, and names that only look like them are not.
 
+#include "db_fixture.h"
 #include "safety/own_files.h"
 #include "safety_support.h"
-
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -15,20 +14,14 @@ class TestOwnFiles : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-    }
+    void initTestCase() { m_db.start_run({}); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         QVERIFY(makeDatabase(QStringLiteral("bd/veltrumbd.db"), yearSql()));
         QVERIFY(writeFile(QStringLiteral("bd/session.checkpoint"), "{}"));
         QVERIFY(writeFile(QStringLiteral("config.ini"), "[General]\n"));
@@ -47,7 +40,7 @@ class TestOwnFiles : public QObject
         QCOMPARE(::symlink("loop-a.zip", "loop-b.zip"), 0);
     }
 
-    void cleanup() { m_work.reset(); }
+    void cleanup() { m_db.end_case(); }
 
     void own_data()
     {
@@ -122,7 +115,7 @@ class TestOwnFiles : public QObject
             if (text == QLatin1String("@program")) {
                 return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
             }
-            return text.replace(QLatin1Char('@'), m_work->path());
+            return text.replace(QLatin1Char('@'), m_db.work().path());
         };
         QCOMPARE(safety::own_file(expand(path)), expand(own));
     }

@@ -1,6 +1,7 @@
 // The pre-update copy and its restore at the next start, on real files: the copy with its boxes and the download
 // page, a copy cut short by a full disk, and every way the restore step ends.
 
+#include "db_fixture.h"
 #include "safety/backup.h"
 #include "safety/pre_update_copy.h"
 #include "safety_support.h"
@@ -8,7 +9,6 @@
 #include "shell/desktop.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <csignal>
@@ -53,16 +53,15 @@ class TestPreUpdateCopy : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     ScriptedBoxes m_boxes;
     QList<QUrl> m_opened;
     LogReader m_log;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
     const QString m_version = variables().versio;
 
-    QString live() const { return m_work->file(kLive); }
-    QString copy() const { return m_work->file(kCopy); }
+    QString live() const { return m_db.file(kLive); }
+    QString copy() const { return m_db.file(kCopy); }
 
     void makeLive()
     {
@@ -73,10 +72,7 @@ class TestPreUpdateCopy : public QObject
   private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(), "sqlite3 is needed");
+        m_db.start_run();
         Desktop::setOpener([this](const QUrl &url) {
             m_opened.append(url);
             return true;
@@ -85,8 +81,7 @@ class TestPreUpdateCopy : public QObject
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
-        QVERIFY(QDir().mkpath(QStringLiteral("bd")));
+        m_db.start_case(DbFixture::Folders::Bd);
         variables().crea = true;
         variables().bd_temp = true;
         variables().urlact = kUrl;
@@ -100,7 +95,7 @@ class TestPreUpdateCopy : public QObject
     {
         Clock::reset();
         variables().versio = m_version;
-        m_work.reset();
+        m_db.end_case();
     }
 
     // What an update does to the program between the click and the next start.
@@ -126,9 +121,9 @@ class TestPreUpdateCopy : public QObject
                  QStringList{box(QStringLiteral("information"), QStringLiteral("not_copia_seguretat_titol"),
                                  QStringLiteral("not_copia_seguretat_text"))});
         QCOMPARE(m_opened, QList<QUrl>(pagesOpened, QUrl(kUrl)));
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
-        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup/backup_temp.version"))), m_version.toUtf8() + '\n');
+        QCOMPARE(readFile(m_db.file(QStringLiteral("Backup/backup_temp.version"))), m_version.toUtf8() + '\n');
         QCOMPARE(QFileInfo(copy()).lastModified(), m_dbTime);
         QCOMPARE(QFileInfo(copy()).lastRead(), m_dbTime.addSecs(-3600));
         QCOMPARE(allRows(copy()), yearRows());
@@ -142,8 +137,8 @@ class TestPreUpdateCopy : public QObject
                  QStringList{box(QStringLiteral("error"), QStringLiteral("not_err_copia_seguretat_titol"),
                                  QStringLiteral("not_err_copia_seguretat_text e=err_motiu_no_existeix"))});
         QCOMPARE(m_opened, QList<QUrl>{QUrl(kUrl)});
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList());
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList());
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList());
     }
 
     void copyCutShortByAFullDisk_earlierCopyStaysAndNoPartFile()
@@ -173,7 +168,7 @@ class TestPreUpdateCopy : public QObject
         QCOMPARE(WEXITSTATUS(status), 0);
 
         QCOMPARE(readFile(copy()), earlier);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList{QStringLiteral("backup_temp.db")});
     }
 
     void restore_runsOncePerProcess()
@@ -199,7 +194,7 @@ class TestPreUpdateCopy : public QObject
         QFETCH(bool, folder);
         makeLive();
         if (folder) {
-            QVERIFY(writeFile(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db")), "a year copy"));
+            QVERIFY(writeFile(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db")), "a year copy"));
         }
         const QByteArray before = readFile(live());
 
@@ -224,8 +219,8 @@ class TestPreUpdateCopy : public QObject
         QVERIFY(QFileInfo(live()).lastModified() != m_dbTime);
         QCOMPARE(allRows(live()), yearRows());
         QVERIFY(!QFileInfo::exists(copy()));
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList());
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         QCOMPARE(m_boxes.shown, QStringList());
         QCOMPARE(m_log.messages(), QStringList());
     }
@@ -265,7 +260,7 @@ class TestPreUpdateCopy : public QObject
                                     "Backup/veltrumbd_2025-01-02_10-00-00.zip")});
         QCOMPARE(allRows(live()), yearRows());
         QCOMPARE(zipListing(result.kept), QStringList{QStringLiteral("veltrumbd.db|True|2025-01-02 09:15:00")});
-        QVERIFY(unzipMember(result.kept, QStringLiteral("veltrumbd.db"), m_work->file(QStringLiteral("kept.db"))));
+        QVERIFY(unzipMember(result.kept, QStringLiteral("veltrumbd.db"), m_db.file(QStringLiteral("kept.db"))));
         const QString newer = QStringLiteral("temps|1|30/12/2024|Alfa|01:30:00\n"
                                              "temps|2|31/12/2024|Àrea|00:45:10\n"
                                              "temps|3|2/1/2025|Beta|02:00:00\n"
@@ -274,8 +269,8 @@ class TestPreUpdateCopy : public QObject
                                              "projectes|1|Alfa\n"
                                              "projectes|2|Beta\n"
                                              "projectes|3|Àrea");
-        QCOMPARE(allRows(m_work->file(QStringLiteral("kept.db"))), newer);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(allRows(m_db.file(QStringLiteral("kept.db"))), newer);
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  QStringList{QStringLiteral("veltrumbd_2025-01-02_10-00-00.zip")});
 
         // The import puts the newer database back.
@@ -321,7 +316,7 @@ class TestPreUpdateCopy : public QObject
         if (note == QLatin1String("other")) {
             updateInstalled();
         } else if (note == QLatin1String("none")) {
-            QVERIFY(QFile::remove(m_work->file(QStringLiteral("Backup/backup_temp.version"))));
+            QVERIFY(QFile::remove(m_db.file(QStringLiteral("Backup/backup_temp.version"))));
         }
         if (database == QLatin1String("changed")) {
             // The day's work after the click, with this version.
@@ -339,7 +334,7 @@ class TestPreUpdateCopy : public QObject
         const RestoreResult result = restore_step(shortTexts(), m_boxes.boxes());
         QCOMPARE(int(result.end), end);
         QVERIFY2(bool(result), qPrintable(result.error));
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), kept.isEmpty() ? QStringList() : QStringList{kept});
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), kept.isEmpty() ? QStringList() : QStringList{kept});
         if (putBack) {
             QCOMPARE(allRows(this->live()), yearRows());
             QCOMPARE(m_boxes.shown,
@@ -394,7 +389,7 @@ class TestPreUpdateCopy : public QObject
                  QStringLiteral("Seu"));
         // The copy waits for the next start.
         QCOMPARE(readFile(copy()), pending);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
     }
 
@@ -415,7 +410,7 @@ class TestPreUpdateCopy : public QObject
                  QStringList{QStringLiteral("ERROR - Error en restaurar la còpia prèvia a l'actualització: ") +
                              result.error});
         QCOMPARE(readFile(live()), before);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});
     }
 
@@ -430,7 +425,7 @@ class TestPreUpdateCopy : public QObject
         QVERIFY2(result.error.contains(QLatin1String("damaged: On tree page 13 cell 0: Offset 5000 out of range")),
                  qPrintable(result.error));
         QCOMPARE(readFile(live()), before);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  QStringList{QStringLiteral("backup_temp_2025-01-02_10-00-00.db")});
     }
 
@@ -443,7 +438,7 @@ class TestPreUpdateCopy : public QObject
         const QByteArray before = readFile(live());
         const QByteArray pending = readFile(copy());
         {
-            const Immutable lock(m_work->file(QStringLiteral("bd")));
+            const Immutable lock(m_db.file(QStringLiteral("bd")));
             if (!lock.set) {
                 QSKIP("chattr +i is not available here (it needs root on a file system with attributes)");
             }
@@ -452,9 +447,9 @@ class TestPreUpdateCopy : public QObject
         }
         QCOMPARE(readFile(live()), before);
         QCOMPARE(readFile(copy()), pending);
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
         // Nothing kept aside stays that would change with the database still in use.
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  (QStringList{QStringLiteral("backup_temp.db"), QStringLiteral("backup_temp.version")}));
         QCOMPARE(m_boxes.shown.size(), 1);
         QVERIFY(m_boxes.shown.first().startsWith(QLatin1String("error|not_err_restaura_copia_titol|")));

@@ -1,6 +1,7 @@
 // The year-end rollover on real files with a set clock and scripted answers: reading the stored year, when the
 // start-of-year check asks, every way the rollover ends, the year copies it leaves, and config.ini after it.
 
+#include "db_fixture.h"
 #include "safety/rollover.h"
 
 #include "shell/failure_text.h"
@@ -11,7 +12,6 @@
 
 #include <QDateTime>
 #include <QScopeGuard>
-#include <QStandardPaths>
 
 using namespace safety_test;
 
@@ -52,19 +52,18 @@ class TestRollover : public QObject
     Q_OBJECT
 
   private:
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     ScriptedBoxes m_boxes;
     const QDateTime m_dbTime{QDate(2024, 12, 31), QTime(18, 30, 4)};
 
-    QString live() const { return m_work->file(kLive); }
+    QString live() const { return m_db.file(kLive); }
 
     // The closed year's database and config.ini with the stored year.
     void setUpYear(const QString &stored)
     {
         QVERIFY(makeDatabase(live(), yearSql()));
         QVERIFY(setModified(live(), m_dbTime));
-        QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(stored)));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("config.ini")), configWithYear(stored)));
         variables().any_actual = stored;
     }
 
@@ -72,22 +71,16 @@ class TestRollover : public QObject
     void verifyUnchanged(const QString &stored)
     {
         QCOMPARE(allRows(live()), yearRows());
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(stored));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), configWithYear(stored));
         QCOMPARE(variables().any_actual, std::optional<QString>(stored));
     }
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(), "sqlite3 is needed");
-    }
+    void initTestCase() { m_db.start_run(); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
+        m_db.start_case();
         variables().crea = true;
         m_boxes = ScriptedBoxes();
         Clock::setNow(QDateTime(QDate(2025, 1, 2), QTime(10, 0, 0)));
@@ -96,7 +89,7 @@ class TestRollover : public QObject
     void cleanup()
     {
         Clock::reset();
-        m_work.reset();
+        m_db.end_case();
     }
 
     void getAnyActual_data()
@@ -131,7 +124,7 @@ class TestRollover : public QObject
         QFETCH(QByteArray, config);
         QFETCH(int, year);
         if (config != "-") {
-            QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), config));
+            QVERIFY(writeFile(m_db.file(QStringLiteral("config.ini")), config));
         }
         QCOMPARE(get_any_actual(), year);
     }
@@ -156,15 +149,13 @@ class TestRollover : public QObject
     void checkYear_keyRemovedFromTheFile_noQuestion()
     {
         setUpYear(QStringLiteral("2024"));
-        QVERIFY(
-            writeFile(m_work->file(QStringLiteral("config.ini")), config_ini({{QStringLiteral("any_actual"), {}}})));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("config.ini")), config_ini({{QStringLiteral("any_actual"), {}}})));
 
         QCOMPARE(check_year(shortTexts(), m_boxes.boxes()).end, RolloverEnd::SameYear);
         QCOMPARE(canvi_any(shortTexts(), m_boxes.boxes()).end, RolloverEnd::SameYear);
         QCOMPARE(m_boxes.shown,
                  QStringList{box(QStringLiteral("information"), kTitle, QStringLiteral("not_canvi_any2_text"))});
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))),
-                 config_ini({{QStringLiteral("any_actual"), {}}}));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), config_ini({{QStringLiteral("any_actual"), {}}}));
     }
 
     void checkYear_no_nothingChanges()
@@ -239,15 +230,15 @@ class TestRollover : public QObject
                                   QStringLiteral("not_canvi_any5_text any_actual=2025"))}));
 
         QCOMPARE(allRows(live()), kClearedRows);
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList{QStringLiteral("veltrumbd_2024.db")});
-        const QString copy = m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"));
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList{QStringLiteral("veltrumbd_2024.db")});
+        const QString copy = m_db.file(QStringLiteral("Backup/veltrumbd_2024.db"));
         // Times first: reading the copy changes its access time.
         QCOMPARE(QFileInfo(copy).lastModified(), m_dbTime);
         QCOMPARE(QFileInfo(copy).lastRead(), m_dbTime.addSecs(-3600));
         QCOMPARE(allRows(copy), yearRows());
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2025")));
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
 
         // Closed: the next start asks nothing.
         m_boxes.shown.clear();
@@ -258,7 +249,7 @@ class TestRollover : public QObject
     void secondRolloverForTheSameYear_neverOverwritesTheFirstCopy()
     {
         setUpYear(QStringLiteral("2024"));
-        QVERIFY(writeFile(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db")), "the first year copy"));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db")), "the first year copy"));
         m_boxes.answers = {true};
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
@@ -267,9 +258,9 @@ class TestRollover : public QObject
         QCOMPARE(result.copy, QStringLiteral("Backup/veltrumbd_2024_2.db"));
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("information"), kTitle,
                                           QStringLiteral("not_canvi_any3_text backup_filename=veltrumbd_2024_2.db")));
-        QCOMPARE(readFile(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), QByteArray("the first year copy"));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024_2.db"))), yearRows());
-        QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))),
+        QCOMPARE(readFile(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db"))), QByteArray("the first year copy"));
+        QCOMPARE(allRows(m_db.file(QStringLiteral("Backup/veltrumbd_2024_2.db"))), yearRows());
+        QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))),
                  QStringList({QStringLiteral("veltrumbd_2024.db"), QStringLiteral("veltrumbd_2024_2.db")}));
     }
 
@@ -282,8 +273,8 @@ class TestRollover : public QObject
         QCOMPARE(m_boxes.shown.first(), box(QStringLiteral("question"), kTitle,
                                             QStringLiteral("not_canvi_any_text any_actual=2025 any_guardat=2026 "
                                                            "not_canvi_any_pergunta")));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2026.db"))), yearRows());
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
+        QCOMPARE(allRows(m_db.file(QStringLiteral("Backup/veltrumbd_2026.db"))), yearRows());
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
     }
 
     // Records of several years: the closed year's copy keeps the closed year's rows, the live database the rows of
@@ -323,7 +314,7 @@ class TestRollover : public QObject
                         "INSERT INTO tempdia(dia, temps) VALUES('31/12/2024', '01:00:00'), ('2/1/2025', '00:40:00'), "
                         "('3/1/2026', '00:05:00');")));
         QVERIFY(setModified(live(), m_dbTime));
-        QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(stored)));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("config.ini")), configWithYear(stored)));
         m_boxes.answers = {true};
 
         const RolloverResult result = canvi_any(shortTexts(), m_boxes.boxes());
@@ -333,14 +324,14 @@ class TestRollover : public QObject
                                                           "SELECT coalesce(group_concat(id), '-') FROM tempdia;"))
                 .replace(QLatin1Char('\n'), QLatin1String(" / "));
         };
-        const QString copy = m_work->file(QStringLiteral("Backup/veltrumbd_") + stored + QStringLiteral(".db"));
+        const QString copy = m_db.file(QStringLiteral("Backup/veltrumbd_") + stored + QStringLiteral(".db"));
         QCOMPARE(ids(copy), copyIds);
         QCOMPARE(ids(live()), liveIds);
         // The copy keeps the database's time, and both keep every project.
         QCOMPARE(QFileInfo(copy).lastModified(), m_dbTime);
         QCOMPARE(sqlite3_or_reason(copy, QStringLiteral("SELECT nom FROM projectes")), QStringLiteral("Alfa"));
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT nom FROM projectes")), QStringLiteral("Alfa"));
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), rewrittenConfig(QStringLiteral("2025")));
     }
 
     void copyFails_nothingDeleted_data()
@@ -362,11 +353,11 @@ class TestRollover : public QObject
         QFETCH(QString, reason);
         QFETCH(QString, shown);
         QVERIFY(QDir().mkpath(QStringLiteral("bd")));
-        QVERIFY(writeFile(m_work->file(QStringLiteral("config.ini")), configWithYear(QStringLiteral("2024"))));
+        QVERIFY(writeFile(m_db.file(QStringLiteral("config.ini")), configWithYear(QStringLiteral("2024"))));
         variables().any_actual = QStringLiteral("2024");
         if (database) {
             QVERIFY(makeDatabase(live(), yearSql()));
-            QVERIFY(writeFile(m_work->file(QStringLiteral("Backup")), "a file where the folder goes"));
+            QVERIFY(writeFile(m_db.file(QStringLiteral("Backup")), "a file where the folder goes"));
         }
         m_boxes.answers = {true};
 
@@ -377,14 +368,14 @@ class TestRollover : public QObject
         QCOMPARE(m_boxes.shown.size(), 2);
         QCOMPARE(m_boxes.shown.at(1), box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                                           QStringLiteral("not_err_canvi_any_text e=") + shown));
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2024")));
         if (database) {
             QCOMPARE(allRows(live()), yearRows());
         } else {
             // The failed copy made no database, and the folder of the copies is there.
-            QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList());
-            QCOMPARE(entries(m_work->file(QStringLiteral("Backup"))), QStringList());
+            QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList());
+            QCOMPARE(entries(m_db.file(QStringLiteral("Backup"))), QStringList());
             QVERIFY(QFileInfo(QStringLiteral("Backup")).isDir());
         }
     }
@@ -412,8 +403,8 @@ class TestRollover : public QObject
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                                   QStringLiteral("not_err_canvi_any_text2 e=err_motiu_en_us"))}));
         verifyUnchanged(QStringLiteral("2024"));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
-        QCOMPARE(entries(m_work->file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
+        QCOMPARE(allRows(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
+        QCOMPARE(entries(m_db.file(QStringLiteral("bd"))), QStringList{QStringLiteral("veltrumbd.db")});
     }
 
     void clearingRefusedByATrigger_bothTablesKeepEveryRow_data()
@@ -443,7 +434,7 @@ class TestRollover : public QObject
                               box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                                   QStringLiteral("not_err_canvi_any_text2 e=kept by a trigger"))}));
         verifyUnchanged(QStringLiteral("2024"));
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
+        QCOMPARE(allRows(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
     }
 
     void heldByAnotherProgram_nothingCopiedNothingCleared()
@@ -466,7 +457,7 @@ class TestRollover : public QObject
         QCOMPARE(sqlite3_or_reason(live(), QStringLiteral("SELECT count(*) FROM temps; SELECT count(*) FROM tempdia;"
                                                           "SELECT nom FROM projectes WHERE id = 4;")),
                  QStringLiteral("2\n2\nSeu"));
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("Backup")));
     }
 
@@ -484,8 +475,8 @@ class TestRollover : public QObject
                     run(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
                 }
             }
-        } lock{m_work->path()};
-        lock.set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), m_work->path()}).exitCode == 0;
+        } lock{m_db.work().path()};
+        lock.set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), m_db.work().path()}).exitCode == 0;
         if (!lock.set) {
             QSKIP("chattr +i is not available here (it needs root on a file system with attributes)");
         }
@@ -505,8 +496,8 @@ class TestRollover : public QObject
                       box(QStringLiteral("error"), QStringLiteral("not_err_canvi_any_titol"),
                           QStringLiteral("not_err_canvi_any_text3 e=") + failure_text(shortTexts(), result.error))}));
         QCOMPARE(allRows(live()), kClearedRows);
-        QCOMPARE(allRows(m_work->file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
-        QCOMPARE(readFile(m_work->file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
+        QCOMPARE(allRows(m_db.file(QStringLiteral("Backup/veltrumbd_2024.db"))), yearRows());
+        QCOMPARE(readFile(m_db.file(QStringLiteral("config.ini"))), configWithYear(QStringLiteral("2024")));
         QCOMPARE(variables().any_actual, std::optional<QString>(QStringLiteral("2025")));
     }
 

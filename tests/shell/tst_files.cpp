@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +113,60 @@ class TestFiles : public QObject
         QCOMPARE(read.ok, error.isEmpty());
         QCOMPARE(read.missing, missing);
         QCOMPARE(read.content, error.isEmpty() ? content : QByteArray());
+    }
+
+    // A path with letters beyond ASCII reaches the file Qt names, both ways: a file Qt wrote is found through the
+    // standard library, and one the standard library made is opened by Qt. On Windows the path is the same UTF-16.
+    void nativePathNamesTheSameFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Catalan") << QStringLiteral("hores d'edició l·l.db");
+        QTest::newRow("Greek and CJK") << QStringLiteral("\u03c7\u03c1\u03cc\u03bd\u03bf\u03c2 \u6642\u9593.db");
+        QTest::newRow("outside the BMP") << QStringLiteral("rellotge \U0001F570.db");
+    }
+
+    void nativePathNamesTheSameFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const std::filesystem::path native = native_path(path);
+#ifdef Q_OS_WIN
+        QCOMPARE(native.wstring(), QDir::toNativeSeparators(path).toStdWString());
+#else
+        QCOMPARE(QString::fromStdString(native.string()), path);
+#endif
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QCOMPARE(written.write("seven b"), 7);
+        written.close();
+        std::error_code ec;
+        QCOMPARE(std::filesystem::file_size(native, ec), std::uintmax_t(7));
+        QVERIFY(!ec);
+
+        const QString other = dir.filePath(name + QStringLiteral(".còpia"));
+        std::filesystem::copy_file(native, native_path(other), ec);
+        QVERIFY2(!ec, ec.message().c_str());
+        QFile copy(other);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("seven b"));
+    }
+
+    // The system's words for a failure, as a text to follow a path; none for no failure.
+    void systemTextOfAFailure()
+    {
+        QTemporaryDir dir;
+        std::error_code ec;
+        std::filesystem::remove(native_path(dir.filePath(QStringLiteral("carpeta/no és aquí"))), ec);
+        QVERIFY(!ec); // nothing there to remove is no failure
+        std::filesystem::copy_file(native_path(dir.filePath(QStringLiteral("no és aquí"))),
+                                   native_path(dir.filePath(QStringLiteral("destí"))), ec);
+        QVERIFY(ec);
+        const QString text = system_text(ec);
+        QCOMPARE(text,
+                 QString::fromLocal8Bit(std::make_error_code(std::errc::no_such_file_or_directory).message().c_str()));
+        QVERIFY(!text.isEmpty());
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
     }
 
     // The cap is told in MiB when it is a whole number of them, as the two caps in use are.

@@ -40,7 +40,7 @@ class TestVariables : public QObject
         QCOMPARE(v.segons_autoestop, std::optional<QString>(QStringLiteral("300")));
         QCOMPARE(v.lang, std::optional<QString>(QStringLiteral("es_ES")));
         QCOMPARE(v.any_actual, std::optional<QString>(QStringLiteral("2026")));
-        QCOMPARE(v.versio, QStringLiteral("3.0.5"));
+        QCOMPARE(v.versio, QStringLiteral(VELTRUM_VERSION));
         QCOMPARE(v.nom_bd, QStringLiteral("veltrumbd.db"));
         QCOMPARE(v.ruta_bd, QStringLiteral("bd"));
         QVERIFY(v.crea);

@@ -1,5 +1,6 @@
 // The inactivity watch without a window: how the counter follows the pointer and when the threshold is reached.
 
+#include "shell/variables.h"
 #include "tracking/auto_stop.h"
 
 #include <QTest>
@@ -91,7 +92,7 @@ class TestAutoStop : public QObject
             return;
         }
         if (expected == QLatin1String("fails")) {
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, auto_stop_reached(counter, threshold));
+            QVERIFY_THROWS_EXCEPTION(ConfigError, auto_stop_reached(counter, threshold));
             return;
         }
         QCOMPARE(auto_stop_reached(counter, threshold), expected == QLatin1String("yes"));

@@ -2,6 +2,7 @@
 // reader, and recorded at the next start into a real database checked with the sqlite3 tool: once, on its own day,
 // in one transaction, and never from a damaged file or while the database is locked.
 
+#include "db_fixture.h"
 #include "tracking/checkpoint.h"
 
 #include "db/db_manager.h"
@@ -21,8 +22,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -164,28 +163,20 @@ class TestCheckpoint : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_logDir;
-    std::unique_ptr<WorkDir> m_work;
+    DbFixture m_db;
     LogReader m_log;
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_logDir.isValid());
-        QVERIFY(logger().open(m_logDir.path()));
-        QVERIFY2(sqlite3_available(), "the sqlite3 command-line tool is needed");
-    }
+    void initTestCase() { m_db.start_run(); }
 
     void init()
     {
-        m_work = std::make_unique<WorkDir>();
-        QVERIFY(QDir().mkdir(QStringLiteral("bd")));
+        m_db.start_case(DbFixture::Folders::Bd);
         variables().crea = true;
         m_log.mark();
     }
 
-    void cleanup() { m_work.reset(); }
+    void cleanup() { m_db.end_case(); }
 
     // --- Writing ---------------------------------------------------------------------------------------------
 
@@ -832,7 +823,7 @@ class TestCheckpoint : public QObject
             QFile::remove(lock + QStringLiteral(".ready"));
         });
         if (writer == QLatin1String("elsewhere")) {
-            lock = m_work->file(QStringLiteral("veltrum-0123456789abcdef0123456789abcdef.lock"));
+            lock = m_db.file(QStringLiteral("veltrum-0123456789abcdef0123456789abcdef.lock"));
         }
         LockHolder holder(lock);
         QVERIFY(holder.ready());
@@ -840,7 +831,7 @@ class TestCheckpoint : public QObject
         if (writer == QLatin1String("killed")) {
             holder.kill();
         } else if (writer == QLatin1String("missing")) {
-            lock = m_work->file(QStringLiteral("no.lock"));
+            lock = m_db.file(QStringLiteral("no.lock"));
         } else if (writer == QLatin1String("own")) {
             QCOMPARE(self.claim(), SingleInstance::Claim::First);
             lock = held_program_lock();

@@ -16,7 +16,7 @@
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-QStringList sql(const QString &db, const QString &statement)
+QStringList query_rows(const QString &db, const QString &statement)
 {
     const QString out = sqlite3_or_reason(db, statement);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
@@ -74,24 +74,26 @@ class TestSessionRecording : public QObject
         QVERIFY(result.saved);
         QVERIFY(result.session_stored);
         // A second Stop the same day replaces the day's total instead of adding a row.
-        QVERIFY(store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")),
+        QVERIFY(
+            try_store_daily_total(db, QStringLiteral("5/3/2024"), QStringLiteral("03:00:00"), QStringLiteral("x: ")));
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT dia, projecte, temps FROM temps")), sessions);
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT dia, temps FROM tempdia")),
                  QStringList{QStringLiteral("5/3/2024|03:00:00")});
     }
 
     void totalThatMustNotBeWrittenIsNotSaved()
     {
         const Connexio db;
-        sql(db.db_path, QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
-                                       "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
+        query_rows(db.db_path, QStringLiteral("CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
+                                              "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '05:00:00')"));
         const RecordResult result = record_session_rows(
             db, {QStringLiteral("5/3/2024"), QStringLiteral("Alfa"), QStringLiteral("00:00:09"), std::nullopt});
         QVERIFY(!result.saved);
         // The session's own row is there: its checkpoint may go.
         QVERIFY(result.session_stored);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("05:00:00")});
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT projecte, temps FROM temps")),
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT temps FROM tempdia")),
+                 QStringList{QStringLiteral("05:00:00")});
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT projecte, temps FROM temps")),
                  QStringList{QStringLiteral("Alfa|00:00:09")});
     }
 
@@ -99,7 +101,8 @@ class TestSessionRecording : public QObject
     {
         // The session row cannot be written: the day's total must not count it either.
         const Connexio db;
-        sql(db.db_path,
+        query_rows(
+            db.db_path,
             QStringLiteral("CREATE TABLE temps(id integer PRIMARY KEY, dia text, projecte text, temps text);"
                            "CREATE TABLE tempdia(id integer PRIMARY KEY, dia text, temps text);"
                            "INSERT INTO tempdia(dia, temps) VALUES('5/3/2024', '01:00:00');"
@@ -108,8 +111,10 @@ class TestSessionRecording : public QObject
                                                              QStringLiteral("00:00:09"), QStringLiteral("01:00:09")});
         QVERIFY(!result.saved);
         QVERIFY(!result.session_stored);
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT temps FROM tempdia")), QStringList{QStringLiteral("01:00:00")});
-        QCOMPARE(sql(db.db_path, QStringLiteral("SELECT count(*) FROM temps")), QStringList{QStringLiteral("0")});
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT temps FROM tempdia")),
+                 QStringList{QStringLiteral("01:00:00")});
+        QCOMPARE(query_rows(db.db_path, QStringLiteral("SELECT count(*) FROM temps")),
+                 QStringList{QStringLiteral("0")});
     }
 
     void failedWritesAreReportedAndLogged_data()
