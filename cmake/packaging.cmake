@@ -18,9 +18,9 @@ install(TARGETS veltrum RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 set_target_properties(veltrum_version_helper PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
 install(TARGETS veltrum_version_helper RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 # The modules loaded on first use, beside the executable as well.
-set_target_properties(veltrum_archive_module veltrum_xlsx_module PROPERTIES
+set_target_properties(veltrum_archive_module veltrum_xlsx_module veltrum_instance_module PROPERTIES
   INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
-install(TARGETS veltrum_archive_module veltrum_xlsx_module
+install(TARGETS veltrum_archive_module veltrum_xlsx_module veltrum_instance_module
   LIBRARY DESTINATION ${VELTRUM_LIBEXEC_DIR} RUNTIME DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/img DESTINATION ${VELTRUM_LIBEXEC_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/version DESTINATION ${VELTRUM_LIBEXEC_DIR})

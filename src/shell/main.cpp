@@ -5,6 +5,7 @@
 #include "shell/look.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
+#include "shell/when_shown.h"
 #include "tracking/ui.h"
 
 #include <QApplication>
@@ -59,8 +60,10 @@ int main(int argc, char **argv)
         return QByteArray();
     });
     QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
-    // The window first: the start-up sequence's database steps and their boxes come once it is on the screen.
+    // The window first: the start-up sequence's database steps and their boxes come once it is on the screen, and
+    // so does the socket a second start asks over (it waits for it), which loads QtNetwork.
     window->show();
+    when_window_shown([&instance] { instance.listen(); });
     window->init_threads();
     const int status = app.exec();
 

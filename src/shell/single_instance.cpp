@@ -4,16 +4,10 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -28,32 +22,6 @@ milliseconds left_until(Clock::time_point deadline)
     return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
 }
 
-int as_timeout(milliseconds wait)
-{
-    return int(std::min<milliseconds::rep>(wait.count(), std::numeric_limits<int>::max()));
-}
-
-QString lock_path(const QString &name)
-{
-    return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
-}
-
-// Whether `path` is the lock of some folder's program of this user: "veltrum-", 32 hexadecimal digits and ".lock" in
-// the temporary folder. A path read from a file is tried only then: never a file elsewhere, a device or a share.
-bool is_lock_path(const QString &path)
-{
-    const QString file = QFileInfo(path).fileName();
-    const QString head = QStringLiteral("veltrum-");
-    const QString tail = QStringLiteral(".lock");
-    if (file.size() != head.size() + 32 + tail.size() || !file.startsWith(head) || !file.endsWith(tail)) {
-        return false;
-    }
-    const QString digits = file.mid(head.size(), 32);
-    const bool hex = std::all_of(digits.cbegin(), digits.cend(),
-                                 [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
-    return hex && path == lock_path(file.chopped(tail.size()));
-}
-
 // Whether the folder's program answered that it showed its window; its refusal is logged.
 bool shown(const QByteArray &reply)
 {
@@ -65,68 +33,19 @@ bool shown(const QByteArray &reply)
     return false;
 }
 
-// Set once, on the UI thread, before any thread that reads it starts.
-QString held_lock;
+// Whether the socket can be used; why not is logged.
+bool channel_usable(const QString &name)
+{
+    const QString error = instance_channel_error();
+    if (error.isEmpty()) {
+        return true;
+    }
+    logger().error(
+        QStringLiteral("No es pot parlar amb les altres arrencades en aquesta carpeta (%1): %2").arg(name, error));
+    return false;
+}
 
 } // namespace
-
-QString instance_name(const QString &user, const QString &folder)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(user.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(single_instance_platform::folder_key(folder).toUtf8());
-    return QStringLiteral("veltrum-") + QString::fromLatin1(hash.result().toHex().left(32));
-}
-
-QString instance_name_for_folder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    QString path = info.canonicalFilePath();
-    if (path.isEmpty()) {
-        path = QDir::cleanPath(info.absoluteFilePath());
-    }
-    return instance_name(single_instance_platform::user_key(), path);
-}
-
-std::optional<QByteArray> send_request(const QString &name, const QByteArray &request, milliseconds wait)
-{
-    const Clock::time_point deadline = Clock::now() + wait;
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(as_timeout(wait))) {
-        return std::nullopt;
-    }
-    socket.write(request + '\n');
-    socket.flush();
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() >= kMaxRequestBytes) {
-            return std::nullopt; // not an answer of ours
-        }
-        const milliseconds left = left_until(deadline);
-        if (left.count() == 0 || !socket.waitForReadyRead(as_timeout(left))) {
-            return std::nullopt;
-        }
-    }
-    QByteArray line = socket.readLine(kMaxRequestBytes);
-    if (line.endsWith('\n')) {
-        line.chop(1);
-    }
-    return line;
-}
-
-QString held_program_lock()
-{
-    return held_lock;
-}
-
-bool program_running(const QString &path)
-{
-    if (path.isEmpty() || path == held_lock || !is_lock_path(path) || !QFileInfo::exists(path)) {
-        return false;
-    }
-    return FileLock(path).try_lock() == FileLock::State::Taken;
-}
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
@@ -136,40 +55,45 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_lock && m_lock->held() && held_lock == m_lock->path()) {
-        held_lock.clear();
+    if (m_lock && m_lock->held() && held_program_lock() == m_lock->path()) {
+        set_held_program_lock(QString());
     }
-}
-
-bool SingleInstance::listening() const
-{
-    return m_server && m_server->isListening();
 }
 
 SingleInstance::Claim SingleInstance::claim(milliseconds wait)
 {
     const Clock::time_point deadline = Clock::now() + wait;
-    m_lock = std::make_unique<FileLock>(lock_path(m_name));
+    m_lock = std::make_unique<FileLock>(program_lock_path(m_name));
+    bool usable_checked = false;
     for (;;) {
         switch (m_lock->try_lock()) {
         case FileLock::State::Held:
-            held_lock = m_lock->path();
-            listen();
+            set_held_program_lock(m_lock->path());
+            m_first = true;
             return Claim::First;
         case FileLock::State::Failed: {
             logger().error(QStringLiteral("No s'ha pogut bloquejar la carpeta de treball amb %1: %2")
-                               .arg(lock_path(m_name), m_lock->error()));
+                               .arg(m_lock->path(), m_lock->error()));
             // Without the lock only the socket tells: a program that answers there is the folder's.
             single_instance_platform::allow_others_forward();
-            if (const std::optional<QByteArray> reply = send_request(m_name, kShowRequest, left_until(deadline))) {
-                return shown(*reply) ? Claim::Answered : Claim::NotAnswering;
+            if (channel_usable(m_name)) {
+                if (const std::optional<QByteArray> reply = send_request(m_name, kShowRequest, left_until(deadline))) {
+                    return shown(*reply) ? Claim::Answered : Claim::NotAnswering;
+                }
             }
-            listen();
+            m_first = true;
             return Claim::First;
         }
         case FileLock::State::Taken:
         case FileLock::State::Free:
             break;
+        }
+        // The folder has a program: without the socket there is no asking it.
+        if (!usable_checked) {
+            usable_checked = true;
+            if (!channel_usable(m_name)) {
+                return Claim::NotAnswering;
+            }
         }
         const milliseconds left = left_until(deadline);
         if (left.count() == 0) {
@@ -184,68 +108,25 @@ SingleInstance::Claim SingleInstance::claim(milliseconds wait)
     }
 }
 
+void SingleInstance::listen()
+{
+    if (!m_first || m_tried_listening) {
+        return;
+    }
+    // Tried once: a socket that cannot be made is told once, and the program goes on without it.
+    m_tried_listening = true;
+    QString error;
+    m_server = listen_locally(
+        m_name, [this](const QByteArray &line) { return answer(line); }, this, &error);
+    if (!m_server) {
+        logger().error(
+            QStringLiteral("No s'atendran les altres arrencades en aquesta carpeta (%1): %2").arg(m_name, error));
+    }
+}
+
 void SingleInstance::handle(const QByteArray &word, Handler handler)
 {
     m_handlers[word] = std::move(handler);
-}
-
-void SingleInstance::listen()
-{
-    // With socket options Qt makes the socket beside its place and renames it there, over a socket file that a
-    // killed program left (POSIX): the lock has said that program is gone.
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(single_instance_platform::socket_options());
-    if (!m_server->listen(m_name)) {
-        logger().error(QStringLiteral("No s'atendran les altres arrencades en aquesta carpeta (%1): %2")
-                           .arg(m_name, m_server->errorString()));
-        return;
-    }
-    connect(m_server, &QLocalServer::newConnection, this,
-            guard(QStringLiteral("Error acceptant una altra arrencada: "), [this] { take_connections(); }));
-}
-
-void SingleInstance::take_connections()
-{
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (m_connections >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_connections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer that says nothing, or never reads its answer, does not keep its connection.
-        QTimer::singleShot(kAnswerWait, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::readyRead, this, guard(kRequestLine, [this, socket] { read_request(socket); }));
-        if (socket->bytesAvailable() > 0) {
-            read_request(socket);
-        }
-    }
-}
-
-void SingleInstance::read_request(QLocalSocket *socket)
-{
-    if (socket->property("answered").toBool()) {
-        return;
-    }
-    const QByteArray head = socket->peek(kMaxRequestBytes);
-    const qsizetype end = head.indexOf('\n');
-    QByteArray reply;
-    if (end >= 0) {
-        reply = answer(socket->read(end + 1).chopped(1));
-    } else if (head.size() >= kMaxRequestBytes) {
-        reply = QByteArrayLiteral("error request too long");
-    } else {
-        return; // the rest of the line is still on its way
-    }
-    socket->setProperty("answered", true);
-    socket->write(reply + '\n');
-    // Sends what is written, then closes.
-    socket->disconnectFromServer();
 }
 
 QByteArray SingleInstance::answer(const QByteArray &line)

@@ -1,4 +1,4 @@
-#include "shell/single_instance.h"
+#include "shell/program_lock.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,9 @@ QString folder_key(const QString &canonical)
     return canonical;
 }
 
-QLocalServer::SocketOptions socket_options()
+bool socket_for_user_alone()
 {
-    return QLocalServer::UserAccessOption;
+    return true;
 }
 
 void allow_others_forward() {}

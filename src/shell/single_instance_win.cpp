@@ -1,4 +1,8 @@
-#include "shell/single_instance.h"
+#include "shell/program_lock.h"
+
+#include <QtGlobal>
+
+#include <iterator>
 
 #include <windows.h>
 
@@ -17,10 +21,10 @@ QString folder_key(const QString &canonical)
     return canonical.toCaseFolded();
 }
 
-QLocalServer::SocketOptions socket_options()
+bool socket_for_user_alone()
 {
     // The pipe's default security: the user who made it, the system and the administrators.
-    return QLocalServer::NoOptions;
+    return false;
 }
 
 void allow_others_forward()

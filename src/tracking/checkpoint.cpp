@@ -7,7 +7,7 @@
 #include "shell/guard.h"
 #include "shell/log.h"
 #include "shell/name_rules.h"
-#include "shell/single_instance.h"
+#include "shell/program_lock.h"
 #include "shell/variables.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"

@@ -6,7 +6,7 @@
 // The file, "session.checkpoint" in the database folder, is one JSON object in UTF-8:
 //   {"format": "veltrum-sessio", "versio": 1, "projecte": "...", "dia": "5/3/2024", "segons": 754,
 //    "escrit": "2024-03-05T14:07:09"}
-// `programa`, when the program holds its working folder, is the lock file it holds while it runs (single_instance.h).
+// `programa`, when the program holds its working folder, is the lock file it holds while it runs (program_lock.h).
 // `projecte` is the project timed, `dia` the day text of the day it is recorded under (the day of start; after
 // midnight the new day, the part before it being recorded already), `segons` the session's whole seconds on that
 // day at the moment of writing, `escrit` that moment (local time, for the log only). While a checkpoint is being

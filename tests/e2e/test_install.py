@@ -44,6 +44,7 @@ INSTALLED = sorted([
     "libexec/veltrum/version",
     "libexec/veltrum/veltrum",
     "libexec/veltrum/veltrum-archive.so",
+    "libexec/veltrum/veltrum-instance.so",
     "libexec/veltrum/veltrum-version-check",
     "libexec/veltrum/veltrum-xlsx.so",
     "share/applications/veltrum.desktop",
@@ -52,7 +53,8 @@ INSTALLED = sorted([
 ])
 EXECUTABLES = {"bin/veltrum", "libexec/veltrum/launch", "libexec/veltrum/veltrum", "libexec/veltrum/veltrum-version-check"}
 # The program and what it starts or loads beside it: stripped in the package.
-BINARIES = {"libexec/veltrum/veltrum", "libexec/veltrum/veltrum-archive.so", "libexec/veltrum/veltrum-version-check",
+BINARIES = {"libexec/veltrum/veltrum", "libexec/veltrum/veltrum-archive.so", "libexec/veltrum/veltrum-instance.so",
+            "libexec/veltrum/veltrum-version-check",
             "libexec/veltrum/veltrum-xlsx.so"}
 LIBRARY_PACKAGES = ("libc6", "libcurl4", "libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6",
                     "libsqlite3-0", "libstdc++6", "libzip4")

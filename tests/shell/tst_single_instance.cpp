@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,6 +42,7 @@ int peer_main(int argc, char **argv)
         return QByteArray();
     });
     const SingleInstance::Claim claim = instance.claim(std::chrono::milliseconds(500));
+    instance.listen();
     std::puts(claim == SingleInstance::Claim::First      ? "first"
               : claim == SingleInstance::Claim::Answered ? "answered"
                                                          : "not answering");
@@ -180,6 +180,7 @@ class TestSingleInstance : public QObject
             return QByteArray();
         });
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
         QVERIFY(first.listening());
         Peer second(QStringLiteral("claim"), name);
         QTRY_VERIFY_WITH_TIMEOUT(second.process.state() == QProcess::NotRunning, 20000);
@@ -194,11 +195,36 @@ class TestSingleInstance : public QObject
         QCOMPARE(third.lines(), QStringList{QStringLiteral("not answering")});
     }
 
+    // The folder's program listens only once it is told to (its window on the screen): a second start in between
+    // keeps asking within its wait and is answered then.
+    void secondStartWaitsForTheListener()
+    {
+        const QString name = fresh_name();
+        SingleInstance first(name);
+        int shown = 0;
+        first.handle(kShowRequest, [&shown](const QByteArray &) {
+            ++shown;
+            return QByteArray();
+        });
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        QVERIFY(!first.listening());
+        QCOMPARE(send_request(name, kShowRequest, 200ms), std::nullopt);
+        Peer second(QStringLiteral("claim"), name);
+        QTest::qWait(200);
+        QCOMPARE(second.process.state(), QProcess::Running);
+        first.listen();
+        QVERIFY(first.listening());
+        QTRY_VERIFY_WITH_TIMEOUT(second.process.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.lines(), QStringList{QStringLiteral("answered")});
+        QCOMPARE(shown, 1);
+    }
+
     // Programs in two folders run side by side, each the first of its own.
     void twoFoldersAtOnce()
     {
         SingleInstance here(fresh_name());
         QCOMPARE(here.claim(), SingleInstance::Claim::First);
+        here.listen();
         Peer there(QStringLiteral("stay"), fresh_name());
         QTRY_VERIFY_WITH_TIMEOUT(!there.lines().isEmpty(), 20000);
         QCOMPARE(there.lines(), QStringList{QStringLiteral("first")});
@@ -222,6 +248,7 @@ class TestSingleInstance : public QObject
         SingleInstance next(name);
         // No wait at all: the lock of a dead program is free, and the socket it left is taken over.
         QCOMPARE(next.claim(std::chrono::milliseconds(0)), SingleInstance::Claim::First);
+        next.listen();
         QVERIFY(next.listening());
         const QByteArray reply = [&] {
             next.handle(kShowRequest, [](const QByteArray &) { return QByteArray(); });
@@ -264,6 +291,7 @@ class TestSingleInstance : public QObject
             return QByteArray();
         });
         QCOMPARE(alone.claim(), SingleInstance::Claim::First);
+        alone.listen();
         QVERIFY(alone.listening());
         Peer next(QStringLiteral("claim"), name);
         QTRY_VERIFY_WITH_TIMEOUT(next.process.state() == QProcess::NotRunning, 20000);
@@ -285,6 +313,7 @@ class TestSingleInstance : public QObject
         const QString name = fresh_name();
         SingleInstance first(name);
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
         const QFileInfo socket(QDir(QDir::tempPath()).filePath(name));
         QVERIFY(socket.exists());
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -327,6 +356,7 @@ class TestSingleInstance : public QObject
         first.handle("echo", [](const QByteArray &argument) { return argument; });
         first.handle("fail", [](const QByteArray &) -> QByteArray { throw std::runtime_error("broken"); });
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
         auto future = exchange(name, sent);
         QCOMPARE(take(future), answer);
         QCOMPARE(shown, answer == "ok\n" && sent.startsWith("show") ? 1 : 0);
@@ -339,6 +369,7 @@ class TestSingleInstance : public QObject
         SingleInstance first(name);
         first.handle("echo", [](const QByteArray &argument) { return argument; });
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
         auto pieces = std::async(std::launch::async, [name] {
             QLocalSocket socket;
             socket.connectToServer(name);

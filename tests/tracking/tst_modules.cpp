@@ -3,8 +3,11 @@
 // that moment and nothing is written. This test is linked as the program is (its module loaders, and the symbols
 // the modules take from the executable), with the modules copied beside it by the build.
 
+#include "log_reader.h"
 #include "main_window_fixture.h"
 #include "review/gestio_hores_projectes.h"
+#include "shell/log.h"
+#include "shell/single_instance.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,7 +18,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+
+#include <future>
 
 namespace {
 
@@ -29,6 +36,11 @@ bool mapped(const QByteArray &name)
 QString besideTheProgram(const QString &name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+QString fresh_instance_name()
+{
+    return instance_name(QStringLiteral("test"), QUuid::createUuid().toString());
 }
 
 QStringList kinds(const QList<ScriptedDialogs::Shown> &shown)
@@ -147,6 +159,65 @@ class TestModules : public QObject
             QVERIFY(!QFileInfo::exists(target));
         }
         QVERIFY(!mapped("libzip.so") && !mapped("libxlsxwriter.so"));
+    }
+
+    // Without the local socket's module: the folder's program listens all the same (on the system's own socket),
+    // and a second start in the folder cannot ask it, which it logs once, and takes it as a program that does not
+    // answer (which the program tells in its box).
+    void missingInstanceModule()
+    {
+        const QString path = besideTheProgram(QStringLiteral(VELTRUM_INSTANCE_MODULE));
+        if (!QFileInfo::exists(path)) {
+            QFile::rename(path + QStringLiteral(".away"), path); // a run ended half-way left it renamed
+        }
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path + QStringLiteral(" is not built")));
+        QFile::remove(path + QStringLiteral(".away"));
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+        const auto back = qScopeGuard([&] { QFile::rename(path + QStringLiteral(".away"), path); });
+
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        logger().open(logs.filePath(QStringLiteral("logs")));
+        LogReader log;
+        log.mark();
+        const QString name = fresh_instance_name();
+        SingleInstance first(name);
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
+        QVERIFY(first.listening());
+        SingleInstance second(name);
+        QCOMPARE(second.claim(), SingleInstance::Claim::NotAnswering);
+        QVERIFY(!second.listening());
+
+        const QStringList messages = log.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("ERROR - No es pot parlar amb les altres arrencades")) &&
+                     messages[0].contains(QStringLiteral(VELTRUM_INSTANCE_MODULE)) &&
+                     messages[0].contains(QStringLiteral("cannot be loaded")),
+                 qPrintable(messages[0]));
+        QVERIFY(!mapped("libQt6Network"));
+    }
+
+    // The folder's program claims its folder and listens without QtNetwork; a second start's request, which
+    // loads the socket's module, is answered.
+    void instanceModuleLoadsForTheSecondStart()
+    {
+        const QString name = fresh_instance_name();
+        SingleInstance first(name);
+        int shown = 0;
+        first.handle(kShowRequest, [&shown](const QByteArray &) {
+            ++shown;
+            return QByteArray();
+        });
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        first.listen();
+        QVERIFY(first.listening());
+        QVERIFY(!mapped("libQt6Network"));
+        auto reply = std::async(std::launch::async, [name] { return send_request(name, kShowRequest); });
+        QTRY_VERIFY(reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(reply.get(), std::optional<QByteArray>("ok"));
+        QCOMPARE(shown, 1);
+        QVERIFY(mapped("libQt6Network"));
     }
 
     // With the modules in place: nothing of theirs is loaded until the first export, which then writes what the
