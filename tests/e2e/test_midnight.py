@@ -40,6 +40,15 @@ def faketime_library():
     return found[0]
 
 
+def preload_list(program):
+    """libfaketime for the program, after AddressSanitizer's runtime where the program is built with it (that
+    runtime must come first of all)."""
+    listed = subprocess.run(["ldd", str(program)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    runtimes = [line.split("=>")[1].split()[0] for line in listed.splitlines()
+                if "=>" in line and line.strip().startswith("libasan.so")]
+    return " ".join(runtimes + [str(faketime_library())])
+
+
 class Program(xs.Program):
     """xs.Program with veltrum's system clock starting at START and running on, its monotonic clock real. The
     clock is set as Debian's faketime sets it, in the program's environment only (faketime itself would start the
@@ -47,7 +56,7 @@ class Program(xs.Program):
 
     def __init__(self, program, workdir, env, shots):
         self.midnight = time.monotonic() + TO_MIDNIGHT
-        self.program_env = dict(env, LD_PRELOAD=str(faketime_library()), FAKETIME=f"@{START}",
+        self.program_env = dict(env, LD_PRELOAD=preload_list(program), FAKETIME=f"@{START}",
                                 FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")
         super().__init__(program, workdir, env, shots)
 
