@@ -241,7 +241,7 @@ QStringList remove_leftovers()
         // A note of another form (an earlier version's, one cut short) names nothing to remove.
         const QJsonDocument document = QJsonDocument::fromJson(content);
         const QJsonValue temporaries = document.isObject() ? document.object().value(kNoteKey) : QJsonValue();
-        for (const QJsonValue &temporary : temporaries.toArray()) {
+        for (const auto &temporary : temporaries.toArray()) {
             if (temporary.isString()) {
                 remove_noted(temporary.toString(), removed);
             }

@@ -59,12 +59,12 @@ FileResult set_copy_aside()
         return FileResult::failure(QStringLiteral("%1: %2").arg(safety::shown_path(kFolder), work.errorString()));
     }
     const QString staged = QDir(work.path()).filePath(name);
-    const FileResult copied = safety::copy_database(pre_update_copy_path(), staged, safety::Placement::Replace, true);
+    FileResult copied = safety::copy_database(pre_update_copy_path(), staged, safety::Placement::Replace, true);
     if (!copied) {
         return copied;
     }
     const QString target = safety::dated_name(kFolder, QStringLiteral("backup_temp.zip"));
-    const FileResult archive = export_database(staged, target, ArchivePace::Quick);
+    FileResult archive = export_database(staged, target, ArchivePace::Quick);
     if (!archive) {
         return archive;
     }
