@@ -124,18 +124,6 @@ QString Toplevel1::dia() const
     return m_day.dia();
 }
 
-namespace {
-// A key from its press to its release: by the keyboard's own code where the platform gives one, since the key's
-// symbol may change in between (Shift let go first turns "!" back into "1"); by the symbol otherwise.
-quint64 key_identity(const QKeyEvent *event)
-{
-    if (event->nativeScanCode() != 0) {
-        return (quint64(1) << 32) | event->nativeScanCode();
-    }
-    return quint64(uint(event->key()));
-}
-} // namespace
-
 void Toplevel1::build_tracking_widgets()
 {
     const TrackingWidgets built = ::build_tracking_widgets(centralWidget(), texts);
@@ -156,7 +144,7 @@ void Toplevel1::build_tracking_widgets()
             guard(QStringLiteral("Error a select_combobox: "), [this] { select_combobox(); }));
     projectes->on_key_press = [this](const QKeyEvent *event) {
         guarded(QStringLiteral("Error a keypress: "), [&] {
-            m_selectorPresses.insert(key_identity(event));
+            m_selectorPresses.pressed(event);
             keypress(event);
         });
     };
@@ -165,7 +153,7 @@ void Toplevel1::build_tracking_widgets()
     };
     // A key pressed in the selector but let go after the keyboard moved elsewhere never comes up here: forget the
     // keys held when the selector gets the keyboard anew.
-    projectes->on_focus_in = [this] { m_selectorPresses.clear(); };
+    projectes->on_focus_in = [this] { m_selectorPresses.forget(); };
 
     connect(btn_start, &QPushButton::clicked, this,
             guard(QStringLiteral("Error a onclick_btn_start: "), [this] { onclick_btn_start(); }));
@@ -702,9 +690,8 @@ void Toplevel1::keypress(const QKeyEvent *event)
 void Toplevel1::on_key_release(const QKeyEvent *event)
 {
     // Only the release of a key pressed in the selector (or its open list) chooses: the release of a menu's
-    // mnemonic key, pressed while the menu had the keyboard, must not change the project. Each key is tracked until
-    // its own release, so letters typed quickly, whose presses and releases overlap, each choose.
-    const bool pressedHere = m_selectorPresses.remove(key_identity(event));
+    // mnemonic key, pressed while the menu had the keyboard, must not change the project.
+    const bool pressedHere = m_selectorPresses.released(event);
     if (!m_session.selector || !pressedHere) {
         return;
     }

@@ -16,6 +16,7 @@
 #include "tracking/first_start_hint.h"
 #include "tracking/language_switch.h"
 #include "tracking/menubar.h"
+#include "tracking/selector_keys.h"
 #include "tracking/session_names.h"
 #include "tracking/session_recording.h"
 #include "tracking/session_state.h"
@@ -288,5 +289,5 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     // session (the disk took no checkpoint either).
     std::optional<QString> m_unkeptSession;
     // The keys pressed in the selector or its open list and not yet released there.
-    QSet<quint64> m_selectorPresses;
+    SelectorKeys m_selectorPresses;
 };
