@@ -727,15 +727,7 @@ void Toplevel1::auto_stop_step()
     if (auto_stop_off(threshold)) {
         return;
     }
-    bool moved = see_pointer(contadorAutoParada, posMouse, posMousex, Pointer::position());
-    // Typing counts as well, where the system says when the last input came: the pointer alone misses it.
-    if (const std::optional<qint64> idle = Pointer::idleMilliseconds()) {
-        const qint64 since = m_lastIdleLook.isValid() ? m_lastIdleLook.restart() : kTickMilliseconds;
-        if (!m_lastIdleLook.isValid()) {
-            m_lastIdleLook.start();
-        }
-        moved = see_idle_time(contadorAutoParada, *idle, since) || moved;
-    }
+    const bool moved = m_inputLook.moved(contadorAutoParada, posMouse, posMousex);
     // The first movement after an automatic stop tells the user why the timer is no longer running.
     if (moved) {
         notify_session(session_event({SessionEvent::Moved}).notice);

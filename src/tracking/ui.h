@@ -14,6 +14,7 @@
 #include "tracking/database_commands.h"
 #include "tracking/day_totals.h"
 #include "tracking/first_start_hint.h"
+#include "tracking/input_look.h"
 #include "tracking/language_switch.h"
 #include "tracking/menubar.h"
 #include "tracking/selector_keys.h"
@@ -276,8 +277,8 @@ class Toplevel1 : public QMainWindow, public ProjectsChanged, public DatabaseWin
     VersionNotice *m_notice = nullptr;
     // The clock's timer, which a running session's tick brings along.
     ClockTimer m_clock{this, [this] { clock_timeout(); }};
-    // When the system's idle time was last looked at.
-    QElapsedTimer m_lastIdleLook;
+    // The automatic stop's look at the pointer and the system's idle time.
+    InputLook m_inputLook;
     bool m_exiting = false;
     bool m_topmost = false;
     // The window's day and its total (tracking/day_totals.h): no total is written over a stored one not read yet or
